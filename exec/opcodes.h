@@ -22,45 +22,44 @@ inline constexpr uint16_t kEndProgram = 0xFFFF;
 
 // How an op-code's inline operands are laid out after it in the code stream.
 enum class Operand : uint8_t {
-    None,        // nothing inline
-    Word,        // one 16-bit word (symbol index, pool offset, literal, count, ...)
-    Long,        // two words, low word first (32-bit date literal)
-    Double,      // four words: an IEEE double, little-endian
-    Text,        // NUL-terminated text padded with a NUL to an even length
-    Embedded,    // an embedded statement (length word first), then one spare word
+    None,      // nothing inline
+    Word,      // one 16-bit word (symbol index, pool offset, literal, count, ...)
+    Long,      // two words, low word first (32-bit date literal)
+    Double,    // four words: an IEEE double, little-endian
+    Text,      // NUL-terminated text padded with a NUL to an even length
+    Embedded,  // an embedded statement (length word first), then one spare word
 };
 
 // Well-known op-codes by name; the full table below gives every defined one.
 namespace op {
-inline constexpr uint16_t PushVar = 1, PushVarByName = 2, PushRef = 3, PushMarker = 4,
-                          PushInt = 5, PushLogical = 6, PushDate = 7, PushNumConst = 8,
-                          PushCharConst = 9, PushBlock = 10, PushText = 14, PushNameRef = 15,
-                          PushPictConst = 16, PushDouble = 18;
+inline constexpr uint16_t PushVar = 1, PushVarByName = 2, PushRef = 3, PushMarker = 4, PushInt = 5,
+                          PushLogical = 6, PushDate = 7, PushNumConst = 8, PushCharConst = 9,
+                          PushBlock = 10, PushText = 14, PushNameRef = 15, PushPictConst = 16,
+                          PushDouble = 18;
 inline constexpr uint16_t Sub = 21, Add = 22, Div = 23, Mul = 24, Mod = 25, Pow = 26, Neg = 27,
                           GenAdd = 28, GenSub = 29, CallFunction = 30;
-inline constexpr uint16_t GenGt = 31, GenLt = 32, GenGe = 33, GenLe = 34, GenEq = 35,
-                          GenNe = 36;
+inline constexpr uint16_t GenGt = 31, GenLt = 32, GenGe = 33, GenLe = 34, GenEq = 35, GenNe = 36;
 inline constexpr uint16_t Not = 37, And = 38, Or = 39, Fault = 40, Like = 41, Contains = 42,
-                          Concat = 43, ConcatTrim = 44, SetMod1 = 45, SetMod2 = 46,
-                          DateAdd = 47, DateSub = 48;
+                          Concat = 43, ConcatTrim = 44, SetMod1 = 45, SetMod2 = 46, DateAdd = 47,
+                          DateSub = 48;
 inline constexpr uint16_t CharGt = 49, DateGt = 55, NumGt = 61;  // + 0..5: > < >= <= = <>
 inline constexpr uint16_t JumpIfFalse = 67, Jump = 68, PrintLine = 69, Assign = 70;
 inline constexpr uint16_t AtPosition = 71, Say = 74, Return = 78, ClearConsole = 82,
-                          EvalDiscard = 91, Do = 117, Quit = 137, NewLine = 134,
-                          SetSwitch = 147, Cancel = 149, MultiPurpose = 165, Resume = 166,
-                          Retry = 174, DoOverlay = 188, SetAtPosition = 199;
+                          EvalDiscard = 91, Do = 117, Quit = 137, NewLine = 134, SetSwitch = 147,
+                          Cancel = 149, MultiPurpose = 165, Resume = 166, Retry = 174,
+                          DoOverlay = 188, SetAtPosition = 199;
 inline constexpr uint16_t SetMod3 = 502, ModFromStack = 506, Target = 507, StatementArea = 508,
                           Count = 509, ScopeKind = 510, ScopeCount = 511, SecondArea = 512,
                           ByReference = 513, Mod1FromStack = 514, CallExternal = 516,
-                          TextArg1 = 517, RecordNumber = 518, TextArg2 = 519,
-                          TextToOutput = 520, ClearTarget = 521, DoubleArg1 = 524,
-                          DoubleArgs = 525, TextPointer = 526, ProcName = 527, Line = 528;
-inline constexpr uint16_t FileDbf = 550, FileNdx = 551, FileTxt = 552, FileMem = 553,
-                          FileRaw = 554, FileDat = 555, FilePlain = 557, FileFrm = 558,
-                          AliasArea = 564, FieldList = 565, BlockList = 566, ForCondition = 567,
-                          VarList = 568, VarListCreate = 569, FileCopy = 570,
-                          WhileCondition = 571, NameToRef = 572, ClearFor = 573, Macro = 574,
-                          PrepareVarList = 575, CallUserFunction = 576, FindProc = 577;
+                          TextArg1 = 517, RecordNumber = 518, TextArg2 = 519, TextToOutput = 520,
+                          ClearTarget = 521, DoubleArg1 = 524, DoubleArgs = 525, TextPointer = 526,
+                          ProcName = 527, Line = 528;
+inline constexpr uint16_t FileDbf = 550, FileNdx = 551, FileTxt = 552, FileMem = 553, FileRaw = 554,
+                          FileDat = 555, FilePlain = 557, FileFrm = 558, AliasArea = 564,
+                          FieldList = 565, BlockList = 566, ForCondition = 567, VarList = 568,
+                          VarListCreate = 569, FileCopy = 570, WhileCondition = 571,
+                          NameToRef = 572, ClearFor = 573, Macro = 574, PrepareVarList = 575,
+                          CallUserFunction = 576, FindProc = 577;
 }  // namespace op
 
 struct OpInfo {

@@ -51,8 +51,12 @@ inline constexpr uint16_t kKindFunction = 1;
 inline constexpr uint16_t kNoAlias = 0xFFFF;
 
 // Little-endian readers and writers for the byte images above.
-inline uint16_t Get16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
-inline uint32_t Get32(const uint8_t* p) { return uint32_t(Get16(p)) | (uint32_t(Get16(p + 2)) << 16); }
+inline uint16_t Get16(const uint8_t* p) {
+    return uint16_t(p[0] | (p[1] << 8));
+}
+inline uint32_t Get32(const uint8_t* p) {
+    return uint32_t(Get16(p)) | (uint32_t(Get16(p + 2)) << 16);
+}
 inline void Put16(uint8_t* p, uint16_t v) {
     p[0] = uint8_t(v);
     p[1] = uint8_t(v >> 8);

@@ -1,0 +1,174 @@
+#include "exec/errors.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include <fmt/format.h>
+
+#include "exec/procedures.h"
+#include "exec/runtime.h"
+
+namespace vel {
+namespace {
+
+// Directories of the system files, set once at start-up.
+struct SystemDirs {
+    std::string runtimeDir, startDir;
+};
+SystemDirs& Dirs() {
+    static SystemDirs dirs;
+    return dirs;
+}
+
+bool HandlerActive(const Runtime& rt) {
+    return rt.err.onErrorEntry != 0 && rt.program;
+}
+
+}  // namespace
+
+void SetSystemFileDirectories(std::string runtimeDir, std::string startDir) {
+    Dirs() = {std::move(runtimeDir), std::move(startDir)};
+}
+
+std::string FindSystemFile(std::string_view name) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const std::string candidates[] = {std::string(name), Dirs().runtimeDir + std::string(name),
+                                      Dirs().startDir + std::string(name), "/" + std::string(name)};
+    for (const std::string& c : candidates)
+        if (!c.empty() && fs::is_regular_file(c, ec)) return c;
+    return {};
+}
+
+int LoadErrorText(Runtime& rt, int n) {
+    ErrorState& e = rt.err;
+    std::string text;
+    int severity = -1;
+    std::string path = n >= 1 && n <= kMaxErrorNumber ? FindSystemFile("ERR.DAT") : "";
+    std::ifstream in;
+    if (!path.empty()) in.open(path, std::ios::binary);
+    char record[kErrDatRecord];
+    if (in && in.seekg(kErrDatFirst + kErrDatRecord * n) && in.read(record, kErrDatRecord)) {
+        int len = 60;
+        while (len > 0 && (record[len - 1] == ' ' || record[len - 1] == 0)) --len;
+        text.assign(record, size_t(len));
+        severity = static_cast<unsigned char>(record[61]);
+        unsigned char s = static_cast<unsigned char>(severity);
+        e.fatal = (s > '0' && s < 128) || s == 1;
+        e.message = e.hasDetail ? fmt::format("{}.\n{}", text, e.detail) : text + ".";
+    } else {
+        e.fatal = false;
+        e.message = fmt::format("ERR.DAT kann nicht geöffnet werden - Fehler {}", n);
+        severity = -1;
+    }
+    e.hasDetail = false;
+    return severity;
+}
+
+// An error inside a code block counts as an error of the statement that ran
+// the block: its pointers become the current ones before the calls unwind.
+static void LeaveBlock(Runtime& rt) {
+    Registers& r = rt.reg;
+    if (r.savedCurrent) {
+        r.current = r.savedCurrent;
+        r.next = r.savedNext;
+        r.savedCurrent = r.savedNext = nullptr;
+    }
+}
+
+// Continues after the failing statement (or after the call of the innermost procedure).
+[[noreturn]] static void Resume(Runtime& rt) {
+    LeaveBlock(rt);
+    UnwindCalls(rt);
+    throw Recovery{};
+}
+
+// Runs the failing statement (or the call of the innermost procedure) again.
+[[noreturn]] static void Retry(Runtime& rt) {
+    LeaveBlock(rt);
+    UnwindCalls(rt);
+    rt.reg.next = rt.reg.current;
+    throw Recovery{};
+}
+
+void ResumeAfterError(Runtime& rt) {
+    Resume(rt);
+}
+void RetryAfterError(Runtime& rt) {
+    Retry(rt);
+}
+
+void RaiseError(Runtime& rt, int n) {
+    LoadErrorText(rt, n);
+    rt.err.lastError = n;
+    if (HandlerActive(rt) && !rt.err.inHandler) {
+        RunErrorHandler(rt);
+        Resume(rt);
+    }
+    std::string line = fmt::format("Programm-{}, Zeile {}.", rt.procedureName, rt.reg.line);
+    if (rt.err.fatal) line += "..Schwerwiegend...";
+    int answer = rt.host->MessageBox(BoxKind::ErrorChoice, rt.err.message + "\n" + line);
+    // A fatal error always ends the run, and a batch job must see it failed.
+    if (rt.err.fatal) rt.host->EndRuntime(nullptr, 1);
+    switch (answer) {
+        case kAnswerRetry: Retry(rt);
+        case kAnswerIgnore: Resume(rt);
+        default: rt.host->EndRuntime("Abgebrochen!!", 1);
+    }
+}
+
+void RaiseVariableError(Runtime& rt, const SymbolEntry* sym, const Descriptor* d, int location,
+                        int n) {
+    if (!HandlerActive(rt) || rt.err.inHandler) {
+        ErrorState& e = rt.err;
+        if (sym && d)
+            e.detail = fmt::format("Var:{}:, bereich {}, type {}, proc {}.", d->Name(), sym->area,
+                                   d->type, location);
+        else if (sym)
+            e.detail = fmt::format("Var:{}:, bereich {}, proc {}.", sym->name ? sym->name : "",
+                                   sym->area, location);
+        else if (d)
+            e.detail = fmt::format("Var:{}:, type {}, proc {}.", d->Name(), d->type, location);
+        else
+            e.detail = fmt::format("Unbekannte Variable in Proz. {}.", location);
+        e.hasDetail = true;
+    }
+    RaiseError(rt, n);
+}
+
+void RaiseErrorWithText(Runtime& rt, std::string_view text, int n) {
+    rt.err.detail = std::string(text);
+    rt.err.hasDetail = true;
+    RaiseError(rt, n);
+}
+
+void RaiseNotAvailable(Runtime& rt, std::string_view what) {
+    RaiseErrorWithText(rt, fmt::format("Nicht verfügbar in dieser Version: {}", what), 44);
+}
+
+void ShowFileError(Runtime& rt, int n, std::string_view fileName) {
+    if (HandlerActive(rt)) return;
+    LoadErrorText(rt, n);
+    rt.host->MessageBox(BoxKind::FileError, fmt::format("{} \nDatei {}", rt.err.message, fileName));
+}
+
+int DosErrorToRuntimeError(int dosError) {
+    switch (dosError) {
+        case 2:
+        case 3:
+        case 15: return 79;
+        case 4: return 38;
+        case 5: return 10;
+        case 6: return 160;
+        case 25: return 83;
+        case 32:
+        case 33:
+        case 65: return 29;
+        default:
+            if ((dosError >= 35 && dosError <= 64) || (dosError >= 66 && dosError <= 71)) return 98;
+            return 101;
+    }
+}
+
+}  // namespace vel

@@ -1,0 +1,57 @@
+// Run-time errors. RaiseError never returns: it shows the error choice box
+// (or runs the ON ERROR handler) and unwinds to the recovery point of the
+// top-level loop with a Recovery exception, or ends the runtime.
+//
+// ERR.DAT: record n (1..182) starts at byte 36 + 62 * n:
+//   Offset Width Field
+//   0      60    message text, blank-padded
+//   60     1     not read
+//   61     1     severity: above '0', or the byte 1, makes the error fatal
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace vel {
+
+struct Runtime;
+struct SymbolEntry;
+struct Descriptor;
+
+inline constexpr int kErrDatFirst = 36;
+inline constexpr int kErrDatRecord = 62;
+inline constexpr int kMaxErrorNumber = 182;
+
+// Thrown to unwind to the recovery point; the statement pointers are already set.
+struct Recovery {};
+
+// Thrown by EndRuntime to unwind to the start guard.
+struct RuntimeEnd {
+    int exitStatus;
+};
+
+[[noreturn]] void RaiseError(Runtime& rt, int n);
+[[noreturn]] void RaiseVariableError(Runtime& rt, const SymbolEntry* sym, const Descriptor* d,
+                                     int location, int n);
+[[noreturn]] void RaiseErrorWithText(Runtime& rt, std::string_view text, int n);
+// An op-code or action this runtime does not provide: error 44 with its name.
+[[noreturn]] void RaiseNotAvailable(Runtime& rt, std::string_view what);
+
+// The statements RESUME (op 166) and RETRY (op 174), also the box answers.
+[[noreturn]] void ResumeAfterError(Runtime& rt);
+[[noreturn]] void RetryAfterError(Runtime& rt);
+
+// Reads record n into rt.err.message; returns the severity or -1.
+int LoadErrorText(Runtime& rt, int n);
+// The file error box (suppressed while an ON ERROR handler is set).
+void ShowFileError(Runtime& rt, int n, std::string_view fileName);
+
+// Where ERR.DAT and config.dat are looked for: current directory, runtime
+// directory, start directory, root. Set by the host at start-up.
+void SetSystemFileDirectories(std::string runtimeDir, std::string startDir);
+std::string FindSystemFile(std::string_view name);
+
+// DOS extended error code -> run-time error number.
+int DosErrorToRuntimeError(int dosError);
+
+}  // namespace vel

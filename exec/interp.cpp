@@ -1,0 +1,806 @@
+// The fetch-dispatch loop and the expression and clause op-codes.
+//
+// Safety: every operand read is checked against the end of the running
+// statement, every statement against the end of the code area, every jump
+// target, symbol index and pool offset against its table; a malformed
+// overlay raises error 44, never reads outside the program record.
+#include "exec/interp.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "exec/errors.h"
+#include "exec/loader.h"
+#include "exec/opcodes.h"
+#include "exec/procedures.h"
+#include "exec/runtime.h"
+#include "functions/collate.h"
+#include "functions/function_table.h"
+#include "functions/strings_util.h"
+#include "platform/fs.h"
+
+namespace vel {
+namespace {
+
+// --- Operand access ---------------------------------------------------------
+
+struct Cursor {
+    const uint16_t* pc;
+    const uint16_t* limit;  // end of the running statement
+};
+
+[[noreturn]] void Malformed(Runtime& rt) {
+    RaiseError(rt, 44);
+}
+
+inline uint16_t Word(Runtime& rt, Cursor& c) {
+    if (c.pc >= c.limit) [[unlikely]]
+        Malformed(rt);
+    return *c.pc++;
+}
+
+// An inline NUL-terminated text padded to an even length.
+const char* InlineText(Runtime& rt, Cursor& c) {
+    const char* text = reinterpret_cast<const char*>(c.pc);
+    size_t room = size_t(c.limit - c.pc) * 2;
+    const void* nul = std::memchr(text, 0, room);
+    if (!nul) Malformed(rt);
+    size_t len = size_t(static_cast<const char*>(nul) - text);
+    c.pc += (len + 2) / 2;
+    return text;
+}
+
+const uint16_t* JumpTarget(Runtime& rt, const Value& target) {
+    const Program& p = *rt.program;
+    if (target.type != kInteger || uint16_t(target.i) >= p.codeWords) Malformed(rt);
+    return p.CodeBase() + uint16_t(target.i);
+}
+
+SymbolEntry& Symbol(Runtime& rt, uint16_t index) {
+    Program& p = *rt.program;
+    if (index >= p.symbolCount) Malformed(rt);
+    return p.symbols[index];
+}
+
+inline Value Pop(Runtime& rt) {
+    if (rt.stack.Empty()) [[unlikely]]
+        Malformed(rt);
+    return rt.stack.Pop();
+}
+
+inline bool IsNumber(uint16_t t) {
+    return t == kInteger || t == kNumeric;
+}
+inline bool IsText(uint16_t t) {
+    return t == kCharacter || t == kMemo;
+}
+
+// --- Arithmetic -------------------------------------------------------------
+
+void Arithmetic(Runtime& rt, uint16_t code) {
+    Value b = Pop(rt);
+    Value a = Pop(rt);
+    if (!IsNumber(a.type) || !IsNumber(b.type)) RaiseError(rt, 3);
+    if (a.type == kInteger && b.type == kInteger) {
+        int x = a.i, y = b.i;
+        switch (code) {
+            case op::Sub: PushInteger(rt, int16_t(x - y)); return;
+            case op::Add: PushInteger(rt, int16_t(x + y)); return;
+            case op::Div:
+                if (y == 0) RaiseError(rt, 180);
+                if (x % y == 0 && !(x == -32768 && y == -1)) {
+                    PushInteger(rt, int16_t(x / y));
+                } else {
+                    PushNumeric(rt, double(x) / double(y));
+                }
+                return;
+            case op::Mul:
+                if (std::abs(x) < 178 && std::abs(y) < 178) {
+                    PushInteger(rt, int16_t(x * y));
+                } else {
+                    double p = double(x) * double(y);
+                    if (std::fabs(p) < 32000.0)
+                        PushInteger(rt, int16_t(p));
+                    else
+                        PushNumeric(rt, p);
+                }
+                return;
+            case op::Mod:
+                if (y == 0) RaiseError(rt, 180);
+                PushInteger(rt, y == -1 ? int16_t(0) : int16_t(x % y));
+                return;
+            default: PushNumeric(rt, std::pow(double(x), double(y))); return;
+        }
+    }
+    double x = a.type == kInteger ? a.i : a.num;
+    double y = b.type == kInteger ? b.i : b.num;
+    double r;
+    switch (code) {
+        case op::Sub: r = x == y ? 0.0 : x - y; break;
+        case op::Add: r = x + y; break;
+        case op::Div:
+            if (y == 0) RaiseError(rt, 180);
+            r = x / y;
+            break;
+        case op::Mul: r = x * y; break;
+        case op::Mod:
+            if (y == 0) RaiseError(rt, 180);
+            r = std::fmod(x, y);
+            break;
+        default: r = std::pow(x, y); break;
+    }
+    PushNumeric(rt, r);
+}
+
+// A date takes part when the top is a Date, or a number over a Date.
+inline bool DateTakesPart(const Runtime& rt) {
+    const ValueStack& s = rt.stack;
+    if (s.Depth() < 2) return false;
+    uint16_t top = s.Peek(0).type;
+    return top == kDate || (IsNumber(top) && s.Peek(1).type == kDate);
+}
+
+int32_t DaysOperand(Runtime& rt) {
+    Value v = Pop(rt);
+    if (v.type == kInteger) return v.i;
+    if (v.type == kNumeric) return int32_t(std::trunc(v.num));
+    RaiseError(rt, 3);
+}
+
+void DateAdd(Runtime& rt) {
+    int32_t days = DaysOperand(rt);
+    int32_t date = PopDate(rt);
+    PushDate(rt, date + days);
+}
+
+void DateSub(Runtime& rt) {
+    uint16_t top = rt.stack.PeekType();
+    if (IsNumber(top)) {
+        int32_t days = DaysOperand(rt);
+        int32_t date = PopDate(rt);
+        PushDate(rt, date - days);
+    } else if (top == kDate) {
+        int32_t b = PopDate(rt);
+        int32_t a = PopDate(rt);
+        PushNumeric(rt, double(a) - double(b));
+    } else {
+        RaiseError(rt, 4);
+    }
+}
+
+void Negate(Runtime& rt) {
+    Value v = Pop(rt);
+    if (v.type == kInteger)
+        PushInteger(rt, int16_t(-v.i));
+    else if (v.type == kNumeric)
+        PushNumeric(rt, -v.num);
+    else
+        RaiseError(rt, 3);
+}
+
+// --- Text operations --------------------------------------------------------
+
+void Concat(Runtime& rt, bool trimLeft) {
+    const char *left, *right;
+    PopTwoCharacters(rt, left, right);
+    char* out = TakeTemp(rt);
+    size_t n = strnlen(left, kMaxText);
+    std::memmove(out, left, n);
+    if (trimLeft)
+        while (n > 0 && out[n - 1] == ' ') --n;
+    size_t m = strnlen(right, kMaxText);
+    if (n + m > kMaxText) m = kMaxText - n;
+    std::memmove(out + n, right, m);
+    out[n + m] = 0;
+    PushCharacter(rt, out);
+}
+
+// Result of comparing two texts as the comparison operators see them.
+int CompareTexts(const Runtime& rt, const char* a, const char* b) {
+    if (rt.sets.Exact()) {
+        size_t la = std::strlen(a), lb = std::strlen(b);
+        if (la != lb) return -1;
+        return CollateCompare(a, b, int(la), true);
+    }
+    return CollateCompare(a, b, int(std::strlen(b)), true);
+}
+
+inline bool Relation(int cmp, int which) {
+    switch (which) {
+        case 0: return cmp > 0;
+        case 1: return cmp < 0;
+        case 2: return cmp >= 0;
+        case 3: return cmp <= 0;
+        case 4: return cmp == 0;
+        default: return cmp != 0;
+    }
+}
+
+void CompareCharacter(Runtime& rt, int which) {
+    const char *a, *b;
+    PopTwoCharacters(rt, a, b);
+    PushLogical(rt, Relation(CompareTexts(rt, a, b), which));
+}
+
+void CompareDate(Runtime& rt, int which) {
+    int32_t a, b;
+    PopTwoDates(rt, a, b);
+    PushLogical(rt, Relation(a < b ? -1 : a > b, which));
+}
+
+double ComparableNumber(Runtime& rt, const Value& v) {
+    switch (v.type) {
+        case kInteger:
+        case kLogical: return v.i;
+        case kNumeric: return v.num;
+        default: RaiseError(rt, 3);
+    }
+}
+
+void CompareNumber(Runtime& rt, int which) {
+    if (rt.stack.PeekType() == kDate) return CompareDate(rt, which);
+    Value b = Pop(rt);
+    Value a = Pop(rt);
+    double x = ComparableNumber(rt, a), y = ComparableNumber(rt, b);
+    PushLogical(rt, Relation(x < y ? -1 : x > y, which));
+}
+
+void CompareGeneric(Runtime& rt, int which) {
+    static constexpr int kOperatorCode[] = {5, 6, 9, 8, 10, 7};
+    uint16_t top = rt.stack.PeekType();
+    if (top == kInteger || top == kLogical || top == kNumeric)
+        CompareNumber(rt, which);
+    else if (top == kDate)
+        CompareDate(rt, which);
+    else if (IsText(top))
+        CompareCharacter(rt, which);
+    else
+        RaiseVariableError(rt, nullptr, nullptr, kOperatorCode[which], 76);
+}
+
+int16_t PopLogicalOperand(Runtime& rt) {
+    Value v = Pop(rt);
+    if (v.type != kLogical) RaiseError(rt, 104);
+    return v.i != 0;
+}
+
+// The pattern match of op 41: "?" any character, "*" skips to the next
+// occurrence of the following character (no backtracking).
+bool PatternMatch(const char* pattern, const char* text) {
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(pattern);
+    const unsigned char* t = reinterpret_cast<const unsigned char*>(text);
+    for (;;) {
+        if (*p == 0) return *t == 0;
+        if (*p == '*') {
+            if (p[1] == 0) return true;
+            if (*t == 0) return false;
+            unsigned char c = p[1];
+            const unsigned char* hit = reinterpret_cast<const unsigned char*>(
+                std::strchr(reinterpret_cast<const char*>(t), UpperAnsi(c)));
+            if (!hit)
+                hit = reinterpret_cast<const unsigned char*>(
+                    std::strchr(reinterpret_cast<const char*>(t), LowerAnsi(c)));
+            if (!hit) return false;
+            t = hit;
+            ++p;
+            continue;
+        }
+        if (*t == 0) return false;
+        if (*p != '?' && *p != *t) return false;
+        ++p;
+        ++t;
+    }
+}
+
+// --- Pushing variables ------------------------------------------------------
+
+Descriptor* SelectElement(Runtime& rt, Descriptor* d) {
+    int rows = d->length, cols = d->decimals;
+    int index;
+    if (cols > 0) {
+        int c = PopInteger(rt), r = PopInteger(rt);
+        if (r < 1 || r > rows || c < 1 || c > cols) RaiseError(rt, 131);
+        index = (r - 1) * cols + (c - 1);
+    } else {
+        int r = PopInteger(rt);
+        if (r < 1 || r > rows) RaiseError(rt, 131);
+        index = r - 1;
+    }
+    return static_cast<Descriptor*>(d->data) + index;
+}
+
+Descriptor* FollowPointers(Runtime& rt, Descriptor* d) {
+    for (int guard = 0; d->type == kPointer; ++guard) {
+        if (!d->data || guard > 1000) Malformed(rt);
+        d = static_cast<Descriptor*>(d->data);
+    }
+    return d;
+}
+
+// Resolves a reference popped from the stack for the clause op-codes.
+Descriptor* ResolveRef(Runtime& rt, const Value& v, int location) {
+    Descriptor* d = nullptr;
+    if (v.type == kVarIndexRef) {
+        SymbolEntry& s = Symbol(rt, uint16_t(v.i));
+        d = s.desc ? s.desc : ResolveSymbol(rt, s, uint16_t(v.i));
+        if (!d) RaiseVariableError(rt, &s, nullptr, location, 2);
+    } else if (v.type == kVarNameRef) {
+        d = FindByName(rt, v.text);
+        if (!d) RaiseVariableError(rt, nullptr, nullptr, location, 2);
+    } else {
+        Malformed(rt);
+    }
+    if (d->type == kArray) d = SelectElement(rt, d);
+    return d;
+}
+
+// --- Clause op-codes ----------------------------------------------------------
+
+void FileName(Runtime& rt, std::string& target, std::string_view ext) {
+    target = CompleteFileName(rt, PopCharacter(rt), ext);
+}
+
+// Extended clause op-codes; returns false when DO switched to another overlay.
+bool ExtendedClause(Runtime& rt, uint16_t code, Cursor& c) {
+    Registers& r = rt.reg;
+    switch (code) {
+        case op::FileDbf: FileName(rt, r.fileName1, ".DBF"); return true;
+        case op::FileNdx: FileName(rt, r.fileName2, ".NDX"); return true;
+        case op::FileTxt: FileName(rt, r.fileName1, ".TXT"); return true;
+        case op::FileMem: FileName(rt, r.fileName1, ".MEM"); return true;
+        case op::FileDat: FileName(rt, r.fileName1, ".DAT"); return true;
+        case op::FileRaw: r.fileName1 = PopCharacter(rt); return true;
+        case op::FilePlain: FileName(rt, r.fileName1, ""); return true;
+        case op::FileFrm: FileName(rt, r.fileName1, ".FRM"); return true;
+        case op::FileCopy: r.fileName2 = r.fileName1; return true;
+        case op::AliasArea:
+            // No work area carries an alias until tables are opened.
+            PopCharacter(rt);
+            RaiseError(rt, 53);
+        case op::ForCondition:
+        case op::WhileCondition: {
+            if (Word(rt, c) != op::PushBlock) RaiseError(rt, 72);
+            const uint16_t* block = c.pc - 1;
+            uint16_t len = Word(rt, c);
+            if (len < 2 || c.pc - 1 + len + 1 > c.limit) Malformed(rt);
+            c.pc += len;  // the embedded statement (its length word already read) and the spare
+            (code == op::ForCondition ? r.forCondition : r.whileCondition) = block;
+            return true;
+        }
+        case op::ClearFor: r.forCondition = nullptr; return true;
+        case op::NameToRef: {
+            const char* name = PopCharacter(rt);
+            char* buf = TakeTemp(rt);
+            std::strncpy(buf, name, kRingBufferSize - 1);
+            buf[kRingBufferSize - 1] = 0;
+            PushVarNameRef(rt, buf);
+            return true;
+        }
+        case op::FindProc: {
+            const char* name = PopCharacter(rt);
+            uint16_t entry = FindProcedure(rt, name, uint16_t(r.mod3));
+            if (!entry) entry = FindProcedure(rt, platform::BaseName(name), uint16_t(r.mod3));
+            if (entry) {
+                PushInteger(rt, int16_t(entry));
+                return true;
+            }
+            if (OverlayExists(rt, name)) {
+                CallOverlay(rt, name);
+                return false;
+            }
+            RaiseError(rt, 133);
+        }
+        case op::CallUserFunction: CallUserFunction(rt, PopInteger(rt)); return true;
+        case op::FieldList:
+        case op::BlockList:
+        case op::VarList:
+        case op::VarListCreate: Word(rt, c); RaiseNotAvailable(rt, "Liste");
+        case op::Macro: RaiseNotAvailable(rt, "Makro (&)");
+        case op::PrepareVarList: RaiseNotAvailable(rt, "Variablenliste");
+        default: Malformed(rt);
+    }
+}
+
+// Clause op-codes 500..528. Returns false when the statement ends here.
+void Clause(Runtime& rt, uint16_t code, Cursor& c) {
+    Registers& r = rt.reg;
+    switch (code) {
+        case 500:
+        case 501: InternalFault(rt); break;
+        case op::SetMod3: r.mod3 = int16_t(Word(rt, c)); break;
+        case 503:
+        case 504:
+        case 505:
+        case 515:
+        case 522:
+        case 523: break;
+        case op::ModFromStack: r.mod2 = PopInteger(rt); break;
+        case op::Target: {
+            Value v = Pop(rt);
+            if (v.type != kVarIndexRef && v.type != kVarNameRef) Malformed(rt);
+            r.target = ResolveRef(rt, v, 11);
+            break;
+        }
+        case op::StatementArea: {
+            uint16_t w = Word(rt, c);
+            r.statementArea = w == 0xFFFF ? r.currentArea : int16_t(w);
+            break;
+        }
+        case op::Count: r.count = int16_t(Word(rt, c)); break;
+        case op::ScopeKind: r.scopeKind = int16_t(Word(rt, c)); break;
+        case op::ScopeCount: r.scopeCount = int32_t(PopNumberAsDouble(rt)); break;
+        case op::SecondArea: {
+            uint16_t w = Word(rt, c);
+            r.secondArea = w == 0xFFFF ? int16_t(kMemVarArea) : int16_t(w);
+            break;
+        }
+        case op::ByReference: {
+            Value v = Pop(rt);
+            if (v.type != kVarIndexRef && v.type != kVarNameRef) RaiseError(rt, 72);
+            Value p{kPointer, {}};
+            p.desc = ResolveRef(rt, v, 14);
+            PushValue(rt, p);
+            break;
+        }
+        case op::Mod1FromStack: r.mod1 = PopInteger(rt); break;
+        case op::CallExternal: RaiseNotAvailable(rt, "DLL-Aufruf");
+        case op::TextArg1: std::strcpy(r.text1, PopAsText(rt)); break;
+        case op::RecordNumber: r.recordNumber = int32_t(PopNumberAsDouble(rt)); break;
+        case op::TextArg2: std::strcpy(r.text2, PopAsText(rt)); break;
+        case op::TextToOutput: PopAsText(rt); break;
+        case op::ClearTarget: r.target = nullptr; break;
+        case op::DoubleArg1: r.double1 = PopNumberAsDouble(rt); break;
+        case op::DoubleArgs:
+            r.double1 = PopNumberAsDouble(rt);
+            r.double2 = PopNumberAsDouble(rt);
+            break;
+        case op::TextPointer: r.textPointer = PopCharacter(rt); break;
+        case op::ProcName: {
+            const char* name = PopCharacter(rt);
+            std::strncpy(r.text3, name, 120);
+            r.text3[120] = 0;
+            rt.procedureName = r.text3;
+            break;
+        }
+        case op::Line: r.line = Word(rt, c); break;
+        default: Malformed(rt);
+    }
+}
+
+// --- Expression op-codes ------------------------------------------------------
+
+// Runs the op-codes of one statement.
+enum class StatementEnd { Next, Leave };
+
+StatementEnd RunOne(Runtime& rt, Cursor c) {
+    Registers& r = rt.reg;
+    for (;;) {
+        uint16_t code = Word(rt, c);
+        switch (code) {
+            case op::PushVar: {
+                uint16_t index = Word(rt, c);
+                SymbolEntry& s = Symbol(rt, index);
+                Descriptor* d = s.desc ? s.desc : ResolveSymbol(rt, s, index);
+                if (!d) RaiseVariableError(rt, &s, nullptr, 1, 2);
+                PushDescriptorValue(rt, d, &s);
+                break;
+            }
+            case op::PushVarByName: {
+                const char* name = InlineText(rt, c);
+                Descriptor* d = FindByName(rt, name);
+                if (!d) RaiseVariableError(rt, nullptr, nullptr, 2, 2);
+                PushDescriptorValue(rt, d, nullptr);
+                break;
+            }
+            case op::PushRef: PushVarIndexRef(rt, Word(rt, c)); break;
+            case op::PushMarker: {
+                Value v{kMarker, {}};
+                v.i = int16_t(Word(rt, c));
+                PushValue(rt, v);
+                break;
+            }
+            case op::PushInt: PushInteger(rt, int16_t(Word(rt, c))); break;
+            case op::PushLogical: PushLogical(rt, int16_t(Word(rt, c))); break;
+            case op::PushDate: {
+                uint32_t lo = Word(rt, c), hi = Word(rt, c);
+                PushDate(rt, int32_t(lo | (hi << 16)));
+                break;
+            }
+            case op::PushNumConst: {
+                uint16_t off = Word(rt, c);
+                const Program& p = *rt.program;
+                if (uint32_t(off) + 8 > p.poolSize) Malformed(rt);
+                double d;
+                std::memcpy(&d, p.pool.data() + off, 8);
+                PushNumeric(rt, d);
+                break;
+            }
+            case op::PushCharConst: {
+                const char* text = rt.program->PoolText(Word(rt, c));
+                if (!text) Malformed(rt);
+                PushCharacter(rt, text);
+                break;
+            }
+            case op::PushBlock: {
+                const uint16_t* block = c.pc - 1;
+                uint16_t len = Word(rt, c);
+                // The embedded statement must end inside this one, followed by the spare word.
+                if (len < 2 || c.pc - 1 + len + 1 > c.limit || c.pc[len - 2] != kEndStatement)
+                    Malformed(rt);
+                c.pc += len;
+                Value v{kExpression, {}};
+                v.block = block;
+                PushValue(rt, v);
+                break;
+            }
+            case op::PushText: {
+                const char* text = InlineText(rt, c);
+                char* buf = TakeTemp(rt);
+                std::strncpy(buf, text, kMaxText);
+                buf[kMaxText] = 0;
+                PushCharacter(rt, buf);
+                break;
+            }
+            case op::PushNameRef: {
+                const char* name = InlineText(rt, c);
+                char* buf = TakeTemp(rt);
+                std::strncpy(buf, name, kRingBufferSize - 1);
+                buf[kRingBufferSize - 1] = 0;
+                PushVarNameRef(rt, buf);
+                break;
+            }
+            case op::PushPictConst: Word(rt, c); RaiseNotAvailable(rt, "Bild-Konstante");
+            case op::PushDouble: {
+                uint16_t w[4];
+                for (uint16_t& x : w) x = Word(rt, c);
+                double d;
+                std::memcpy(&d, w, 8);
+                PushNumeric(rt, d);
+                break;
+            }
+            case op::Sub:
+            case op::Add:
+                if (DateTakesPart(rt)) {
+                    code == op::Add ? DateAdd(rt) : DateSub(rt);
+                    break;
+                }
+                [[fallthrough]];
+            case op::Div:
+            case op::Mul:
+            case op::Mod:
+            case op::Pow: Arithmetic(rt, code); break;
+            case op::Neg: Negate(rt); break;
+            case op::GenAdd:
+            case op::GenSub:
+                if (DateTakesPart(rt))
+                    code == op::GenAdd ? DateAdd(rt) : DateSub(rt);
+                else if (IsText(rt.stack.PeekType()))
+                    Concat(rt, code == op::GenSub);
+                else
+                    Arithmetic(rt, code == op::GenAdd ? op::Add : op::Sub);
+                break;
+            case op::CallFunction: {
+                uint16_t code = Word(rt, c);
+                if (code >= kFunctionCodeCount) Malformed(rt);
+                CallBuiltin(rt, code);
+                break;
+            }
+            case 31:
+            case 32:
+            case 33:
+            case 34:
+            case 35:
+            case 36: CompareGeneric(rt, code - 31); break;
+            case op::Not: PushLogical(rt, int16_t(!PopLogicalOperand(rt))); break;
+            case op::And: {
+                int16_t b = PopLogicalOperand(rt), a = PopLogicalOperand(rt);
+                PushLogical(rt, int16_t(a & b));
+                break;
+            }
+            case op::Or: {
+                int16_t b = PopLogicalOperand(rt), a = PopLogicalOperand(rt);
+                PushLogical(rt, int16_t(a | b));
+                break;
+            }
+            case op::Fault: InternalFault(rt); break;
+            case op::Like: {
+                const char *text, *pattern;
+                PopTwoCharacters(rt, text, pattern);
+                PushLogical(rt, PatternMatch(pattern, text));
+                break;
+            }
+            case op::Contains: {
+                const char *needle, *haystack;
+                PopTwoCharacters(rt, needle, haystack);
+                PushLogical(rt, FindText(haystack, needle) != nullptr);
+                break;
+            }
+            case op::Concat: Concat(rt, false); break;
+            case op::ConcatTrim: Concat(rt, true); break;
+            case op::SetMod1: r.mod1 = int16_t(Word(rt, c)); break;
+            case op::SetMod2: r.mod2 = int16_t(Word(rt, c)); break;
+            case op::DateAdd: DateAdd(rt); break;
+            case op::DateSub: DateSub(rt); break;
+            case 49:
+            case 50:
+            case 51:
+            case 52:
+            case 53:
+            case 54: CompareCharacter(rt, code - 49); break;
+            case 55:
+            case 56:
+            case 57:
+            case 58:
+            case 59:
+            case 60: CompareDate(rt, code - 55); break;
+            case 61:
+            case 62:
+            case 63:
+            case 64:
+            case 65:
+            case 66: CompareNumber(rt, code - 61); break;
+            case op::JumpIfFalse: {
+                Value cond = Pop(rt);
+                if (cond.type != kLogical && cond.type != kInteger) RaiseError(rt, 96);
+                Value target = Pop(rt);
+                if (cond.i == 0) r.next = JumpTarget(rt, target);
+                return StatementEnd::Next;
+            }
+            case op::Jump: {
+                Value target = Pop(rt);
+                if (target.type != kLogical && target.type != kInteger) RaiseError(rt, 96);
+                target.type = kInteger;
+                r.next = JumpTarget(rt, target);
+                return StatementEnd::Next;
+            }
+            case op::PrintLine:
+            case op::Assign: {
+                r.lastStatementOp = code;
+                int answer = rt.statements.Get(code)(rt);
+                return answer == kLeave ? StatementEnd::Leave : StatementEnd::Next;
+            }
+            case kEndStatement: return StatementEnd::Next;
+            default:
+                if (code >= 71 && code <= kLastStatementOp) {
+                    r.lastStatementOp = code;
+                    int answer = rt.statements.Get(code)(rt);
+                    if (answer == kLeave) return StatementEnd::Leave;
+                    if (answer < 0) return StatementEnd::Next;
+                } else if (code >= 500 && code <= 528) {
+                    Clause(rt, code, c);
+                } else if (code >= 529 && code != kEndProgram) {
+                    if (!ExtendedClause(rt, code, c)) return StatementEnd::Next;
+                } else {
+                    Malformed(rt);  // 11..13, 17, 19, 20, 200..499
+                }
+        }
+    }
+}
+
+}  // namespace
+
+// --- Pushing a variable's value -----------------------------------------------
+
+void PushDescriptorValue(Runtime& rt, Descriptor* d, const SymbolEntry* sym) {
+    if (d->type == kArray) d = SelectElement(rt, d);
+    if (d->type == kPointer) d = FollowPointers(rt, d);
+    if (d->type == kArray) d = SelectElement(rt, d);
+    Registers& r = rt.reg;
+    switch (d->type) {
+        case kInteger: PushInteger(rt, d->value.i); break;
+        case kLogical: PushLogical(rt, d->value.i); break;
+        case kDate: PushDate(rt, d->value.date); break;
+        case kNumeric:
+            if (d->length > r.widthTracker) r.widthTracker = int16_t(d->length);
+            if (r.decimalsTracker < 0 || d->decimals > r.decimalsTracker)
+                r.decimalsTracker = d->decimals;
+            PushNumeric(rt, d->value.num);
+            break;
+        case kCharacter: {
+            char* buf = TakeTemp(rt);
+            size_t n = d->data ? strnlen(d->Text(), d->length) : 0;
+            if (n > kMaxText) n = kMaxText;
+            if (n) std::memcpy(buf, d->data, n);
+            buf[n] = 0;
+            PushCharacter(rt, buf);
+            break;
+        }
+        case kExpression: EvaluateBlock(rt, d->value.block, false); break;
+        case kMemo: RaiseNotAvailable(rt, "Memo");
+        case kPicture: RaiseNotAvailable(rt, "Bild");
+        default: RaiseVariableError(rt, sym, d, d->type >= 12 && d->type <= 15 ? 3 : 4, 76);
+    }
+}
+
+void InternalFault(Runtime& rt) {
+    char line[96];
+    std::snprintf(line, sizeof line, "\nHoppala, innerhalb einer Operation!!, Zeilennummer: %d",
+                  rt.reg.line);
+    rt.host->ConsoleWrite(line);
+    rt.host->Beep();
+    rt.host->ConsoleWrite("\nWeiter mit beliebiger Taste...");
+    rt.host->WaitKey();
+    rt.stack.Reset();
+}
+
+void RunStatements(Runtime& rt) {
+    Registers& r = rt.reg;
+    for (;;) {
+        if (!r.nested) {
+            r.statementArea = r.currentArea;
+            r.forCondition = nullptr;
+        }
+        r.widthTracker = 0;
+        r.decimalsTracker = -1;
+        if (!rt.program) return;
+        const uint16_t* cur = r.next;
+        r.current = cur;
+        const Program& p = *rt.program;
+        // Blocks were checked when they were pushed; statements of the code area are checked
+        // here (the code area carries padding words, so cur[1] is readable).
+        bool inCode = p.InCode(cur);
+        if (!inCode && !r.nested) Malformed(rt);
+        uint16_t count = cur[0];
+        if (count == 2 && cur[1] == kEndProgram) {
+            if (rt.overlayDepth > 0 && !r.nested) {
+                ReturnFromOverlay(rt);
+                continue;
+            }
+            return;
+        }
+        if (count < 2 || (inCode && cur + count > p.CodeEnd())) Malformed(rt);
+        r.next = cur + count;
+        r.mod1 = r.mod2 = 0;
+        StatementEnd end = RunOne(rt, Cursor{cur + 1, cur + count});
+        if (end == StatementEnd::Leave || r.nested) return;  // one statement when nested
+    }
+}
+
+void RunTopLevel(Runtime& rt) {
+    Registers& r = rt.reg;
+    r.currentArea = 0;
+    for (;;) {
+        rt.stack.Reset();
+        r.nested = 0;
+        try {
+            RunStatements(rt);
+            return;
+        } catch (const Recovery&) {
+            if (r.savedCurrent) {
+                r.current = r.savedCurrent;
+                r.next = r.savedNext;
+                r.savedCurrent = r.savedNext = nullptr;
+            }
+            r.forCondition = nullptr;
+        }
+    }
+}
+
+void EvaluateBlock(Runtime& rt, const uint16_t* block, bool wantValue) {
+    Registers& r = rt.reg;
+    if (!block || block[0] != op::PushBlock) RaiseError(rt, 44);
+    const uint16_t* cur = r.current;
+    const uint16_t* next = r.next;
+    int nested = r.nested;
+    bool outermost = r.savedCurrent == nullptr;
+    if (outermost) {
+        r.savedCurrent = cur;
+        r.savedNext = next;
+    }
+    int depth = rt.stack.Depth();
+    r.next = block + 1;
+    r.nested = 1;
+    RunStatements(rt);
+    r.current = cur;
+    r.next = next;
+    r.nested = nested;
+    if (outermost) r.savedCurrent = r.savedNext = nullptr;
+    if (!wantValue) return;
+    if (rt.stack.Depth() != depth + 1) RaiseError(rt, 44);
+    PopValues(rt, 1, &rt.blockResult);
+    uint16_t t = rt.blockResult.type;
+    if (!(t == kVarIndexRef || (t >= kInteger && t <= kCharacter) || t == kMemo || t == kPicture))
+        RaiseError(rt, 93);
+}
+
+}  // namespace vel

@@ -1,0 +1,43 @@
+// Loading overlay files and switching between them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace vel {
+
+struct Runtime;
+
+// The 24-character bound-name field; ".@@$$$@@." while the runtime is not bound.
+inline constexpr int kBoundNameSize = 24;
+extern const char kBoundName[kBoundNameSize + 1];
+inline constexpr const char* kUnboundMarker = ".@@$$$@@.";
+inline constexpr int kCommandLineLimit = 24;
+
+// Chooses the overlay file: the bound name, else the command line (cut to 24
+// characters), completed with the default directory and ".VLO". Empty when
+// neither gives one (the file dialog would be next). Sets rt.programName.
+std::string ChooseOverlayName(Runtime& rt, std::string_view commandLine);
+
+// Loads the file into a new program record: 0 or an error number (after the
+// file error has been shown).
+int LoadOverlay(Runtime& rt, const std::string& name, long offset = 0);
+
+// Loads and runs the overlay at top level; ends the runtime when loading fails.
+void RunOverlay(Runtime& rt, const std::string& name);
+
+// Entry value of a procedure of that name and kind, or 0.
+uint16_t FindProcedure(const Runtime& rt, std::string_view name, uint16_t kind);
+
+// True when an overlay file of that name exists in the default directory.
+bool OverlayExists(const Runtime& rt, std::string_view name);
+
+// DO of another overlay file, and the return from it.
+void CallOverlay(Runtime& rt, std::string_view name);
+void ReturnFromOverlay(Runtime& rt);
+
+// "name" completed with the default directory and ext when it has none.
+std::string CompleteFileName(const Runtime& rt, std::string_view name, std::string_view ext);
+
+}  // namespace vel

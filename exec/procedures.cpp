@@ -1,0 +1,124 @@
+#include "exec/procedures.h"
+
+#include "exec/errors.h"
+#include "exec/interp.h"
+#include "exec/loader.h"
+#include "exec/opcodes.h"
+#include "exec/runtime.h"
+
+namespace vel {
+
+int PushFrame(Runtime& rt, uint16_t entry) {
+    if (rt.callDepth >= kMaxCallFrames) RaiseError(rt, 14);
+    const Program& p = *rt.program;
+    if (entry >= p.codeWords) RaiseError(rt, 44);
+    CallFrame& f = rt.calls[rt.callDepth++];
+    f.returnTo = rt.reg.next;
+    f.callingStatement = rt.reg.current;
+    f.variableMark = rt.vars.Count();
+    f.serial = rt.callCounter++;
+    f.callerKind = int8_t(rt.callKind);
+    f.procedureName = rt.procedureName;
+    rt.reg.next = p.CodeBase() + entry;
+    return kNextStatement;
+}
+
+bool PopFrame(Runtime& rt, int mode) {
+    if (mode == 16 && rt.callDepth > 1) rt.callDepth = 1;
+    if (rt.callDepth > 0) {
+        CallFrame& f = rt.calls[--rt.callDepth];
+        rt.reg.next = f.returnTo;
+        rt.reg.current = f.callingStatement;
+        rt.callKind = f.callerKind;
+        --rt.callCounter;
+        rt.vars.ReleaseFrom(rt, f.variableMark, false);
+        rt.procedureName = f.procedureName;
+        return true;
+    }
+    if (rt.overlayDepth > 0) {
+        if (mode == 16) rt.overlayDepth = 1;
+        ReturnFromOverlay(rt);
+        return true;
+    }
+    rt.callKind = -1;
+    return false;
+}
+
+void UnwindCalls(Runtime& rt) {
+    rt.callKind = 0;
+    while (rt.callKind == 0) {
+        if (rt.callDepth == 0) {
+            rt.callKind = -1;  // at the main level only the kind is reset
+            break;
+        }
+        PopFrame(rt, 0);
+    }
+    rt.callKind = 1;
+}
+
+void CallUserFunction(Runtime& rt, int16_t entry) {
+    Registers& r = rt.reg;
+    int kind = rt.callKind;
+    int nested = r.nested;
+    const uint16_t *savedCurrent = r.savedCurrent, *savedNext = r.savedNext;
+    const uint16_t *current = r.current, *next = r.next;
+    r.nested = 0;
+    PushFrame(rt, uint16_t(entry));
+    rt.callKind = 0;
+    RunStatements(rt);
+    rt.callKind = kind;
+    r.nested = nested;
+    r.savedCurrent = savedCurrent;
+    r.savedNext = savedNext;
+    r.current = current;
+    r.next = next;
+}
+
+void RunErrorHandler(Runtime& rt) {
+    Registers& r = rt.reg;
+    r.nested = 0;
+    if (r.savedCurrent) {
+        r.current = r.savedCurrent;
+        r.next = r.savedNext;
+        r.savedCurrent = r.savedNext = nullptr;
+    }
+    int depth = rt.stack.Depth();
+    const uint16_t* next = r.next;
+    rt.err.inHandler = true;
+    try {
+        CallUserFunction(rt, int16_t(rt.err.onErrorEntry));
+    } catch (...) {
+        rt.err.inHandler = false;
+        throw;
+    }
+    rt.err.inHandler = false;
+    rt.stack.Restore(depth);
+    r.next = next;
+}
+
+namespace {
+
+// DO: pops the entry value and continues at the procedure.
+int DoStatement(Runtime& rt) {
+    int16_t entry = PopInteger(rt);
+    PushFrame(rt, uint16_t(entry));
+    rt.callKind = 1;
+    return kNextStatement;
+}
+
+// RETURN: leaves a function's nested loop, a procedure, or the program.
+int ReturnStatement(Runtime& rt) {
+    int kind = rt.callKind;
+    // Leaving the main level ends the program (the next statement is not run).
+    if (!PopFrame(rt, rt.reg.mod1)) return kLeave;
+    return kind == 0 || kind == -1 ? kLeave : kNextStatement;
+}
+
+}  // namespace
+
+void RegisterProcedureStatements(StatementTable& table) {
+    table.Register(op::Return, ReturnStatement);
+    table.Register(op::Do, DoStatement);
+}
+
+}  // namespace vel

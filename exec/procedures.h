@@ -1,0 +1,26 @@
+// The procedure call stack: DO, user functions, RETURN and the unwinding of
+// run-time errors.
+#pragma once
+
+#include <cstdint>
+
+namespace vel {
+
+struct Runtime;
+
+// Pushes a frame and continues at the entry (error 14 on the 25th call).
+int PushFrame(Runtime& rt, uint16_t entry);
+// Leaves the innermost frame; mode 16 is RETURN TO MASTER. Returns false
+// when there was no frame and no called overlay file: the main level is left.
+bool PopFrame(Runtime& rt, int mode);
+// Leaves every function level and the innermost statement-level procedure.
+void UnwindCalls(Runtime& rt);
+// Runs the procedure at entry as a function in a nested loop; its value stays
+// on the stack.
+void CallUserFunction(Runtime& rt, int16_t entry);
+// Runs the ON ERROR handler as a function (stack and next statement kept).
+void RunErrorHandler(Runtime& rt);
+
+void RegisterProcedureStatements(struct StatementTable& table);
+
+}  // namespace vel

@@ -1,0 +1,120 @@
+// The interpreter-wide state: registers, value stack, text ring, the loaded
+// program, settings, variables and the error state. One instance exists per
+// run; statement handlers and built-in routines receive it by reference.
+//
+// Statement pointers (current, next, saved*) point into the loaded program's
+// code area or into a code block; they are invalid after the next overlay load.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "exec/host_services.h"
+#include "exec/program.h"
+#include "exec/set_switches.h"
+#include "exec/statements.h"
+#include "exec/value.h"
+#include "exec/variables.h"
+
+namespace vel {
+
+// Clause registers and statement pointers.
+struct Registers {
+    const uint16_t* current = nullptr;  // count word of the running statement
+    const uint16_t* next = nullptr;     // statement to run next
+    int nested = 0;                     // non-zero while EvaluateBlock runs
+    const uint16_t* savedCurrent = nullptr;
+    const uint16_t* savedNext = nullptr;
+    uint16_t line = 0;
+    int16_t mod1 = 0, mod2 = 0, mod3 = 0;
+    int16_t statementArea = 0;
+    int16_t currentArea = 0;
+    int16_t count = 0;
+    int16_t scopeKind = 0;
+    int32_t scopeCount = 0;
+    int32_t recordNumber = 0;
+    int16_t secondArea = 0;
+    char text1[2048] = {};
+    char text2[2048] = {};
+    char text3[121] = {};
+    const char* textPointer = nullptr;
+    double double1 = 0, double2 = 0;
+    Descriptor* target = nullptr;
+    const uint16_t* forCondition = nullptr;
+    const uint16_t* whileCondition = nullptr;
+    std::string fileName1, fileName2;
+    uint16_t lastStatementOp = 0;  // the statement op-code being run, for diagnostics
+    int16_t widthTracker = 0;
+    int16_t decimalsTracker = -1;
+};
+
+// Procedure call stack (24 frames).
+struct CallFrame {
+    const uint16_t* returnTo;
+    const uint16_t* callingStatement;
+    int variableMark;
+    uint8_t serial;
+    int8_t callerKind;
+    std::string procedureName;
+};
+inline constexpr int kMaxCallFrames = 24;
+
+// Overlay stack (24 frames) for DO of another overlay file.
+struct OverlayFrame {
+    uint16_t returnPosition;
+    int variableMark;
+    uint16_t restoreMode;
+    std::string callerFile;
+};
+inline constexpr int kMaxOverlayFrames = 24;
+
+struct ErrorState {
+    int lastError = 0;
+    bool fatal = false;
+    std::string message;  // the loaded ERR.DAT text
+    std::string detail;   // variable-error or extra text for the next message
+    bool hasDetail = false;
+    uint16_t onErrorEntry = 0;  // ON ERROR handler, 0 = none
+    bool inHandler = false;
+};
+
+struct Runtime {
+    Registers reg;
+    ValueStack stack;
+    TextRing ring;
+    std::unique_ptr<Program> program;
+    std::vector<ExternalRoutine> externals;
+    SetSwitches sets;
+    int16_t decimals = 2;  // SET DECIMALS
+    VariableArea vars;
+    ErrorState err;
+    Host* host = nullptr;
+    StatementTable statements;
+
+    // Procedures.
+    CallFrame calls[kMaxCallFrames];
+    int callDepth = 0;
+    uint8_t callCounter = 0;
+    int callKind = 1;           // 1 statement level, 0 inside a function, -1 main level left
+    std::string procedureName;  // shown in error lines
+
+    // Overlays.
+    OverlayFrame overlays[kMaxOverlayFrames];
+    int overlayDepth = 0;
+    std::string programName;  // base name of the overlay, for titles and errors
+    std::string defaultDirectory;
+
+    // Shared output buffer of PopAsText.
+    char outputBuffer[kMaxText + 2] = {};
+    // Holder filled by EvaluateBlock when the caller wants the value.
+    Value blockResult{};
+
+    Runtime();
+    ~Runtime();
+    Runtime(const Runtime&) = delete;
+    Runtime& operator=(const Runtime&) = delete;
+};
+
+}  // namespace vel

@@ -1,0 +1,135 @@
+#include "exec/set_switches.h"
+
+#include <algorithm>
+#include <cctype>
+#include <string>
+
+namespace vel {
+namespace {
+
+using enum SetEntry;
+
+// clang-format off
+constexpr std::array<SetOptionInfo, kSetOptionCount> kOptions = {{
+    /*  0 */ {Variable,    7,      "open mode of tables, indexes and memo files"},
+    /*  1 */ {Variable,    0,      "left printer margin"},
+    /*  2 */ {Variable,    0,      "alternate file switch"},
+    /*  3 */ {Variable,    0,      "stored only"},
+    /*  4 */ {Variable,    0,      "printer page number"},
+    /*  5 */ {Special,     0,      "colours"},
+    /*  6 */ {Variable,    0,      "GET delimiters switch"},
+    /*  7 */ {Variable,    0x3A3A, "GET delimiter pair"},
+    /*  8 */ {Variable,    0,      "top printer margin"},
+    /*  9 */ {Variable,    240,    "standard colour attribute"},
+    /* 10 */ {NotSettable, 0,      ""},
+    /* 11 */ {Special,     0,      "current colour attribute"},
+    /* 12 */ {Variable,    0,      "exact comparison"},
+    /* 13 */ {Variable,    0,      "talk"},
+    /* 14 */ {Variable,    0,      "stored only"},
+    /* 15 */ {Variable,    1,      "stored only"},
+    /* 16 */ {NotSettable, 0,      ""},
+    /* 17 */ {Variable,    1,      "console output"},
+    /* 18 */ {Variable,    0,      "unique indexes"},
+    /* 19 */ {Variable,    0,      "automatic locking"},
+    /* 20 */ {Variable,    0,      "printer output"},
+    /* 21 */ {Variable,    1,      "exclusive use"},
+    /* 22 */ {Variable,    0,      "century"},
+    /* 23 */ {Variable,    1,      "field list"},
+    /* 24 */ {Nothing,     0,      ""},
+    /* 25 */ {NotSettable, 0,      ""},
+    /* 26 */ {Variable,    0,      "skip deleted records"},
+    /* 27 */ {Variable,    0,      "fixed decimals"},
+    /* 28 */ {Nothing,     0,      ""},
+    /* 29 */ {Nothing,     0,      ""},
+    /* 30 */ {Variable,    0,      "date mode"},
+    /* 31 */ {Special,     0,      "device (positioned output to the printer)"},
+    /* 32 */ {Variable,    50,     "memo width"},
+    /* 33 */ {Variable,    0,      "stored only"},
+    /* 34 */ {Special,     0,      "intensity (GET attribute)"},
+    /* 35 */ {Special,     0,      "print echo"},
+    /* 36 */ {Nothing,     0,      ""},
+    /* 37 */ {Variable,    15,     "colour attribute"},
+    /* 38 */ {Variable,    15,     "colour attribute"},
+    /* 39 */ {Variable,    0,      "soft seek"},
+    /* 40 */ {Nothing,     0,      ""},
+    /* 41 */ {Variable,    -1,     "default text window type"},
+    /* 42 */ {Variable,    -2,     "message row"},
+    /* 43 */ {Variable,    1,      "bell"},
+    /* 44 */ {Special,     0,      "GET frame"},
+    /* 45 */ {Variable,    1,      "DDE"},
+    /* 46 */ {Variable,    0,      "stored only"},
+    /* 47 */ {Variable,    30,     "event mask"},
+    /* 48 */ {Special,     0,      "terminal"},
+    /* 49 */ {Special,     0,      "cursor"},
+    /* 50 */ {Variable,    80,     "stored only"},
+    /* 51 */ {Variable,    0,      "long operation"},
+    /* 52 */ {Variable,    1,      "pictures in the display list"},
+    /* 53 */ {Special,     0,      "reset picture and message-box state"},
+    /* 54 */ {Variable,    255,    "stored only"},
+    /* 55 */ {Variable,    0,      "GET controls"},
+    /* 56 */ {Variable,    0,      "strict SUBSTR length"},
+}};
+
+using enum SetForm;
+// Sorted by word.
+constexpr SetKeyword kKeywords[] = {
+    {"ALTERNATE",  setopt::Alternate,     OnOff},
+    {"AUTOLOCK",   setopt::Autolock,      OnOff},
+    {"BELL",       setopt::Bell,          OnOff},
+    {"CENTURY",    setopt::Century,       OnOff},
+    {"COLOR",      setopt::Color,         ColorText},
+    {"CONSOLE",    setopt::Console,       OnOff},
+    {"CONTROLS",   setopt::GetControls,   OnOff},
+    {"CURSOR",     setopt::Cursor,        OnOff},
+    {"DDE",        setopt::Dde,           OnOff},
+    {"DELETED",    setopt::Deleted,       OnOff},
+    {"DELIMITERS", setopt::Delimiters,    OnOff},
+    {"DEVICE",     setopt::Device,        OnOff},
+    {"EVENTMASK",  setopt::EventMask,     Number},
+    {"EXACT",      setopt::Exact,         OnOff},
+    {"EXCLUSIVE",  setopt::Exclusive,     OnOff},
+    {"FIELDS",     setopt::Fields,        OnOff},
+    {"FIXED",      setopt::Fixed,         OnOff},
+    {"FRAME",      setopt::GetFrame,      OnOff},
+    {"INTENSITY",  setopt::Intensity,     OnOff},
+    {"MARGIN",     setopt::Margin,        Number},
+    {"MEMOWIDTH",  setopt::MemoWidth,     Number},
+    {"MESSAGE",    setopt::Message,       Number},
+    {"OPENMODE",   setopt::OpenMode,      Number},
+    {"PAGENO",     setopt::PageNumber,    Number},
+    {"PICTURES",   setopt::PictureList,   OnOff},
+    {"PRINT",      setopt::PrintEcho,     OnOff},
+    {"PRINTER",    setopt::Printer,       OnOff},
+    {"SOFTSEEK",   setopt::SoftSeek,      OnOff},
+    {"STRICT",     setopt::StrictSubstr,  OnOff},
+    {"TALK",       setopt::Talk,          OnOff},
+    {"TERMINAL",   setopt::Terminal,      OnOff},
+    {"TOPMARGIN",  setopt::TopMargin,     Number},
+    {"UNIQUE",     setopt::Unique,        OnOff},
+    {"WINDOWTYPE", setopt::WindowType,    Number},
+};
+// clang-format on
+
+}  // namespace
+
+const SetOptionInfo& GetSetOptionInfo(int option) {
+    return kOptions[option];
+}
+
+void SetSwitches::Reset() {
+    for (int i = 0; i < kSetOptionCount; ++i) values_[i] = kOptions[i].initial;
+}
+
+const SetKeyword* FindSetKeyword(std::string_view word) {
+    std::string up(word);
+    for (char& c : up) c = char(std::toupper(static_cast<unsigned char>(c)));
+    // Exact match first, then the first keyword that a 4+ letter word abbreviates.
+    for (const SetKeyword& k : kKeywords)
+        if (k.word == up) return &k;
+    if (up.size() < 4) return nullptr;
+    for (const SetKeyword& k : kKeywords)
+        if (k.word.starts_with(up)) return &k;
+    return nullptr;
+}
+
+}  // namespace vel

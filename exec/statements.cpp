@@ -1,0 +1,130 @@
+#include "exec/statements.h"
+
+#include <fmt/format.h>
+
+#include "exec/errors.h"
+#include "exec/interp.h"
+#include "exec/loader.h"
+#include "exec/opcodes.h"
+#include "exec/procedures.h"
+#include "exec/runtime.h"
+
+namespace vel {
+namespace {
+
+// Entries of subsystems that are not part of this runtime yet: a clear error
+// naming the statement instead of a silent no-op. The op-code is the one
+// being run, found from the statement pointer the loop keeps.
+[[noreturn]] int NotAvailable(Runtime& rt) {
+    // The handler does not know its op-code; the loop recorded it.
+    uint16_t op = rt.reg.lastStatementOp;
+    RaiseNotAvailable(rt, fmt::format("Anweisung {} ({})", op, StatementName(op)));
+}
+
+[[noreturn]] int EmptyEntry(Runtime& rt) {
+    RaiseError(rt, 44);
+}
+
+int NoEffect(Runtime&) {
+    return kContinue;
+}
+
+// Assignment and STORE: the value, then modifier-1 targets.
+int Assign(Runtime& rt) {
+    if (rt.stack.Empty()) RaiseError(rt, 44);
+    Value v = rt.stack.Pop();
+    if (v.type < kInteger || (v.type > kMemo && v.type != kPicture))
+        RaiseVariableError(rt, nullptr, nullptr, 15, 76);
+    if (v.type == kPicture) RaiseNotAvailable(rt, "Bild");
+    for (int n = rt.reg.mod1 > 0 ? rt.reg.mod1 : 1; n > 0; --n) {
+        if (rt.stack.Empty()) RaiseError(rt, 72);
+        Value ref = rt.stack.Pop();
+        if (ref.type != kVarIndexRef && ref.type != kVarNameRef) RaiseError(rt, 72);
+        StoreIntoReference(rt, ref, v);
+    }
+    return kNextStatement;
+}
+
+int EvaluateAndDiscard(Runtime& rt) {
+    PopAsText(rt);
+    return kContinue;
+}
+
+[[noreturn]] int Quit(Runtime& rt) {
+    rt.host->EndRuntime(" ", 0);
+}
+
+// SET: the option number is popped; a switch variable takes modifier 1.
+int SetSwitch(Runtime& rt) {
+    int option = PopInteger(rt);
+    if (option < 0 || option >= kSetOptionCount) return kContinue;
+    const SetOptionInfo& info = GetSetOptionInfo(option);
+    Registers& r = rt.reg;
+    switch (info.entry) {
+        case SetEntry::Variable: rt.sets.Set(option, r.mod1); break;
+        case SetEntry::Special:
+            if (!rt.host->SetSpecial(option, r.mod1, r.mod2, r.mod3))
+                RaiseNotAvailable(rt, fmt::format("SET-Option {} ({})", option, info.role));
+            break;
+        case SetEntry::Nothing:
+        case SetEntry::NotSettable: break;
+    }
+    return kContinue;
+}
+
+// The multi-purpose statement: modifier 1 selects the operation.
+int MultiPurpose(Runtime& rt) {
+    Registers& r = rt.reg;
+    switch (r.mod1) {
+        case 10:  // ON ERROR
+            rt.err.onErrorEntry = r.mod2 ? uint16_t(PopInteger(rt)) : 0;
+            return kContinue;
+        case 12:  // a further binding slot nothing reads
+            if (r.mod2) PopInteger(rt);
+            return kContinue;
+        case 19:
+        case 39: RaiseError(rt, 120);
+        case 41: PopCharacter(rt); RaiseError(rt, 120);
+        default: RaiseNotAvailable(rt, fmt::format("Anweisung 165/{}", r.mod1));
+    }
+}
+
+[[noreturn]] int Resume(Runtime& rt) {
+    ResumeAfterError(rt);
+}
+[[noreturn]] int Retry(Runtime& rt) {
+    RetryAfterError(rt);
+}
+
+// DO of another overlay file: the name is in file name register 1.
+int DoOverlay(Runtime& rt) {
+    CallOverlay(rt, rt.reg.fileName1);
+    return kNextStatement;
+}
+
+}  // namespace
+
+StatementTable::StatementTable() {
+    for (StatementHandler& h : handlers_) h = NotAvailable;
+    handlers_[84 - kFirstStatementOp] = EmptyEntry;
+}
+
+void StatementTable::Register(uint16_t op, StatementHandler handler) {
+    handlers_[op - kFirstStatementOp] = handler;
+}
+
+void RegisterExecStatements(StatementTable& table) {
+    table.Register(op::Assign, Assign);
+    table.Register(op::EvalDiscard, EvaluateAndDiscard);
+    for (uint16_t op : {101, 103, 114, 136, 157}) table.Register(op, NoEffect);
+    table.Register(op::Quit, Quit);
+    table.Register(op::Cancel, Quit);
+    table.Register(op::SetSwitch, SetSwitch);
+    table.Register(op::MultiPurpose, MultiPurpose);
+    table.Register(op::Resume, Resume);
+    table.Register(op::Retry, Retry);
+    table.Register(op::DoOverlay, DoOverlay);
+    RegisterProcedureStatements(table);
+}
+
+}  // namespace vel

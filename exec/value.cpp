@@ -1,0 +1,322 @@
+#include "exec/value.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "exec/errors.h"
+#include "exec/interp.h"
+#include "exec/runtime.h"
+#include "functions/dates.h"
+#include "functions/numfmt.h"
+
+namespace vel {
+
+// --- Type names and letters -------------------------------------------
+
+std::string_view TypeName(int type) {
+    switch (type) {
+        case kInteger: return "Integer";
+        case kLogical: return "Logical";
+        case kDate: return "Date";
+        case kNumeric: return "Numeric";
+        case kCharacter: return "Character";
+        case kExpression: return "Expression";
+        case kMemo: return "Memo";
+        case kPointer: return "Pointer";
+        case kArray: return "Array";
+        case kPicture: return "Picture";
+        default: return "Not Init";
+    }
+}
+
+int TypeLetter(int type) {
+    switch (type) {
+        case kInteger:
+        case kNumeric: return 'N';
+        case kLogical: return 'L';
+        case kDate: return 'D';
+        case kCharacter: return 'C';
+        case kExpression: return 'E';
+        case kMemo: return 'M';
+        case kCharLiteral:
+        case kVarNameRef:
+        case kPicture: return 'P';
+        default: return -1;
+    }
+}
+
+int TypeOfLetter(char letter) {
+    switch (letter) {
+        case 'C': return kCharacter;
+        case 'D': return kDate;
+        case 'L': return kLogical;
+        case 'M': return kMemo;
+        case 'N': return kNumeric;
+        case 'P': return kPicture;
+        default: return -1;
+    }
+}
+
+// --- Stack and ring ------------------------------------------------------
+
+void ValueStack::Restore(int depth) {
+    while (top_ > depth) Pop();
+}
+
+void TextRing::Allocate() {
+    if (!storage_) storage_ = static_cast<char*>(std::calloc(kRingBuffers, kRingBufferSize));
+    next_ = 0;
+}
+
+void TextRing::Free() {
+    std::free(storage_);
+    storage_ = nullptr;
+}
+
+char* TextRing::Take() {
+    if (!storage_) return nullptr;
+    char* p = storage_ + next_ * kRingBufferSize;
+    next_ = (next_ + 1) % kRingBuffers;
+    return p;
+}
+
+// --- Push primitives ------------------------------------------------------
+
+char* TakeTemp(Runtime& rt) {
+    char* p = rt.ring.Take();
+    if (!p) RaiseError(rt, 158);
+    return p;
+}
+
+void PushValue(Runtime& rt, const Value& v) {
+    if (!rt.stack.TryPush(v)) [[unlikely]]
+        RaiseError(rt, 44);
+}
+
+namespace {
+
+inline void Push(Runtime& rt, const Value& v) {
+    PushValue(rt, v);
+}
+
+inline Value Pop(Runtime& rt) {
+    if (rt.stack.Empty()) RaiseError(rt, 44);
+    return rt.stack.Pop();
+}
+
+}  // namespace
+
+void PushCharacter(Runtime& rt, const char* text) {
+    Value v{kCharacter, {}};
+    v.text = text;
+    Push(rt, v);
+}
+void PushMemo(Runtime& rt, const char* text) {
+    Value v{kMemo, {}};
+    v.text = text;
+    Push(rt, v);
+}
+void PushNumeric(Runtime& rt, double value) {
+    Value v{kNumeric, {}};
+    v.num = value;
+    Push(rt, v);
+}
+void PushInteger(Runtime& rt, int16_t value) {
+    Value v{kInteger, {}};
+    v.i = value;
+    Push(rt, v);
+}
+void PushLogical(Runtime& rt, int16_t flag) {
+    Value v{kLogical, {}};
+    v.i = flag;
+    Push(rt, v);
+}
+void PushDate(Runtime& rt, int32_t day) {
+    Value v{kDate, {}};
+    v.date = day;
+    Push(rt, v);
+}
+void PushVarIndexRef(Runtime& rt, uint16_t symbol) {
+    Value v{kVarIndexRef, {}};
+    v.i = int16_t(symbol);
+    Push(rt, v);
+}
+void PushVarNameRef(Runtime& rt, const char* name) {
+    Value v{kVarNameRef, {}};
+    v.text = name;
+    Push(rt, v);
+}
+
+// --- Classification -------------------------------------------------------
+
+TextClass ClassifyText(Runtime& rt, const char* text) {
+    size_t len = std::strlen(text);
+    if (len == 1 && std::strchr("YNTFyntf", text[0])) return TextClass::Logical;
+    if (len >= 8 && len <= 10 && TextToDate(rt, text, nullptr)) return TextClass::Date;
+    for (const char* p = text; *p; ++p)
+        if (std::isalpha(static_cast<unsigned char>(*p))) return TextClass::Character;
+    return TextClass::Numeric;
+}
+
+// --- Pop primitives -------------------------------------------------------
+
+namespace {
+
+// 32768.0 itself does not fit 16 bits: it is out of range too.
+int16_t ToInteger(Runtime& rt, double d) {
+    if (!(d < 32768.0) || !(d >= -32768.0)) RaiseError(rt, 179);
+    return int16_t(std::trunc(d));
+}
+
+Number NumberOf(Runtime& rt, const Value& v) {
+    switch (v.type) {
+        case kInteger: return {true, v.i, double(v.i)};
+        case kNumeric: return {false, 0, v.num};
+        case kCharacter:
+        case kMemo:
+            if (v.text && ClassifyText(rt, v.text) == TextClass::Numeric)
+                return {false, 0, std::strtod(v.text, nullptr)};
+            [[fallthrough]];
+        default: RaiseError(rt, 3);
+    }
+}
+
+}  // namespace
+
+const char* PopCharacter(Runtime& rt) {
+    Value v = Pop(rt);
+    if (v.type != kCharacter && v.type != kMemo) RaiseError(rt, 111);
+    if (!v.text) RaiseError(rt, 75);
+    return v.text;
+}
+
+void PopTwoCharacters(Runtime& rt, const char*& first, const char*& second) {
+    second = PopCharacter(rt);
+    first = PopCharacter(rt);
+}
+
+Number PopNumber(Runtime& rt) {
+    return NumberOf(rt, Pop(rt));
+}
+
+double PopNumberAsDouble(Runtime& rt) {
+    return PopNumber(rt).AsDouble();
+}
+
+int16_t PopInteger(Runtime& rt) {
+    Number n = PopNumber(rt);
+    return n.isInteger ? n.i : ToInteger(rt, n.d);
+}
+
+TwoNumbers PopTwoNumbers(Runtime& rt) {
+    Number b = PopNumber(rt);
+    Number a = PopNumber(rt);
+    TwoNumbers r;
+    r.bothInteger = a.isInteger && b.isInteger;
+    r.ia = a.i;
+    r.ib = b.i;
+    r.a = a.AsDouble();
+    r.b = b.AsDouble();
+    return r;
+}
+
+int32_t PopDate(Runtime& rt) {
+    Value v = Pop(rt);
+    if (v.type != kDate) RaiseError(rt, 4);
+    return v.date;
+}
+
+void PopTwoDates(Runtime& rt, int32_t& first, int32_t& second) {
+    second = PopDate(rt);
+    first = PopDate(rt);
+}
+
+int16_t PopLogical(Runtime& rt) {
+    Value v = Pop(rt);
+    if (v.type != kLogical) RaiseError(rt, 5);
+    return v.i;
+}
+
+int PopAreaNumber(Runtime& rt) {
+    Value v = Pop(rt);
+    if (v.type != kInteger) RaiseError(rt, 3);
+    return v.i >= 1 && v.i <= 10 ? v.i - 1 : 0;
+}
+
+uint16_t PeekType(Runtime& rt) {
+    return rt.stack.PeekType();
+}
+
+Descriptor* PopVarRef(Runtime& rt) {
+    Value v = Pop(rt);
+    if (v.type == kVarIndexRef) {
+        uint16_t index = uint16_t(v.i);
+        Program& p = *rt.program;
+        if (index >= p.symbolCount) RaiseError(rt, 44);
+        SymbolEntry& sym = p.symbols[index];
+        Descriptor* d = sym.desc ? sym.desc : ResolveSymbol(rt, sym, index);
+        return d ? d : CreateVariable(rt, &sym, index, sym.name);
+    }
+    if (v.type == kVarNameRef) {
+        Descriptor* d = FindByName(rt, v.text);
+        return d ? d : CreateVariable(rt, nullptr, -1, v.text);
+    }
+    RaiseError(rt, 72);
+}
+
+const char* PopAsText(Runtime& rt) {
+    Value v = Pop(rt);
+    char* out = rt.outputBuffer;
+    switch (v.type) {
+        case kInteger: std::snprintf(out, sizeof rt.outputBuffer, "%17d", v.i); break;
+        case kLogical: std::strcpy(out, v.i ? ".T." : ".F."); break;
+        case kDate: FormatDate(rt, v.date, out); break;
+        case kNumeric: {
+            Registers& r = rt.reg;
+            int width = r.widthTracker > 0 ? r.widthTracker : 17;
+            int decimals;
+            if (rt.sets.Fixed())
+                decimals = -1;  // SET DECIMALS places, trailing zeros removed
+            else
+                decimals = r.decimalsTracker >= 0 && r.widthTracker > 0 ? r.decimalsTracker : -1;
+            if (rt.sets.Fixed()) {
+                FormatNumber(v.num, width, rt.decimals, out, true, rt.decimals);
+                TrimDecimals(out, width, rt.decimals);
+            } else {
+                FormatNumber(v.num, width, decimals, out, true, rt.decimals);
+            }
+            break;
+        }
+        case kCharacter:
+        case kMemo: {
+            if (!v.text) RaiseError(rt, 75);
+            size_t n = std::strlen(v.text);
+            if (n > kMaxText) n = kMaxText;
+            std::memmove(out, v.text, n);
+            out[n] = 0;
+            break;
+        }
+        default: RaiseVariableError(rt, nullptr, nullptr, 0, 76);
+    }
+    return out;
+}
+
+void PopValues(Runtime& rt, int n, Value* out) {
+    if (rt.stack.Depth() < n) RaiseError(rt, 44);
+    for (int k = 0; k < n; ++k) {
+        const Value& v = rt.stack.Peek(n - 1 - k);
+        if (v.type < 3 || v.type > 16) {
+            char line[40];
+            std::snprintf(line, sizeof line, "\nGetop error %d.", v.type);
+            rt.host->ConsoleWrite(line);
+            RaiseError(rt, 44);
+        }
+        out[k] = v;
+    }
+    for (int k = 0; k < n; ++k) rt.stack.Pop();
+}
+
+}  // namespace vel

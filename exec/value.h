@@ -1,0 +1,187 @@
+// Values, the value stack and the temporary text ring.
+//
+// Invariants:
+// - The stack is a fixed budget of kStackBytes bytes. Each entry costs its
+//   payload size (2, 4 or 8 bytes by type, see EntryCost) plus a 2-byte type
+//   word, exactly as the packed layout would; the entries themselves are kept
+//   as tagged records so that payloads can be native pointers. A push that
+//   would pass the budget raises error 44; nothing is ever written outside it.
+// - A Character entry points at text it does not own: a pool constant, a
+//   variable's text or a buffer of the text ring. A ring buffer stays valid
+//   until eight further temporaries have been taken.
+// - The stack is emptied at every top-level restart (error recovery).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+namespace vel {
+
+struct Descriptor;
+struct Runtime;
+
+// Type codes: tags of stack entries and descriptor types.
+enum Type : uint16_t {
+    kVarIndexRef = 3,  // reference to a variable by symbol index
+    kMarker = 4,       // marker word pushed by op 4
+    kInteger = 5,
+    kLogical = 6,
+    kDate = 7,
+    kNumeric = 8,
+    kCharacter = 9,
+    kExpression = 10,  // code block
+    kMemo = 11,
+    kPointer = 12,  // descriptor passed by reference
+    kArray = 13,
+    kCharLiteral = 14,  // op-code only
+    kVarNameRef = 15,   // reference to a variable by name
+    kPicture = 16,
+    kNotInit = 255,  // descriptor created but never assigned
+};
+
+// Name shown by type listings ("Not Init" for anything unknown).
+std::string_view TypeName(int type);
+// Type letter ('N', 'L', 'D', 'C', 'E', 'M', 'P') or -1.
+int TypeLetter(int type);
+// Type code of a field or file type letter, or -1.
+int TypeOfLetter(char letter);
+
+struct Value {
+    uint16_t type;
+    union {
+        int16_t i;              // Integer, Logical, marker, symbol index
+        int32_t date;           // Date: day number (0 = blank); also 32-bit integers
+        double num;             // Numeric
+        const char* text;       // Character, Memo, name reference
+        const uint16_t* block;  // Expression: points at its op 10
+        Descriptor* desc;       // Pointer
+        void* object;           // Picture
+    };
+};
+
+inline constexpr int kStackBytes = 958;
+inline constexpr int kMaxText = 2046;  // longest Character value where copied
+inline constexpr int kRingBuffers = 8;
+inline constexpr int kRingBufferSize = 2048;
+
+// Bytes an entry of this type costs in the stack budget (payload + type word).
+constexpr int EntryCost(uint16_t type) {
+    if (type >= 3 && type <= 6) return 4;
+    if (type == kNumeric) return 10;
+    return 6;
+}
+
+class ValueStack {
+  public:
+    // Enough slots for the cheapest entries filling the whole budget.
+    static constexpr int kMaxEntries = kStackBytes / 4;
+
+    void Reset() {
+        top_ = 0;
+        bytes_ = 0;
+    }
+    int Depth() const { return top_; }
+    int BytesUsed() const { return bytes_; }
+    bool Empty() const { return top_ == 0; }
+
+    // Adds an entry; false (and nothing written) when the budget would be passed.
+    bool TryPush(const Value& v) {
+        int cost = EntryCost(v.type);
+        if (bytes_ + cost > kStackBytes) [[unlikely]]
+            return false;
+        entries_[top_++] = v;
+        bytes_ += cost;
+        return true;
+    }
+    // Removes and returns the top entry; the caller checks Empty() first.
+    Value Pop() {
+        Value v = entries_[--top_];
+        bytes_ -= EntryCost(v.type);
+        return v;
+    }
+    // Type of the top entry without removing it (0 on an empty stack).
+    uint16_t PeekType() const { return top_ ? entries_[top_ - 1].type : 0; }
+    const Value& Peek(int fromTop = 0) const { return entries_[top_ - 1 - fromTop]; }
+    Value& At(int index) { return entries_[index]; }
+
+    // Truncate to a depth reached earlier (saved around nested calls).
+    void Restore(int depth);
+
+  private:
+    std::array<Value, kMaxEntries> entries_{};
+    int top_ = 0;
+    int bytes_ = 0;
+};
+
+// Eight rotating 2048-byte buffers for intermediate Character values.
+class TextRing {
+  public:
+    void Allocate();
+    void Free();
+    bool Allocated() const { return storage_ != nullptr; }
+    // The next buffer in turn; null when the ring is missing.
+    char* Take();
+    ~TextRing() { Free(); }
+
+  private:
+    char* storage_ = nullptr;
+    int next_ = 0;
+};
+
+// The next temporary text buffer; error 158 when the ring is missing.
+char* TakeTemp(Runtime& rt);
+
+// --- Push primitives ---------------------------------------------------
+// Every push goes through PushValue: a full stack raises error 44.
+void PushValue(Runtime& rt, const Value& v);
+void PushCharacter(Runtime& rt, const char* text);
+void PushMemo(Runtime& rt, const char* text);
+void PushNumeric(Runtime& rt, double value);
+void PushInteger(Runtime& rt, int16_t value);
+void PushLogical(Runtime& rt, int16_t flag);
+void PushDate(Runtime& rt, int32_t day);
+void PushVarIndexRef(Runtime& rt, uint16_t symbol);
+void PushVarNameRef(Runtime& rt, const char* name);
+
+// --- Pop primitives (each checks the type first and raises on mismatch) ---
+struct Number {
+    bool isInteger;
+    int16_t i;
+    double d;
+    double AsDouble() const { return isInteger ? double(i) : d; }
+};
+struct TwoNumbers {
+    bool bothInteger;
+    int16_t ia, ib;
+    double a, b;  // widened, always valid
+};
+
+const char* PopCharacter(Runtime& rt);
+void PopTwoCharacters(Runtime& rt, const char*& first, const char*& second);
+Number PopNumber(Runtime& rt);
+double PopNumberAsDouble(Runtime& rt);
+int16_t PopInteger(Runtime& rt);
+TwoNumbers PopTwoNumbers(Runtime& rt);
+int32_t PopDate(Runtime& rt);
+void PopTwoDates(Runtime& rt, int32_t& first, int32_t& second);
+int16_t PopLogical(Runtime& rt);
+int PopAreaNumber(Runtime& rt);
+Descriptor* PopVarRef(Runtime& rt);
+uint16_t PeekType(Runtime& rt);
+// The value as text in the shared output buffer (overwritten by the next call).
+const char* PopAsText(Runtime& rt);
+// Copies the top n entries (deepest first) into out and removes them;
+// "\nGetop error %d." and error 44 for a code outside 3..16.
+void PopValues(Runtime& rt, int n, Value* out);
+
+// How a text classifies for the Numeric pops and TYPE-like checks.
+enum class TextClass { Logical, Date, Character, Numeric };
+TextClass ClassifyText(Runtime& rt, const char* text);
+
+// Runs an Expression code block in a nested pass; with wantValue the value is
+// popped into rt.blockResult. Errors 44 (bad block or stack) and 93 (type).
+void EvaluateBlock(Runtime& rt, const uint16_t* block, bool wantValue);
+
+}  // namespace vel

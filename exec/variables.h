@@ -1,0 +1,113 @@
+// Variable descriptors and the memory-variable area.
+//
+// A descriptor describes a memory variable, an array element or a table
+// field. Its first 44 bytes in the packed form are the .MEM record:
+//
+//   Offset Width Field
+//   0      11    name, upper case, NUL-padded
+//   11     1     type code (255 = Not Init)
+//   12     2     length (Array: rows)
+//   14     1     decimals (Array: columns, 0 = one dimension)
+//   15     1     storage flag (3 when created; bit 2 = public)
+//   16     1     status
+//   17     1     area (12 for memory variables)
+//   18     4     left child          (pointers: meaningless in files)
+//   22     4     right child
+//   26     4     data
+//   30     4     handle
+//   34     2     owner symbol index (-1 = not bound)
+//   36     8     value
+//
+// In memory the pointer fields are native pointers.
+//
+// Invariants of the area: descriptors live in one block of `capacity` slots
+// in creation order; slots [0, count) are in use or released (empty name);
+// Character texts live in the text store and are NUL-terminated at their
+// length; the name tree links every named slot.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace vel {
+
+struct Runtime;
+struct SymbolEntry;
+struct Value;
+
+inline constexpr int kMemVarArea = 12;
+inline constexpr uint8_t kFlagPublic = 4;
+inline constexpr int kNameLength = 10;
+
+struct Descriptor {
+    char name[11];
+    uint8_t type;
+    uint16_t length;
+    uint8_t decimals;
+    uint8_t storage;
+    uint8_t status;
+    uint8_t area;
+    Descriptor* left;
+    Descriptor* right;
+    void* data;    // Character: text; Array: elements; Pointer: target; field: record place
+    void* handle;  // Memo, Picture: the loaded object
+    int16_t owner;
+    union {
+        int16_t i;
+        int32_t date;
+        double num;
+        const uint16_t* block;  // Expression
+    } value;
+
+    std::string_view Name() const;
+    char* Text() const { return static_cast<char*>(data); }
+};
+
+class VariableArea {
+  public:
+    // Sizes from the configuration (MEMVAR descriptors, MEMSIZE text bytes).
+    void Allocate(int capacity, int textSize);
+
+    int Count() const { return count_; }
+    int Capacity() const { return int(slots_.size()); }
+    Descriptor& Slot(int i) { return slots_[i]; }
+
+    // Name lookup in the tree; with owner >= 0 only descriptors whose owner is
+    // -1 or equals it are found.
+    Descriptor* Find(std::string_view name, int owner = -1) const;
+    // A new "Not Init" descriptor (compacting released slots when full; error 114).
+    Descriptor* Create(Runtime& rt, std::string_view name, int16_t owner);
+    // Changes the type; a Character that grows gets new room in the text store.
+    void Retype(Runtime& rt, Descriptor* d, uint8_t type, uint16_t length, uint8_t decimals);
+    // Stores a value into a memory variable (retyping as needed).
+    void Store(Runtime& rt, Descriptor* d, const Value& v);
+    // Releases slots from mark upward (highest first); public ones only when releasePublic.
+    void ReleaseFrom(Runtime& rt, int mark, bool releasePublic);
+    void Release(Runtime& rt, Descriptor* d);
+
+  private:
+    char* AllocText(Runtime& rt, int bytes);
+    void Compact(Runtime& rt);
+    void CompactText(Runtime& rt);
+    void RebuildTree();
+    void Insert(Descriptor* d);
+    void ForgetCached(Runtime& rt, Descriptor* d);
+
+    std::vector<Descriptor> slots_;
+    int count_ = 0;
+    Descriptor* root_ = nullptr;
+    std::vector<char> text_;
+    int textUsed_ = 0;
+};
+
+// Symbol resolution against the memory-variable area (fields come with the
+// work areas).
+Descriptor* ResolveSymbol(Runtime& rt, SymbolEntry& sym, int index);
+Descriptor* FindByName(Runtime& rt, std::string_view name);
+Descriptor* CreateVariable(Runtime& rt, SymbolEntry* sym, int index, std::string_view name);
+// Stores v through a reference entry (type 3 or 15), creating the variable when
+// missing and selecting an array element from the subscripts on the stack.
+void StoreIntoReference(Runtime& rt, const Value& ref, const Value& v);
+
+}  // namespace vel

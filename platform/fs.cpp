@@ -1,0 +1,68 @@
+#include "platform/fs.h"
+
+#include <strings.h>
+
+#include <filesystem>
+
+namespace vel::platform {
+namespace fs = std::filesystem;
+
+namespace {
+
+size_t LastSeparator(std::string_view name) {
+    return name.find_last_of("/\\:");
+}
+
+// Finds each component case-insensitively below an existing directory.
+std::string MatchCase(const std::string& path) {
+    std::error_code ec;
+    if (fs::exists(path, ec)) return path;
+    fs::path p(path);
+    fs::path result = p.is_absolute() ? fs::path("/") : fs::path(".");
+    bool relative = !p.is_absolute();
+    for (const fs::path& part : p.relative_path()) {
+        fs::path exact = result / part;
+        if (fs::exists(exact, ec)) {
+            result = exact;
+            continue;
+        }
+        bool found = false;
+        for (const auto& entry : fs::directory_iterator(result, ec)) {
+            if (strcasecmp(entry.path().filename().c_str(), part.c_str()) == 0) {
+                result = entry.path();
+                found = true;
+                break;
+            }
+        }
+        if (!found) return path;
+    }
+    std::string s = result.string();
+    if (relative && s.starts_with("./")) s.erase(0, 2);
+    return s;
+}
+
+}  // namespace
+
+std::string HostPath(std::string_view dosName) {
+    std::string s(dosName);
+    if (s.size() >= 2 && s[1] == ':' && std::isalpha(static_cast<unsigned char>(s[0])))
+        s.erase(0, 2);
+    for (char& c : s)
+        if (c == '\\') c = '/';
+    return s.empty() ? s : MatchCase(s);
+}
+
+bool HasExtension(std::string_view name) {
+    size_t sep = LastSeparator(name);
+    size_t dot = name.rfind('.');
+    return dot != std::string_view::npos && (sep == std::string_view::npos || dot > sep);
+}
+
+std::string BaseName(std::string_view name) {
+    size_t sep = LastSeparator(name);
+    std::string_view base = sep == std::string_view::npos ? name : name.substr(sep + 1);
+    size_t dot = base.rfind('.');
+    return std::string(dot == std::string_view::npos ? base : base.substr(0, dot));
+}
+
+}  // namespace vel::platform

@@ -60,6 +60,8 @@ int LoadErrorText(Runtime& rt, int n) {
     } else {
         e.fatal = false;
         e.message = fmt::format("ERR.DAT kann nicht geöffnet werden - Fehler {}", n);
+        // Keep the detail: without the file it is the only hint at the cause.
+        if (e.hasDetail) e.message += "\n" + e.detail;
         severity = -1;
     }
     e.hasDetail = false;
@@ -99,6 +101,11 @@ void RetryAfterError(Runtime& rt) {
     Retry(rt);
 }
 
+void EndRuntime(Runtime& rt, const char* reason, int exitStatus) {
+    rt.host->EndRuntime(reason, exitStatus);
+    throw RuntimeEnd{exitStatus};  // a host always unwinds; this keeps the promise
+}
+
 void RaiseError(Runtime& rt, int n) {
     LoadErrorText(rt, n);
     rt.err.lastError = n;
@@ -110,11 +117,11 @@ void RaiseError(Runtime& rt, int n) {
     if (rt.err.fatal) line += "..Schwerwiegend...";
     int answer = rt.host->MessageBox(BoxKind::ErrorChoice, rt.err.message + "\n" + line);
     // A fatal error always ends the run, and a batch job must see it failed.
-    if (rt.err.fatal) rt.host->EndRuntime(nullptr, 1);
+    if (rt.err.fatal) EndRuntime(rt, nullptr, 1);
     switch (answer) {
         case kAnswerRetry: Retry(rt);
         case kAnswerIgnore: Resume(rt);
-        default: rt.host->EndRuntime("Abgebrochen!!", 1);
+        default: EndRuntime(rt, "Abgebrochen!!", 1);
     }
 }
 

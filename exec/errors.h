@@ -30,6 +30,9 @@ struct RuntimeEnd {
     int exitStatus;
 };
 
+// Ends the runtime through the host (orderly end, then the process status).
+[[noreturn]] void EndRuntime(Runtime& rt, const char* reason, int exitStatus);
+
 [[noreturn]] void RaiseError(Runtime& rt, int n);
 [[noreturn]] void RaiseVariableError(Runtime& rt, const SymbolEntry* sym, const Descriptor* d,
                                      int location, int n);

@@ -272,8 +272,8 @@ bool PatternMatch(const char* pattern, const char* text) {
     for (;;) {
         if (*p == 0) return *t == 0;
         if (*p == '*') {
-            if (p[1] == 0) return true;
             if (*t == 0) return false;
+            if (p[1] == 0) return true;
             unsigned char c = p[1];
             const unsigned char* hit = reinterpret_cast<const unsigned char*>(
                 std::strchr(reinterpret_cast<const char*>(t), UpperAnsi(c)));

@@ -124,7 +124,7 @@ int ReadProgram(Runtime& rt, std::FILE* f, long offset, Program& p) {
     if (!rt.program) {
         ShowFileError(rt, n,
                       rt.overlayDepth > 0 ? rt.overlays[rt.overlayDepth - 1].callerFile : "");
-        rt.host->EndRuntime(nullptr, 1);
+        EndRuntime(rt, nullptr, 1);
     }
     RaiseError(rt, n);
 }
@@ -189,7 +189,7 @@ void RunOverlay(Runtime& rt, const std::string& name) {
     rt.overlayDepth = 0;
     if (int error = LoadOverlay(rt, name, 0)) {
         ShowFileError(rt, error, name);
-        rt.host->EndRuntime(nullptr, 1);
+        EndRuntime(rt, nullptr, 1);
     }
     rt.reg.currentArea = 0;
     rt.reg.statementArea = 0;

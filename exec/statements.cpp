@@ -51,7 +51,7 @@ int EvaluateAndDiscard(Runtime& rt) {
 }
 
 [[noreturn]] int Quit(Runtime& rt) {
-    rt.host->EndRuntime(" ", 0);
+    EndRuntime(rt, " ", 0);
 }
 
 // SET: the option number is popped; a switch variable takes modifier 1.

@@ -34,7 +34,7 @@ int FormatNumber(double x, int w, int d, char* out, bool terminate, int decimals
         return 1;
     }
     if (d >= 0) {
-        char format[16];
+        char format[32];
         std::snprintf(format, sizeof format, "%%%d.%df", w, d);
         std::snprintf(text, sizeof text, format, x);
     } else {
@@ -47,7 +47,7 @@ int FormatNumber(double x, int w, int d, char* out, bool terminate, int decimals
         while (n > 0 && p[n - 1] == ' ') --n;
         p[n] = 0;
         if (n > w) {
-            char format[16];
+            char format[32];
             std::snprintf(format, sizeof format, "%%%d.%de", w, w - 7 > 0 ? w - 7 : 0);
             std::snprintf(text, sizeof text, format, x);
         } else {

@@ -1,0 +1,63 @@
+// The collation order and the code page 1252 case mapping.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "functions/collate.h"
+
+namespace vel {
+namespace {
+
+int Cmp(const std::string& a, const std::string& b, bool secondary = true) {
+    int count = int(std::max(a.size(), b.size())) + 1;
+    return CollateCompare(a.c_str(), b.c_str(), count, secondary);
+}
+
+TEST(Collation, SortsWordsWithUmlautsAndAccents) {
+    // CP1252: C4 = Ä, E4 = ä, FC = ü (sorts as "uE"), D6 = Ö, E9 = é.
+    std::vector<std::string> words = {"Zebra",   "M\xFCller", "apfel",   "Ol",    "\xE4pfel",
+                                      "Mueller", "Bach",      "Mull",    "\xD6l", "Apfel",
+                                      "Muller",  "\xC4pfel",  "caf\xE9", "cafe"};
+    std::sort(words.begin(), words.end(),
+              [](const std::string& a, const std::string& b) { return Cmp(a, b) < 0; });
+    const std::vector<std::string> expected = {
+        "Apfel",     "\xC4pfel", "apfel", "\xE4pfel", "Bach", "cafe",  "caf\xE9",
+        "M\xFCller", "Mueller",  "Mull",  "Muller",   "Ol",   "\xD6l", "Zebra"};
+    EXPECT_EQ(words, expected);
+}
+
+TEST(Collation, PrimaryOnlyIgnoresCaseAndAccents) {
+    EXPECT_EQ(Cmp("MULLER", "muller", false), 0);
+    EXPECT_EQ(Cmp("\xC4RGER", "\xE4rger", false), 0);
+    // Only the lower-case letters flagged for expansion compare as letter + "E".
+    EXPECT_NE(Cmp("M\xDCLLER", "m\xFCller", false), 0);
+    EXPECT_EQ(Cmp("Caf\xE9", "CAFE", false), 0);
+    EXPECT_LT(Cmp("ABC", "ABD", false), 0);
+    // Secondary weights decide at the first differing position: A before a before B.
+    EXPECT_LT(Cmp("A", "a"), 0);
+    EXPECT_LT(Cmp("a", "B"), 0);
+}
+
+TEST(Collation, CountLimitsTheComparedPositions) {
+    EXPECT_EQ(CollateCompare("Smith", "Sm", 2, true), 0);
+    EXPECT_LT(CollateCompare("Sm", "Smith", 5, true), 0);  // the terminator sorts first
+    EXPECT_EQ(CollateCompare("abc", "", 0, true), 0);
+}
+
+TEST(CaseMapping, AnsiLettersIncluded) {
+    struct Case {
+        unsigned char lower, upper;
+    } cases[] = {{'a', 'A'}, {0xE4, 0xC4}, {0xFC, 0xDC}, {0xE9, 0xC9}, {0x9A, 0x8A}, {0xFF, 0x9F}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(UpperAnsi(c.lower), c.upper);
+        EXPECT_EQ(LowerAnsi(c.upper), c.lower);
+    }
+    EXPECT_EQ(UpperAnsi(0xDF), 0xDF);  // sharp s has no upper case here
+    EXPECT_EQ(UpperAnsi(0xF7), 0xF7);  // division sign
+    EXPECT_EQ(LowerAnsi(0xD7), 0xD7);  // multiplication sign
+}
+
+}  // namespace
+}  // namespace vel

@@ -1,0 +1,291 @@
+// The interpreter: arithmetic typing, dates, comparisons, texts, jumps, SET
+// switches and error recovery, on small assembled programs.
+#include <gtest/gtest.h>
+
+#include "exec/opcodes.h"
+#include "tests/unit/exec_support.h"
+
+namespace vel::test {
+namespace {
+
+using W = std::vector<uint16_t>;
+
+W Cat(std::initializer_list<W> parts) {
+    W out;
+    for (const W& p : parts) out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+W Int(int v) {
+    return {op::PushInt, uint16_t(int16_t(v))};
+}
+W Dbl(double d) {
+    uint16_t w[4];
+    std::memcpy(w, &d, 8);
+    return {op::PushDouble, w[0], w[1], w[2], w[3]};
+}
+W Date(int32_t day) {
+    return {op::PushDate, uint16_t(day), uint16_t(uint32_t(day) >> 16)};
+}
+W Text(OverlayBuilder& b, const char* s) {
+    return {op::PushCharConst, b.Text(s)};
+}
+W Say(W expr) {
+    return Cat({expr, {op::Say}});
+}
+
+struct Outcome {
+    int status;
+    std::vector<std::string> said;
+    int error;
+    size_t boxes = 0;
+};
+
+Outcome RunProgram(std::initializer_list<W> statements,
+                   const std::function<void(OverlayBuilder&)>& more = {}) {
+    ExecFixture fx;
+    OverlayBuilder b;
+    for (const W& s : statements) b.Statement(s);
+    if (more) more(b);
+    b.End();
+    int status = fx.Run(b);
+    return {status, fx.output, fx.rt.err.lastError};
+}
+
+TEST(Arithmetic, IntegerAndDoubleTyping) {
+    struct Case {
+        W expr;
+        const char* said;
+    } cases[] = {
+        {Cat({Int(177), Int(177), {op::Mul}}), "5:31329"},
+        {Cat({Int(178), Int(178), {op::Mul}}), "5:31684"},
+        {Cat({Int(200), Int(200), {op::Mul}}), "8:40000"},
+        {Cat({Int(-200), Int(200), {op::Mul}}), "8:-40000"},
+        {Cat({Int(7), Int(2), {op::Div}}), "8:3.50"},
+        {Cat({Int(6), Int(3), {op::Div}}), "5:2"},
+        {Cat({Int(7), Int(-3), {op::Mod}}), "5:1"},
+        {Cat({Int(-7), Int(3), {op::Mod}}), "5:-1"},
+        {Cat({Int(32767), Int(1), {op::Add}}), "5:-32768"},
+        {Cat({Dbl(0.1), Dbl(0.1), {op::Sub}}), "8:0"},
+        {Cat({Int(2), Int(10), {op::Pow}}), "8:1024"},
+        {Cat({Int(5), {op::Neg}}), "5:-5"},
+        {Cat({Dbl(2.5), {op::Neg}}), "8:-2.50"},
+        {Cat({Int(1), Dbl(0.5), {op::GenAdd}}), "8:1.50"},
+    };
+    for (const Case& c : cases) {
+        Outcome o = RunProgram({Say(c.expr)});
+        ASSERT_EQ(o.said.size(), 1u) << c.said;
+        EXPECT_EQ(o.said[0], c.said);
+    }
+}
+
+TEST(Arithmetic, Errors) {
+    struct Case {
+        W expr;
+        int error;
+    } cases[] = {
+        {Cat({Int(6), Int(0), {op::Div}}), 180},
+        {Cat({Int(6), Int(0), {op::Mod}}), 180},
+        {Cat({Dbl(6), Dbl(0), {op::Div}}), 180},
+        {Cat({Int(1), {op::PushLogical, 1}, {op::Add}}), 3},
+        {Cat({{op::PushLogical, 1}, {op::Not}, {op::PushInt, 1}, {op::And}}), 104},
+        {Cat({Int(1), Date(719178), {op::GenAdd}}), 3},
+    };
+    for (const Case& c : cases) {
+        Outcome o = RunProgram({Say(c.expr)});
+        EXPECT_EQ(o.error, c.error);
+        EXPECT_NE(o.status, 0);  // the box was answered with Abort
+    }
+}
+
+TEST(Dates, Arithmetic) {
+    Outcome o = RunProgram({Say(Cat({Date(719178), Int(1), {op::GenAdd}})),
+                            Say(Cat({Date(719190), Date(719178), {op::GenSub}})),
+                            Say(Cat({Date(719178), Dbl(1.9), {op::Sub}})),
+                            Say(Cat({Date(719178), Date(719179), {op::GenLt}}))});
+    EXPECT_EQ(o.said, (std::vector<std::string>{"7:01/02/70", "8:12", "7:12/31/69", "6:.T."}));
+}
+
+// Builds a program with a builder callback and runs it.
+Outcome RunBuilt(const std::function<void(OverlayBuilder&)>& build, std::deque<int> answers = {}) {
+    ExecFixture fx;
+    fx.host.answers = std::move(answers);
+    OverlayBuilder b;
+    build(b);
+    b.End();
+    int status = fx.Run(b);
+    return {status, fx.output, fx.rt.err.lastError, fx.host.boxes.size()};
+}
+
+W SetExact(int on) {
+    return {op::SetMod1, uint16_t(on), op::PushInt, 12, op::SetSwitch};
+}
+
+TEST(Texts, ConcatenationComparisonAndSearch) {
+    Outcome o = RunBuilt([](OverlayBuilder& b) {
+        auto T = [&](const char* s) { return Text(b, s); };
+        b.Statement(Say(Cat({T("ab  "), T("cd"), {op::GenAdd}})));
+        b.Statement(Say(Cat({T("ab  "), T("cd"), {op::GenSub}})));
+        b.Statement(Say(Cat({T("Smith"), T("Sm"), {op::GenEq}})));
+        b.Statement(Say(Cat({T("Sm"), T("Smith"), {op::GenEq}})));
+        b.Statement(Say(Cat({T("abc"), T(""), {op::GenEq}})));
+        b.Statement(SetExact(1));
+        b.Statement(Say(Cat({T("Smith"), T("Sm"), {op::GenEq}})));
+        b.Statement(Say(Cat({T("Sm"), T("Smith"), {op::GenLt}})));
+        b.Statement(Say(Cat({T("Smith"), T("Sm"), {op::GenLt}})));
+        b.Statement(Say(Cat({T("AB"), T("ABC"), {op::GenEq}})));
+        b.Statement(Say(Cat({T("ABC"), T("AB"), {op::GenEq}})));
+        b.Statement(Say(Cat({T("bc"), T("abcd"), {op::Contains}})));
+        b.Statement(Say(Cat({T(""), T("abcd"), {op::Contains}})));
+        b.Statement(Say(Cat({T("a"), T("B"), {op::CharGt + 1}})));  // collation, not bytes
+    });
+    EXPECT_EQ(o.said, (std::vector<std::string>{"9:ab  cd", "9:abcd", "6:.T.", "6:.F.", "6:.T.",
+                                                "6:.F.", "6:.T.", "6:.T.", "6:.F.", "6:.F.",
+                                                "6:.T.", "6:.F.", "6:.T."}));
+}
+
+TEST(Texts, PatternMatch) {
+    struct Case {
+        const char *text, *pattern;
+        bool match;
+    } cases[] = {
+        {"HELLO", "H?LLO", true}, {"HELLO", "H*", true},    {"HELLO", "*LO", false},
+        {"HELLO", "H*X", false},  {"HELLO", "HELL", false}, {"HELL", "HELLO", false},
+        {"", "*", false},         {"", "", true},           {"abc", "*b?", true},
+        {"HELLO", "h*", false},   {"Hello", "H*l?o", true}, {"HELLO", "*O", true},
+        {"AB", "AB*", false},
+    };
+    for (const Case& c : cases) {
+        Outcome o = RunBuilt([&](OverlayBuilder& b) {
+            b.Statement(Say(Cat({Text(b, c.text), Text(b, c.pattern), {op::Like}})));
+        });
+        EXPECT_EQ(o.said.at(0), c.match ? "6:.T." : "6:.F.") << c.text << " " << c.pattern;
+    }
+}
+
+TEST(Logic, OperatorsAndNumericComparisons) {
+    Outcome o = RunProgram({
+        Say(Cat({{op::PushLogical, 1}, {op::PushLogical, 0}, {op::Or}})),
+        Say(Cat({{op::PushLogical, 2}, {op::PushLogical, 1}, {op::And}})),
+        Say(Cat({{op::PushLogical, 0}, {op::Not}})),
+        Say(Cat({Int(3), Dbl(3.0), {op::GenEq}})),
+        Say(Cat({Dbl(2.5), Int(3), {op::GenGe}})),
+        Say(Cat({{op::PushLogical, 1}, Int(1), {op::GenEq}})),
+    });
+    EXPECT_EQ(o.said,
+              (std::vector<std::string>{"6:.T.", "6:.T.", "6:.T.", "6:.T.", "6:.F.", "6:.T."}));
+}
+
+TEST(Jumps, ConditionalAndUnconditional) {
+    // IF 0 (an Integer condition jumps like .F.) ... ELSE ... ENDIF, then a loop of three.
+    Outcome o = RunBuilt([](OverlayBuilder& b) {
+        uint16_t sym = b.Symbol("I");
+        uint16_t ifStmt = b.Statement({op::PushInt, 0, op::PushInt, 0, op::JumpIfFalse}, false);
+        b.Statement(Say(Int(1)));
+        uint16_t jumpEnd = b.Statement({op::PushInt, 0, op::Jump}, false);
+        uint16_t elseStart = b.Statement(Say(Int(2)));
+        uint16_t endIf =
+            b.Statement({op::PushRef, sym, op::PushInt, 0, op::SetMod1, 1, op::Assign});
+        uint16_t test = b.Statement(
+            {op::PushInt, 0, op::PushVar, sym, op::PushInt, 3, op::GenLt, op::JumpIfFalse}, false);
+        b.Statement({op::PushVar, sym, op::Say});
+        b.Statement({op::PushRef, sym, op::PushVar, sym, op::PushInt, 1, op::Add, op::SetMod1, 1,
+                     op::Assign});
+        b.Statement({op::PushInt, test, op::Jump}, false);
+        uint16_t after = b.Statement(Say(Int(9)));
+        auto& code = b.Code();
+        code[ifStmt + 2] = elseStart;  // operand of the first INT
+        code[jumpEnd + 2] = endIf;
+        code[test + 2] = after;
+    });
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.said, (std::vector<std::string>{"5:2", "5:0", "5:1", "5:2", "5:9"}));
+}
+
+TEST(Jumps, ToTheCurrentStatementRunsItAgain) {
+    ExecFixture fx;
+    OverlayBuilder b;
+    uint16_t sym = b.Symbol("N");
+    b.Statement({op::PushRef, sym, op::PushInt, 0, op::SetMod1, 1, op::Assign});
+    uint16_t again = b.Statement(
+        {op::PushRef, sym, op::PushVar, sym, op::PushInt, 1, op::Add, op::SetMod1, 1, op::Assign});
+    uint16_t test = b.Statement(
+        {op::PushInt, 0, op::PushVar, sym, op::PushInt, 5, op::GenGe, op::JumpIfFalse}, false);
+    b.Code()[test + 2] = again;
+    b.Statement({op::PushVar, sym, op::Say});
+    b.End();
+    EXPECT_EQ(fx.Run(b), 0);
+    EXPECT_EQ(fx.output, std::vector<std::string>{"5:5"});
+}
+
+TEST(SetSwitches, VariablesAndEntriesWithoutEffect) {
+    ExecFixture fx;
+    OverlayBuilder b;
+    b.Statement({op::SetMod1, 1, op::PushInt, 12, op::SetSwitch});
+    b.Statement({op::SetMod1, 7, op::PushInt, 10, op::SetSwitch});  // not settable
+    b.Statement({op::SetMod1, 5, op::PushInt, 24, op::SetSwitch});  // empty entry
+    b.Statement({op::PushInt, 40, op::Mod1FromStack, op::PushInt, 32, op::SetSwitch});
+    b.End();
+    EXPECT_EQ(fx.Run(b), 0);
+    EXPECT_TRUE(fx.rt.sets.Exact());
+    EXPECT_EQ(fx.rt.sets.Get(10), 0);
+    EXPECT_EQ(fx.rt.sets.Get(24), 0);
+    EXPECT_EQ(fx.rt.sets.Get(setopt::MemoWidth), 40);
+    EXPECT_EQ(fx.rt.sets.Get(setopt::DelimiterChars), 0x3A3A);
+}
+
+TEST(Recovery, IgnoreResumesAfterTheFailingStatementAndRetryRunsItAgain) {
+    // Ignore: the failing statement is skipped.
+    Outcome ignore = RunBuilt(
+        [](OverlayBuilder& b) {
+            b.Statement(Say(Cat({Int(1), Int(0), {op::Div}})));
+            b.Statement(Say(Int(5)));
+        },
+        {kAnswerIgnore});
+    EXPECT_EQ(ignore.status, 0);
+    EXPECT_EQ(ignore.said, std::vector<std::string>{"5:5"});
+
+    // Retry runs the same statement again: it fails twice more, then Abort ends the run.
+    Outcome retry = RunBuilt(
+        [](OverlayBuilder& b) {
+            b.Statement(Say(Int(3)));
+            b.Statement(Say(Cat({Int(1), Int(0), {op::Div}})));
+        },
+        {kAnswerRetry, kAnswerRetry});
+    EXPECT_NE(retry.status, 0);
+    EXPECT_EQ(retry.error, 180);
+    EXPECT_EQ(retry.boxes, 3u);
+    EXPECT_EQ(retry.said, std::vector<std::string>{"5:3"});
+}
+
+TEST(Recovery, ErrorLineNamesProgramAndLine) {
+    ExecFixture fx;
+    OverlayBuilder b;
+    b.Statement({op::PushCharConst, b.Text("DEMO"), op::ProcName});
+    b.Statement({op::Line, 7, op::PushInt, 1, op::PushInt, 0, op::Div, op::Say});
+    b.End();
+    EXPECT_EQ(fx.Run(b), 1);
+    ASSERT_EQ(fx.host.boxes.size(), 1u);
+    EXPECT_NE(fx.host.boxes[0].find("\nProgramm-DEMO, Zeile 7."), std::string::npos);
+    EXPECT_NE(fx.host.boxes[0].find("ERR.DAT kann nicht geöffnet werden - Fehler 180"),
+              std::string::npos);
+}
+
+TEST(Statements, UnbuiltStatementNamesItself) {
+    ExecFixture fx;
+    OverlayBuilder b;
+    b.Statement({op::PushCharConst, b.Text("KUNDEN"), op::FileDbf, 155});
+    b.End();
+    EXPECT_EQ(fx.Run(b), 1);
+    ASSERT_EQ(fx.host.boxes.size(), 1u);
+    EXPECT_NE(fx.host.boxes[0].find("Anweisung 155 (USE)"), std::string::npos);
+    EXPECT_EQ(fx.rt.err.lastError, 44);
+}
+
+TEST(Statements, QuitEndsWithStatusZero) {
+    Outcome o = RunProgram({Say(Int(1)), {op::Quit}, Say(Int(2))});
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.said, std::vector<std::string>{"5:1"});
+}
+
+}  // namespace
+}  // namespace vel::test

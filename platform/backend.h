@@ -1,0 +1,56 @@
+// The display back-end interface: a back end shows frames, delivers input
+// and reports what it can do. The window system asks it for input only when
+// its own queue is empty, one event at a time.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "platform/frame.h"
+#include "platform/message_box.h"
+
+namespace vel::platform {
+
+struct Capabilities {
+    int screenWidth = 1024;  // virtual screen in pixels
+    int screenHeight = 768;
+    int colours = 1 << 24;  // fewer than 3 means a monochrome display
+    bool interactive = false;
+};
+
+struct InputEvent {
+    enum class Kind : uint8_t {
+        Key,   // a key with modifiers (vk:: and mod:: values)
+        Text,  // typed characters, code-page bytes
+        Quit,  // no more input will come: the queue gets the quit message
+    };
+    Kind kind = Kind::Key;
+    int key = 0;
+    unsigned modifiers = 0;
+    std::string text;
+    int quitCode = 0;
+
+    static InputEvent KeyPress(int key, unsigned modifiers = 0) {
+        return {Kind::Key, key, modifiers, {}, 0};
+    }
+    static InputEvent Typed(std::string bytes) { return {Kind::Text, 0, 0, std::move(bytes), 0}; }
+    static InputEvent QuitWith(int code) { return {Kind::Quit, 0, 0, {}, code}; }
+    bool operator==(const InputEvent&) const = default;
+};
+
+class Backend {
+  public:
+    virtual ~Backend() = default;
+    virtual Capabilities GetCapabilities() const { return {}; }
+    // Shows a composited frame; the back end diffs against what it showed last.
+    virtual void Present(const Frame& frame) = 0;
+    // The next input event; with wait, blocks until there is one (nullopt then
+    // means that no input can ever come).
+    virtual std::optional<InputEvent> PollInput(bool wait) = 0;
+    // Answers a message box at once (scripted input), or nullopt to let the
+    // box's modal loop read keys.
+    virtual std::optional<BoxButton> AnswerBox(const BoxSpec&) { return std::nullopt; }
+    virtual void Beep() {}
+};
+
+}  // namespace vel::platform

@@ -1,0 +1,25 @@
+// Code pages at the edges: the runtime works on CP1252 bytes (CP437 with the
+// OEM font); back ends show them as Unicode. Bytes 1..31 and 127 have glyphs
+// of their own in both code pages, as the display fonts draw them.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vel::platform {
+
+enum class CodePage : uint8_t { Ansi1252, Oem437 };
+
+// Byte 0 is a blank; bytes that CP1252 leaves undefined give U+FFFD.
+char32_t ToUnicode(uint8_t byte, CodePage cp);
+void AppendUtf8(std::string& out, char32_t c);
+// With keepControls the bytes below 32 stay control characters (for plain
+// text such as message-box echoes) instead of becoming glyphs.
+std::string ToUtf8(std::string_view bytes, CodePage cp, bool keepControls = false);
+// UTF-8 to CP1252 bytes; nullopt for malformed UTF-8 or a character that
+// CP1252 cannot hold.
+std::optional<std::string> Utf8ToAnsi(std::string_view utf8);
+
+}  // namespace vel::platform

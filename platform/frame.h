@@ -1,0 +1,84 @@
+// The frame: what the core composites for the back ends. It is a grid of
+// character cells over the virtual screen (8 x 16 pixels per cell), each a
+// code-page byte and an 8-bit attribute (low nibble foreground, high nibble
+// background), plus the place of the main console and its caret.
+//
+// Invariants: cells.size() == rows * cols; every cell holds a printable
+// byte (0 never appears: empty console cells are composited as blanks).
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace vel::platform {
+
+inline constexpr int kCellWidth = 8;
+inline constexpr int kCellHeight = 16;
+
+struct Cell {
+    uint8_t ch = ' ';
+    uint8_t attr = 0;
+    bool operator==(const Cell&) const = default;
+};
+
+// A rectangle in frame cells.
+struct CellRect {
+    int row = 0, col = 0, rows = 0, cols = 0;
+    bool Contains(int r, int c) const {
+        return r >= row && r < row + rows && c >= col && c < col + cols;
+    }
+};
+
+struct Frame {
+    int rows = 0, cols = 0;
+    std::vector<Cell> cells;
+    CellRect console;         // the main console's visible grid
+    bool oemCharset = false;  // bytes are CP437 (the OEM font) instead of CP1252
+    bool caretVisible = false;
+    int caretRow = 0, caretCol = 0;  // frame cell of the caret
+
+    void Resize(int r, int c) {
+        rows = r;
+        cols = c;
+        cells.assign(size_t(r) * c, Cell{});
+    }
+    bool Inside(int r, int c) const { return r >= 0 && r < rows && c >= 0 && c < cols; }
+    Cell& At(int r, int c) { return cells[size_t(r) * cols + c]; }
+    const Cell& At(int r, int c) const { return cells[size_t(r) * cols + c]; }
+};
+
+// Drawing into the frame on behalf of one window: coordinates are cells
+// relative to the window's client grid, clipped to the window and the frame.
+class Canvas {
+  public:
+    Canvas(Frame& frame, int originRow, int originCol, CellRect clip)
+        : frame_(frame), row_(originRow), col_(originCol), clip_(clip) {}
+
+    // Writes one byte (0 is shown as a blank).
+    void Put(int r, int c, uint8_t ch, uint8_t attr);
+    void Text(int r, int c, std::string_view bytes, uint8_t attr);
+    void Fill(int r, int c, int rows, int cols, uint8_t attr);
+    // Fills the whole clip area.
+    void Clear(uint8_t attr);
+    Frame& frame() { return frame_; }
+    int OriginRow() const { return row_; }
+    int OriginCol() const { return col_; }
+
+  private:
+    Frame& frame_;
+    int row_, col_;
+    CellRect clip_;
+};
+
+// The colour of an attribute nibble (bit 2 red, bit 1 green, bit 0 blue,
+// bit 3 bright): present components are 255 bright and 128 otherwise; on a
+// monochrome display the result is white when the components sum to at
+// least 383, else black.
+struct Rgb {
+    uint8_t r, g, b;
+    bool operator==(const Rgb&) const = default;
+};
+Rgb NibbleColour(int nibble, bool colourDisplay = true);
+
+}  // namespace vel::platform

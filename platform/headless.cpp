@@ -1,0 +1,284 @@
+#include "platform/headless.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+
+#include "platform/codepage.h"
+#include "platform/messages.h"
+
+namespace vel::platform {
+namespace {
+
+struct KeyName {
+    std::string_view name;
+    int key;
+    unsigned modifiers;
+};
+// clang-format off
+constexpr KeyName kKeyNames[] = {
+    {"Enter", vk::Return, 0},   {"Return", vk::Return, 0},     {"Esc", vk::Escape, 0},
+    {"Escape", vk::Escape, 0},  {"Up", vk::Up, 0},             {"Down", vk::Down, 0},
+    {"Left", vk::Left, 0},      {"Right", vk::Right, 0},       {"Home", vk::Home, 0},
+    {"End", vk::End, 0},        {"PgUp", vk::PageUp, 0},       {"PageUp", vk::PageUp, 0},
+    {"PgDn", vk::PageDown, 0},  {"PageDown", vk::PageDown, 0}, {"Ins", vk::Insert, 0},
+    {"Insert", vk::Insert, 0},  {"Del", vk::Delete, 0},        {"Delete", vk::Delete, 0},
+    {"Tab", vk::Tab, 0},        {"ShiftTab", vk::Tab, mod::Shift},
+    {"Backspace", vk::Back, 0}, {"BS", vk::Back, 0},           {"Space", vk::Space, 0},
+    {"NumMul", vk::Multiply, 0},
+};
+// clang-format on
+
+bool EqualNoCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+bool StartsNoCase(std::string_view s, std::string_view prefix) {
+    return s.size() >= prefix.size() && EqualNoCase(s.substr(0, prefix.size()), prefix);
+}
+
+std::string_view Trim(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+    return s;
+}
+
+bool ParseNumber(std::string_view s, int& value) {
+    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
+    return ec == std::errc() && p == s.data() + s.size();
+}
+
+ScriptItem Input(InputEvent e) {
+    return ScriptItem{ScriptItem::Kind::Input, std::move(e)};
+}
+
+// One line that is neither a comment nor a box line.
+bool ParseLine(std::string_view line, Script& out, std::string& error) {
+    std::string run;  // UTF-8 text not yet converted
+    auto flush = [&]() {
+        if (run.empty()) return true;
+        auto bytes = Utf8ToAnsi(run);
+        if (!bytes) {
+            error = "text that CP1252 cannot hold: " + run;
+            return false;
+        }
+        out.items.push_back(Input(InputEvent::Typed(*bytes)));
+        run.clear();
+        return true;
+    };
+    for (size_t i = 0; i < line.size();) {
+        if (line[i] != '{') {
+            run += line[i++];
+            continue;
+        }
+        if (i + 1 < line.size() && line[i + 1] == '{') {
+            run += '{';
+            i += 2;
+            continue;
+        }
+        size_t close = line.find('}', i);
+        if (close == std::string_view::npos) {
+            error = "missing } after {";
+            return false;
+        }
+        if (!flush()) return false;
+        std::string_view token = line.substr(i + 1, close - i - 1);
+        i = close + 1;
+        int key = 0, code = 0;
+        unsigned mods = 0;
+        if (EqualNoCase(token, "Dump")) {
+            out.items.push_back(ScriptItem{ScriptItem::Kind::Dump, {}});
+        } else if (token.starts_with('#')) {
+            if (!ParseNumber(token.substr(1), code) || code < 1 || code > 255) {
+                error = "character code out of range: {" + std::string(token) + "}";
+                return false;
+            }
+            out.items.push_back(Input(InputEvent::Typed(std::string(1, char(code)))));
+        } else if (auto b = ButtonFromName(token)) {
+            out.answers.push_back(*b);
+        } else if (ParseKeyName(token, key, mods)) {
+            out.items.push_back(Input(InputEvent::KeyPress(key, mods)));
+        } else {
+            error = "unknown key {" + std::string(token) + "}";
+            return false;
+        }
+    }
+    return flush();
+}
+
+}  // namespace
+
+bool ParseKeyName(std::string_view name, int& key, unsigned& modifiers) {
+    modifiers = 0;
+    for (bool more = true; more;) {
+        more = false;
+        for (auto [prefix, bit] : {std::pair{"Ctrl+", mod::Ctrl}, std::pair{"Shift+", mod::Shift},
+                                   std::pair{"Alt+", mod::Alt}})
+            if (StartsNoCase(name, prefix)) {
+                modifiers |= bit;
+                name.remove_prefix(std::string_view(prefix).size());
+                more = true;
+            }
+    }
+    for (const KeyName& k : kKeyNames)
+        if (EqualNoCase(name, k.name)) {
+            key = k.key;
+            modifiers |= k.modifiers;
+            return true;
+        }
+    int n = 0;
+    if (name.size() >= 2 && (name[0] == 'F' || name[0] == 'f') && ParseNumber(name.substr(1), n) &&
+        n >= 1 && n <= 16) {
+        key = vk::F(n);
+        return true;
+    }
+    if (name.size() == 1 && std::isalnum(static_cast<unsigned char>(name[0]))) {
+        key = std::toupper(static_cast<unsigned char>(name[0]));
+        return true;
+    }
+    return false;
+}
+
+bool ParseScript(std::string_view text, Script& out, ScriptError& error) {
+    out = Script{};
+    int number = 0;
+    while (!text.empty()) {
+        size_t nl = text.find('\n');
+        std::string_view line = text.substr(0, nl);
+        text = nl == std::string_view::npos ? std::string_view{} : text.substr(nl + 1);
+        ++number;
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (line.empty() || line.front() == '#') continue;
+        std::string message;
+        if (StartsNoCase(line, "box:")) {
+            std::string_view name = Trim(line.substr(4));
+            if (auto b = ButtonFromName(name)) {
+                out.answers.push_back(*b);
+                continue;
+            }
+            message = "unknown box answer: " + std::string(name);
+        } else if (ParseLine(line, out, message)) {
+            continue;
+        }
+        error = ScriptError{number, message};
+        return false;
+    }
+    return true;
+}
+
+// --- Dumps -------------------------------------------------------------------
+
+namespace {
+
+CellRect DumpRegion(const Frame& f) {
+    return f.console.rows > 0 ? f.console : CellRect{0, 0, f.rows, f.cols};
+}
+
+}  // namespace
+
+std::string DumpText(const Frame& f) {
+    CellRect r = DumpRegion(f);
+    CodePage cp = f.oemCharset ? CodePage::Oem437 : CodePage::Ansi1252;
+    std::string out;
+    for (int row = r.row; row < r.row + r.rows; ++row) {
+        std::string bytes;
+        for (int col = r.col; col < r.col + r.cols; ++col)
+            bytes += f.Inside(row, col) ? char(f.At(row, col).ch) : ' ';
+        while (!bytes.empty() && bytes.back() == ' ') bytes.pop_back();
+        out += ToUtf8(bytes, cp);
+        out += '\n';
+    }
+    return out;
+}
+
+std::string DumpAttributes(const Frame& f) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    CellRect r = DumpRegion(f);
+    std::string out;
+    for (int row = r.row; row < r.row + r.rows; ++row) {
+        for (int col = r.col; col < r.col + r.cols; ++col) {
+            uint8_t a = f.Inside(row, col) ? f.At(row, col).attr : 0;
+            out += kHex[a >> 4];
+            out += kHex[a & 15];
+        }
+        out += '\n';
+    }
+    return out;
+}
+
+// --- The back end --------------------------------------------------------------
+
+HeadlessBackend::HeadlessBackend(Script script, Capabilities caps)
+    : script_(std::move(script)), caps_(caps) {}
+
+HeadlessBackend::~HeadlessBackend() {
+    for (std::FILE* f : {text_, attrs_})
+        if (f && f != stdout) std::fclose(f);
+}
+
+std::string HeadlessBackend::OpenDumps(const std::string& textPath, const std::string& attrPath) {
+    auto open = [](const std::string& path, std::FILE*& f) -> std::string {
+        if (path.empty()) return {};
+        f = path == "-" ? stdout : std::fopen(path.c_str(), "w");
+        return f ? std::string() : "cannot write " + path;
+    };
+    std::string error = open(textPath, text_);
+    return error.empty() ? open(attrPath, attrs_) : error;
+}
+
+void HeadlessBackend::WriteDump() {
+    for (auto [f, dump] : {std::pair{text_, &DumpText}, std::pair{attrs_, &DumpAttributes}}) {
+        if (!f) continue;
+        if (wroteSnapshot_) std::fputs("\f\n", f);
+        std::fputs(dump(last_).c_str(), f);
+        std::fflush(f);
+    }
+    wroteSnapshot_ = true;
+}
+
+std::optional<InputEvent> HeadlessBackend::PollInput(bool wait) {
+    while (next_ < script_.items.size()) {
+        const ScriptItem& item = script_.items[next_++];
+        if (item.kind == ScriptItem::Kind::Dump) {
+            WriteDump();
+            continue;
+        }
+        return item.input;
+    }
+    if (!wait && ++idlePolls_ < kIdlePolls) return std::nullopt;
+    idlePolls_ = 0;
+    if (escapes_ < kExtraEscapes) {
+        ++escapes_;
+        return InputEvent::KeyPress(vk::Escape);
+    }
+    return InputEvent::QuitWith(1);
+}
+
+std::optional<BoxButton> HeadlessBackend::AnswerBox(const BoxSpec& spec) {
+    BoxButton answer =
+        spec.buttons[size_t(std::clamp(spec.defaultButton, 0, int(spec.buttons.size()) - 1))];
+    std::string note = " (default)";
+    if (!script_.answers.empty()) {
+        BoxButton wanted = script_.answers.front();
+        script_.answers.pop_front();
+        if (std::find(spec.buttons.begin(), spec.buttons.end(), wanted) != spec.buttons.end()) {
+            answer = wanted;
+            note.clear();
+        } else {
+            note = " (default; the box has no " + std::string(ButtonName(wanted)) + ")";
+        }
+    }
+    if (echo_) {
+        std::string out = "--- " + ToUtf8(spec.title, CodePage::Ansi1252, true) + " ---\n" +
+                          ToUtf8(spec.text, CodePage::Ansi1252, true) + "\n--> " +
+                          std::string(ButtonName(answer)) + note + "\n";
+        std::fputs(out.c_str(), echo_);
+        std::fflush(echo_);
+    }
+    return answer;
+}
+
+}  // namespace vel::platform

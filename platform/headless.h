@@ -1,0 +1,95 @@
+// The headless back end: input from a script, screens dumped as text.
+//
+// Script syntax (UTF-8, one item per line or several inline):
+//   plain text            typed as characters (converted to CP1252)
+//   {Enter} {Esc} ...     a key by name; Ctrl+, Shift+ and Alt+ prefixes
+//                         combine ({Ctrl+A}, {Shift+F3}, {Alt+F4})
+//   {#N}                  the character with CP1252 code N (1..255)
+//   {{                    a literal "{"
+//   {OK} {Cancel} {Abort} {Retry} {Ignore} {Yes} {No}
+//                         the answer of a message box
+//   box: NAME             the same, as a line of its own
+//   {Dump}                writes the current screen to the dump file
+//   # ...                 a comment line ("#" in the first column)
+// Line ends type nothing. Box answers form their own queue: the n-th box takes
+// the n-th answer wherever it stands; keys never answer a box.
+//
+// When the script is used up: a box takes its default button; each blocking
+// key wait gets Esc, up to kExtraEscapes times, and after that the quit
+// message (code 1) ends the program; a polling read gets no key, but after
+// kIdlePolls empty polls in a row it gets Esc as a wait would.
+#pragma once
+
+#include <cstdio>
+#include <deque>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/backend.h"
+
+namespace vel::platform {
+
+struct ScriptItem {
+    enum class Kind : uint8_t { Input, Dump };
+    Kind kind = Kind::Input;
+    InputEvent input;
+    bool operator==(const ScriptItem&) const = default;
+};
+
+struct Script {
+    std::vector<ScriptItem> items;
+    std::deque<BoxButton> answers;
+};
+
+struct ScriptError {
+    int line = 0;
+    std::string message;
+};
+
+// False with the first error when the text is not a valid script.
+bool ParseScript(std::string_view text, Script& out, ScriptError& error);
+// The key of a name in braces without the braces ("Ctrl+A", "F5"); false when unknown.
+bool ParseKeyName(std::string_view name, int& key, unsigned& modifiers);
+
+// The main console of a frame as UTF-8 text, one line per row, trailing blanks
+// removed; and its attributes, two upper-case hex digits per cell.
+std::string DumpText(const Frame& frame);
+std::string DumpAttributes(const Frame& frame);
+
+class HeadlessBackend : public Backend {
+  public:
+    static constexpr int kExtraEscapes = 16;
+    static constexpr long kIdlePolls = 1'000'000;
+
+    explicit HeadlessBackend(Script script, Capabilities caps = {});
+    ~HeadlessBackend() override;
+
+    // Where dumps go ("-" is standard output; empty: none). An error text on failure.
+    std::string OpenDumps(const std::string& textPath, const std::string& attrPath);
+    // Writes the last presented frame as one more snapshot.
+    void WriteDump();
+    // Where the box echo goes (standard error unless redirected, e.g. in tests).
+    void SetEcho(std::FILE* f) { echo_ = f; }
+    bool InputExhausted() const { return next_ >= script_.items.size(); }
+    const Frame& LastFrame() const { return last_; }
+
+    Capabilities GetCapabilities() const override { return caps_; }
+    void Present(const Frame& frame) override { last_ = frame; }
+    std::optional<InputEvent> PollInput(bool wait) override;
+    std::optional<BoxButton> AnswerBox(const BoxSpec& spec) override;
+
+  private:
+    Script script_;
+    Capabilities caps_;
+    size_t next_ = 0;
+    int escapes_ = 0;
+    long idlePolls_ = 0;
+    Frame last_;
+    std::FILE* echo_ = stderr;
+    std::FILE* text_ = nullptr;
+    std::FILE* attrs_ = nullptr;
+    bool wroteSnapshot_ = false;
+};
+
+}  // namespace vel::platform

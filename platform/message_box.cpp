@@ -1,0 +1,130 @@
+#include "platform/message_box.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "platform/backend.h"
+#include "platform/window_system.h"
+
+namespace vel::platform {
+namespace {
+
+struct ButtonInfo {
+    BoxButton button;
+    std::string_view caption;
+    std::string_view name;
+};
+// clang-format off
+constexpr ButtonInfo kButtons[] = {
+    {BoxButton::Ok,     "OK",          "OK"},
+    {BoxButton::Cancel, "Abbrechen",   "Cancel"},
+    {BoxButton::Abort,  "Abbrechen",   "Abort"},
+    {BoxButton::Retry,  "Wiederholen", "Retry"},
+    {BoxButton::Ignore, "Ignorieren",  "Ignore"},
+    {BoxButton::Yes,    "Ja",          "Yes"},
+    {BoxButton::No,     "Nein",        "No"},
+};
+// clang-format on
+
+const ButtonInfo& Info(BoxButton b) {
+    return kButtons[int(b)];
+}
+static_assert(int(BoxButton::No) == std::size(kButtons) - 1);
+
+bool SameLetter(char a, char b) {
+    return std::toupper(static_cast<unsigned char>(a)) ==
+           std::toupper(static_cast<unsigned char>(b));
+}
+
+int IndexOf(const BoxSpec& s, BoxButton b) {
+    auto it = std::find(s.buttons.begin(), s.buttons.end(), b);
+    return it == s.buttons.end() ? -1 : int(it - s.buttons.begin());
+}
+
+// Keeps the box on screen for exactly as long as its loop runs, also when a
+// dispatched message unwinds through it.
+class BoxGuard {
+  public:
+    BoxGuard(WindowSystem& ws, WindowSystem::OpenBox* box) : ws_(ws), box_(box) { ws.PushBox(box); }
+    ~BoxGuard() { ws_.PopBox(box_); }
+    BoxGuard(const BoxGuard&) = delete;
+    BoxGuard& operator=(const BoxGuard&) = delete;
+
+  private:
+    WindowSystem& ws_;
+    WindowSystem::OpenBox* box_;
+};
+
+}  // namespace
+
+std::string_view ButtonCaption(BoxButton b) {
+    return Info(b).caption;
+}
+std::string_view ButtonName(BoxButton b) {
+    return Info(b).name;
+}
+
+std::optional<BoxButton> ButtonFromName(std::string_view name) {
+    for (const ButtonInfo& i : kButtons)
+        if (name.size() == i.name.size() &&
+            std::equal(name.begin(), name.end(), i.name.begin(), SameLetter))
+            return i.button;
+    return std::nullopt;
+}
+
+BoxButton MessageBox(WindowSystem& ws, const BoxSpec& request) {
+    BoxSpec spec = request;
+    if (spec.buttons.empty()) spec.buttons = {BoxButton::Ok};
+    const int count = int(spec.buttons.size());
+    const int fallback = std::clamp(spec.defaultButton, 0, count - 1);
+    WindowSystem::OpenBox box{&spec, fallback};
+    BoxGuard guard(ws, &box);
+    ws.Present(true);
+
+    if (Backend* b = ws.GetBackend())
+        if (auto answer = b->AnswerBox(spec))
+            return IndexOf(spec, *answer) >= 0 ? *answer : spec.buttons[fallback];
+
+    for (;;) {
+        Msg m;
+        if (!ws.GetMessage(m)) {
+            // Leave the quit message for the loop that owns the program.
+            ws.PostQuitMessage(int(m.wParam));
+            return spec.buttons[fallback];
+        }
+        switch (m.message) {
+            case wm::KeyDown:
+                switch (int(m.wParam)) {
+                    case vk::Left: box.focus = (box.focus + count - 1) % count; break;
+                    case vk::Right: box.focus = (box.focus + 1) % count; break;
+                    case vk::Tab:
+                        box.focus = (m.lParam & mod::Shift) ? (box.focus + count - 1) % count
+                                                            : (box.focus + 1) % count;
+                        break;
+                    case vk::Return:
+                    case vk::Space: return spec.buttons[box.focus];
+                    case vk::Escape:
+                        for (BoxButton b : {BoxButton::Cancel, BoxButton::No})
+                            if (IndexOf(spec, b) >= 0) return b;
+                        break;
+                    default:
+                        if (m.wParam >= 'A' && m.wParam <= 'Z')
+                            for (BoxButton b : spec.buttons)
+                                if (SameLetter(ButtonCaption(b)[0], char(m.wParam))) return b;
+                        break;
+                }
+                ws.Invalidate();
+                break;
+            case wm::Char:
+                for (BoxButton b : spec.buttons)
+                    if (SameLetter(ButtonCaption(b)[0], char(m.wParam))) return b;
+                break;
+            case wm::KeyUp:
+            case wm::SysKeyDown:
+            case wm::SysKeyUp: break;
+            default: ws.DispatchMessage(m); break;
+        }
+    }
+}
+
+}  // namespace vel::platform

@@ -1,0 +1,567 @@
+#include "platform/window_system.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "platform/backend.h"
+#include "platform/message_box.h"
+
+namespace vel::platform {
+
+struct WindowSystem::Window {
+    Hwnd handle = 0;
+    const WindowClass* cls = nullptr;
+    std::string title;
+    uint32_t style = 0;
+    Rect rect;
+    Hwnd owner = 0;
+    bool menuBar = false;
+    bool visible = false;
+    bool iconic = false;
+    bool destroying = false;
+    bool closeEnabled = true;
+    std::vector<uint8_t> extra;
+    void* context = nullptr;
+};
+
+namespace {
+
+// Attributes of the window chrome: caption white on blue, frame and menu bar
+// black on grey, message boxes black on white.
+constexpr uint8_t kCaptionAttr = 0x1F, kFrameAttr = 0x70, kBoxAttr = 0xF0, kFocusAttr = 0x1F;
+
+constexpr bool Framed(uint32_t s) {
+    return s & (style::Caption | style::Border | style::ThickFrame | style::DlgFrame);
+}
+
+int CeilDiv(int a, int b) {
+    return a >= 0 ? (a + b - 1) / b : -((-a) / b);
+}
+int FloorDiv(int a, int b) {
+    return a >= 0 ? a / b : -((-a + b - 1) / b);
+}
+
+std::string Upper(std::string_view s) {
+    std::string u(s);
+    for (char& c : u) c = char(std::toupper(static_cast<unsigned char>(c)));
+    return u;
+}
+
+}  // namespace
+
+WindowSystem::WindowSystem(Backend* backend) : backend_(backend) {}
+WindowSystem::~WindowSystem() = default;
+
+void WindowSystem::SetBackend(Backend* b) {
+    backend_ = b;
+    dirty_ = true;
+}
+
+int WindowSystem::ScreenWidth() const {
+    return backend_ ? backend_->GetCapabilities().screenWidth : 1024;
+}
+int WindowSystem::ScreenHeight() const {
+    return backend_ ? backend_->GetCapabilities().screenHeight : 768;
+}
+bool WindowSystem::ColourDisplay() const {
+    return !backend_ || backend_->GetCapabilities().colours >= 3;
+}
+
+// --- Classes and windows ---------------------------------------------------
+
+bool WindowSystem::RegisterClass(const WindowClass& c) {
+    if (c.name.empty() || !c.procedure || FindClass(c.name)) return false;
+    classes_.push_back(std::make_unique<WindowClass>(c));
+    return true;
+}
+
+const WindowClass* WindowSystem::FindClass(std::string_view name) const {
+    std::string key = Upper(name);
+    for (const auto& c : classes_)
+        if (Upper(c->name) == key) return c.get();
+    return nullptr;
+}
+
+void WindowSystem::SetClassProcedure(std::string_view name, WindowProc proc) {
+    if (const WindowClass* c = FindClass(name); c && proc)
+        const_cast<WindowClass*>(c)->procedure = proc;
+}
+
+WindowSystem::Window* WindowSystem::Find(Hwnd h) const {
+    if (h == 0) return nullptr;
+    for (const auto& w : z_)
+        if (w->handle == h && !w->destroying) return w.get();
+    return nullptr;
+}
+
+Hwnd WindowSystem::CreateWindow(const CreateParams& p) {
+    const WindowClass* cls = FindClass(p.className);
+    if (!cls) return 0;
+    auto w = std::make_unique<Window>();
+    w->handle = nextHandle_++;
+    w->cls = cls;
+    w->title = p.title;
+    w->style = p.style;
+    w->rect = p.rect;
+    w->owner = p.owner;
+    w->menuBar = p.menuBar;
+    w->visible = (p.style & style::Visible) != 0;
+    w->extra.assign(size_t(std::max(cls->extraBytes, 0)), 0);
+    w->context = p.context;
+    Hwnd h = w->handle;
+    z_.push_back(std::move(w));
+    dirty_ = true;
+    if (SendMessage(h, wm::Create, 0, LParam(p.context)) == -1) {
+        DestroyWindow(h);
+        return 0;
+    }
+    return IsWindow(h) ? h : 0;
+}
+
+bool WindowSystem::DestroyWindow(Hwnd h) {
+    Window* w = Find(h);
+    if (!w) return false;
+    std::vector<Hwnd> owned;
+    for (const auto& o : z_)
+        if (o->owner == h && !o->destroying) owned.push_back(o->handle);
+    for (Hwnd o : owned) DestroyWindow(o);
+    SendMessage(h, wm::Destroy);
+    w->destroying = true;
+    if (focus_ == h) focus_ = 0;
+    std::erase_if(z_, [h](const auto& x) { return x->handle == h; });
+    dirty_ = true;
+    return true;
+}
+
+void WindowSystem::ShowWindow(Hwnd h, Show how) {
+    Window* w = Find(h);
+    if (!w) return;
+    dirty_ = true;
+    switch (how) {
+        case Show::Normal:
+        case Show::Restore: {
+            bool wasIconic = w->iconic;
+            w->iconic = false;
+            w->visible = true;
+            if (wasIconic) {
+                Rect c = ClientRect(h);
+                SendMessage(h, wm::Size, size::Restored, PackPoint(c.width, c.height));
+            }
+            break;
+        }
+        case Show::Minimize:
+            w->iconic = true;
+            w->visible = true;
+            SendMessage(h, wm::Size, size::Minimized, 0);
+            break;
+        case Show::Hide: w->visible = false; break;
+    }
+}
+
+bool WindowSystem::IsIconic(Hwnd h) const {
+    const Window* w = Find(h);
+    return w && w->iconic;
+}
+
+bool WindowSystem::IsVisible(Hwnd h) const {
+    const Window* w = Find(h);
+    return w && w->visible;
+}
+
+void WindowSystem::MoveWindow(Hwnd h, Rect r) {
+    Window* w = Find(h);
+    if (!w) return;
+    w->rect = r;
+    dirty_ = true;
+    Rect c = ClientRect(h);
+    SendMessage(h, wm::Move, 0, PackPoint(c.x, c.y));
+    if (IsWindow(h)) SendMessage(h, wm::Size, size::Restored, PackPoint(c.width, c.height));
+}
+
+Rect WindowSystem::WindowRect(Hwnd h) const {
+    const Window* w = Find(h);
+    return w ? w->rect : Rect{};
+}
+
+Rect WindowSystem::ClientRect(Hwnd h) const {
+    const Window* w = Find(h);
+    if (!w) return {};
+    Rect r = w->rect;
+    if (Framed(w->style)) {
+        r.x += metrics_.frameWidth;
+        r.width -= 2 * metrics_.frameWidth;
+        r.y += metrics_.frameHeight;
+        r.height -= 2 * metrics_.frameHeight;
+    }
+    if (w->style & style::Caption) {
+        r.y += metrics_.captionHeight;
+        r.height -= metrics_.captionHeight;
+    }
+    if (w->menuBar) {
+        r.y += metrics_.menuHeight;
+        r.height -= metrics_.menuHeight;
+    }
+    if (w->style & style::VScroll) r.width -= metrics_.scrollBarWidth;
+    if (w->style & style::HScroll) r.height -= metrics_.scrollBarHeight;
+    r.width = std::max(r.width, 0);
+    r.height = std::max(r.height, 0);
+    return r;
+}
+
+void WindowSystem::SetWindowText(Hwnd h, std::string_view text) {
+    if (Window* w = Find(h)) {
+        w->title = std::string(text);
+        dirty_ = true;
+    }
+}
+
+std::string WindowSystem::WindowText(Hwnd h) const {
+    const Window* w = Find(h);
+    return w ? w->title : std::string();
+}
+
+const WindowClass* WindowSystem::ClassOf(Hwnd h) const {
+    const Window* w = Find(h);
+    return w ? w->cls : nullptr;
+}
+
+void* WindowSystem::Context(Hwnd h) const {
+    const Window* w = Find(h);
+    return w ? w->context : nullptr;
+}
+
+Hwnd WindowSystem::Owner(Hwnd h) const {
+    const Window* w = Find(h);
+    return w ? w->owner : 0;
+}
+
+uint32_t WindowSystem::Style(Hwnd h) const {
+    const Window* w = Find(h);
+    return w ? w->style : 0;
+}
+
+uint16_t WindowSystem::GetWindowWord(Hwnd h, int offset) const {
+    const Window* w = Find(h);
+    if (!w || offset < 0 || size_t(offset) + 2 > w->extra.size()) return 0;
+    return uint16_t(w->extra[offset] | (w->extra[offset + 1] << 8));
+}
+
+void WindowSystem::SetWindowWord(Hwnd h, int offset, uint16_t value) {
+    Window* w = Find(h);
+    if (!w || offset < 0 || size_t(offset) + 2 > w->extra.size()) return;
+    w->extra[offset] = uint8_t(value);
+    w->extra[offset + 1] = uint8_t(value >> 8);
+}
+
+void WindowSystem::BringToTop(Hwnd h) {
+    auto it = std::find_if(z_.begin(), z_.end(), [h](const auto& w) { return w->handle == h; });
+    if (it == z_.end()) return;
+    std::rotate(it, it + 1, z_.end());
+    dirty_ = true;
+}
+
+std::vector<Hwnd> WindowSystem::ZOrder() const {
+    std::vector<Hwnd> order;
+    for (const auto& w : z_)
+        if (!w->destroying) order.push_back(w->handle);
+    return order;
+}
+
+Hwnd WindowSystem::SetFocus(Hwnd h) {
+    Hwnd previous = focus_;
+    if (h != 0 && !IsWindow(h)) return previous;
+    if (previous == h) return previous;
+    focus_ = h;
+    if (IsWindow(previous)) SendMessage(previous, wm::KillFocus, h);
+    if (h) SendMessage(h, wm::SetFocus, previous);
+    return previous;
+}
+
+void WindowSystem::EnableClose(Hwnd h, bool enabled) {
+    if (Window* w = Find(h)) w->closeEnabled = enabled;
+}
+
+bool WindowSystem::CloseEnabled(Hwnd h) const {
+    const Window* w = Find(h);
+    return w && w->closeEnabled;
+}
+
+// --- The message queue -----------------------------------------------------
+
+bool WindowSystem::PostMessage(Hwnd h, Message m, WParam w, LParam l) {
+    if (int(queue_.size()) >= queueSize_) return false;
+    queue_.push_back(Msg{h, m, w, l});
+    return true;
+}
+
+Result WindowSystem::SendMessage(Hwnd h, Message m, WParam w, LParam l) {
+    Window* win = Find(h);
+    if (!win) return 0;
+    return win->cls->procedure(*this, h, m, w, l);
+}
+
+void WindowSystem::PostQuitMessage(int code) {
+    quitPending_ = true;
+    quitCode_ = code;
+}
+
+void WindowSystem::Feed(const InputEvent& e) {
+    Hwnd target = focus_;
+    if (!IsWindow(target)) {
+        target = 0;
+        for (auto it = z_.rbegin(); it != z_.rend(); ++it)
+            if ((*it)->visible && !(*it)->destroying) {
+                target = (*it)->handle;
+                break;
+            }
+    }
+    switch (e.kind) {
+        case InputEvent::Kind::Key: {
+            bool alt = e.modifiers & mod::Alt;
+            queue_.push_back(Msg{target, alt ? wm::SysKeyDown : wm::KeyDown, WParam(e.key),
+                                 LParam(e.modifiers)});
+            queue_.push_back(
+                Msg{target, alt ? wm::SysKeyUp : wm::KeyUp, WParam(e.key), LParam(e.modifiers)});
+            break;
+        }
+        case InputEvent::Kind::Text:
+            for (char c : e.text) queue_.push_back(Msg{target, wm::Char, WParam(uint8_t(c)), 0});
+            break;
+        case InputEvent::Kind::Quit: PostQuitMessage(e.quitCode); break;
+    }
+}
+
+bool WindowSystem::GetMessage(Msg& out) {
+    for (;;) {
+        if (!queue_.empty()) {
+            out = queue_.front();
+            queue_.pop_front();
+            return true;
+        }
+        if (quitPending_) {
+            quitPending_ = false;
+            out = Msg{0, wm::Quit, WParam(quitCode_), 0};
+            return false;
+        }
+        Present();
+        std::optional<InputEvent> e;
+        if (backend_) e = backend_->PollInput(true);
+        // Without any input source a wait would never end.
+        Feed(e ? *e : InputEvent::QuitWith(1));
+    }
+}
+
+bool WindowSystem::PeekMessage(Msg& out, bool remove) {
+    if (queue_.empty() && !quitPending_) {
+        Present();
+        if (backend_)
+            if (auto e = backend_->PollInput(false)) Feed(*e);
+    }
+    if (!queue_.empty()) {
+        out = queue_.front();
+        if (remove) queue_.pop_front();
+        return true;
+    }
+    if (quitPending_) {
+        out = Msg{0, wm::Quit, WParam(quitCode_), 0};
+        if (remove) quitPending_ = false;
+        return true;
+    }
+    return false;
+}
+
+bool WindowSystem::TranslateMessage(const Msg& m) {
+    if (m.message != wm::KeyDown) return false;
+    int key = int(m.wParam);
+    unsigned mods = unsigned(m.lParam);
+    bool ctrl = mods & mod::Ctrl, shift = mods & mod::Shift;
+    int ch = -1;
+    if (key >= 'A' && key <= 'Z')
+        ch = ctrl ? key - 'A' + 1 : shift ? key : key - 'A' + 'a';
+    else if (key >= '0' && key <= '9' && !ctrl)
+        ch = key;
+    else if (key == vk::Return)
+        ch = ctrl ? 10 : 13;
+    else if (key == vk::Escape)
+        ch = 27;
+    else if (key == vk::Tab && !ctrl)
+        ch = 9;
+    else if (key == vk::Back)
+        ch = ctrl ? 127 : 8;
+    else if (key == vk::Space)
+        ch = ' ';
+    else if (key == vk::Multiply)
+        ch = '*';
+    if (ch < 0) return false;
+    queue_.push_front(Msg{m.hwnd, wm::Char, WParam(ch), 0});
+    return true;
+}
+
+Result WindowSystem::DispatchMessage(const Msg& m) {
+    if (m.hwnd == 0) return 0;
+    return SendMessage(m.hwnd, m.message, m.wParam, m.lParam);
+}
+
+Result DefWindowProc(WindowSystem& ws, Hwnd h, Message m, WParam w, LParam l) {
+    switch (m) {
+        case wm::Close: ws.DestroyWindow(h); return 0;
+        case wm::SysKeyDown:
+            if (int(w) == vk::F(4)) ws.SendMessage(h, wm::SysCommand, sc::Close);
+            return 0;
+        case wm::SysCommand:
+            switch (w) {
+                case sc::Close:
+                    if (ws.CloseEnabled(h)) ws.SendMessage(h, wm::Close);
+                    break;
+                case sc::Minimize: ws.ShowWindow(h, Show::Minimize); break;
+                case sc::Restore: ws.ShowWindow(h, Show::Restore); break;
+                default: break;
+            }
+            return 0;
+        case wm::Paint: {
+            auto* canvas = reinterpret_cast<Canvas*>(l);
+            const WindowClass* c = ws.ClassOf(h);
+            if (canvas && c) canvas->Clear(c->background);
+            return 0;
+        }
+        case wm::MouseActivate: return ma::Activate;
+        case wm::QueryEndSession: return 1;
+        default: return 0;
+    }
+}
+
+// --- Painting ----------------------------------------------------------------
+
+CellRect WindowSystem::CellsOf(Rect r) const {
+    int top = FloorDiv(r.y, kCellHeight), left = FloorDiv(r.x, kCellWidth);
+    int bottom = CeilDiv(r.y + r.height, kCellHeight);
+    int right = CeilDiv(r.x + r.width, kCellWidth);
+    return CellRect{top, left, bottom - top, right - left};
+}
+
+void WindowSystem::PaintChrome(const Window& w) {
+    if (!Framed(w.style) && !w.menuBar) return;
+    CellRect outer = CellsOf(w.rect);
+    Canvas all(frame_, outer.row, outer.col, outer);
+    // The frame and an empty menu bar are grey; the client area is painted over it.
+    all.Fill(0, 0, outer.rows, outer.cols, kFrameAttr);
+    if (w.style & style::Caption) {
+        all.Fill(0, 0, 1, outer.cols, kCaptionAttr);
+        std::string_view title = w.title;
+        if (int(title.size()) > outer.cols) title = title.substr(0, size_t(outer.cols));
+        all.Text(0, (outer.cols - int(title.size())) / 2, title, kCaptionAttr);
+    }
+}
+
+const Frame& WindowSystem::Compose() {
+    frame_.Resize(ScreenHeight() / kCellHeight, ScreenWidth() / kCellWidth);
+    frame_.console = {};
+    frame_.oemCharset = false;
+    frame_.caretVisible = false;
+    for (Hwnd h : ZOrder()) {
+        Window* w = Find(h);
+        if (!w || !w->visible || w->iconic) continue;
+        PaintChrome(*w);
+        Rect c = ClientRect(h);
+        // The client grid starts on the first cell wholly inside the client area.
+        int row = CeilDiv(c.y, kCellHeight), col = CeilDiv(c.x, kCellWidth);
+        CellRect clip{row, col, CeilDiv(c.y + c.height, kCellHeight) - row,
+                      CeilDiv(c.x + c.width, kCellWidth) - col};
+        Canvas canvas(frame_, row, col, clip);
+        SendMessage(h, wm::Paint, 0, reinterpret_cast<LParam>(&canvas));
+    }
+    for (const OpenBox* box : boxes_) PaintBox(*box);
+    return frame_;
+}
+
+void WindowSystem::Present(bool force) {
+    if (!dirty_ && !force) return;
+    Compose();
+    dirty_ = false;
+    if (backend_) backend_->Present(frame_);
+}
+
+void WindowSystem::Beep() {
+    if (backend_) backend_->Beep();
+}
+
+void WindowSystem::PushBox(OpenBox* box) {
+    boxes_.push_back(box);
+    dirty_ = true;
+}
+
+void WindowSystem::PopBox(OpenBox* box) {
+    std::erase(boxes_, box);
+    dirty_ = true;
+}
+
+void WindowSystem::PaintBox(const OpenBox& box) {
+    const BoxSpec& spec = *box.spec;
+    // Lines of at most 60 cells; longer ones are wrapped.
+    constexpr int kMaxLine = 60;
+    std::vector<std::string_view> lines;
+    std::string_view text = spec.text;
+    for (;;) {
+        size_t nl = text.find('\n');
+        std::string_view line = text.substr(0, nl);
+        while (int(line.size()) > kMaxLine) {
+            lines.push_back(line.substr(0, kMaxLine));
+            line.remove_prefix(kMaxLine);
+        }
+        lines.push_back(line);
+        if (nl == std::string_view::npos) break;
+        text.remove_prefix(nl + 1);
+    }
+    int buttonsWidth = 0;
+    for (BoxButton b : spec.buttons) buttonsWidth += int(ButtonCaption(b).size()) + 6;
+    int width = std::max({int(spec.title.size()) + 4, buttonsWidth + 2, 24});
+    for (auto l : lines) width = std::max(width, int(l.size()) + 4);
+    width = std::min(width, frame_.cols);
+    int height = int(lines.size()) + 5;
+
+    CellRect area{0, 0, frame_.rows, frame_.cols};
+    if (Window* owner = Find(spec.owner)) area = CellsOf(owner->rect);
+    int top = std::max(area.row + (area.rows - height) / 2, 0);
+    int left = std::max(area.col + (area.cols - width) / 2, 0);
+    Canvas c(frame_, top, left, CellRect{top, left, height, width});
+    c.Fill(0, 0, height, width, kBoxAttr);
+    c.Fill(0, 0, 1, width, kCaptionAttr);
+    c.Text(0, (width - int(spec.title.size())) / 2, spec.title, kCaptionAttr);
+    for (size_t i = 0; i < lines.size(); ++i) c.Text(2 + int(i), 2, lines[i], kBoxAttr);
+    int col = (width - buttonsWidth) / 2 + 1;
+    for (size_t i = 0; i < spec.buttons.size(); ++i) {
+        std::string label = "[ " + std::string(ButtonCaption(spec.buttons[i])) + " ]";
+        c.Text(height - 2, col, label, int(i) == box.focus ? kFocusAttr : kBoxAttr);
+        col += int(label.size()) + 2;
+    }
+}
+
+// --- Atoms -------------------------------------------------------------------
+
+uint16_t WindowSystem::AddAtom(std::string_view name) {
+    std::string key = Upper(name);
+    auto it = atoms_.find(key);
+    if (it != atoms_.end()) {
+        ++it->second.uses;
+        return it->second.id;
+    }
+    uint16_t id = nextAtom_++;
+    atoms_.emplace(key, Atom{id, 1});
+    return id;
+}
+
+uint16_t WindowSystem::FindAtom(std::string_view name) const {
+    auto it = atoms_.find(Upper(name));
+    return it == atoms_.end() ? 0 : it->second.id;
+}
+
+bool WindowSystem::DeleteAtom(uint16_t atom) {
+    for (auto it = atoms_.begin(); it != atoms_.end(); ++it)
+        if (it->second.id == atom) {
+            if (--it->second.uses == 0) atoms_.erase(it);
+            return true;
+        }
+    return false;
+}
+
+}  // namespace vel::platform

@@ -469,13 +469,13 @@ void Clause(Runtime& rt, uint16_t code, Cursor& c) {
 
 // --- Expression op-codes ------------------------------------------------------
 
-// Runs the op-codes of one statement.
-enum class StatementEnd { Next, Leave };
+// What an op-code asks of the loop.
+enum class OpResult { Continue, Next, Leave };
 
-StatementEnd RunOne(Runtime& rt, Cursor c) {
+// Every op-code, the general way: the stack object is up to date.
+OpResult SlowOp(Runtime& rt, uint16_t code, Cursor& c) {
     Registers& r = rt.reg;
-    for (;;) {
-        uint16_t code = Word(rt, c);
+    {
         switch (code) {
             case op::PushVar: {
                 uint16_t index = Word(rt, c);
@@ -560,25 +560,31 @@ StatementEnd RunOne(Runtime& rt, Cursor c) {
             }
             case op::Sub:
             case op::Add:
+            case op::Mul:
+            case op::GenAdd:
+            case op::GenSub:
+                if (code == op::Mul) {
+                    Arithmetic(rt, code);
+                    break;
+                }
+                if (code == op::GenAdd || code == op::GenSub) {
+                    if (DateTakesPart(rt))
+                        code == op::GenAdd ? DateAdd(rt) : DateSub(rt);
+                    else if (IsText(rt.stack.PeekType()))
+                        Concat(rt, code == op::GenSub);
+                    else
+                        Arithmetic(rt, code == op::GenAdd ? op::Add : op::Sub);
+                    break;
+                }
                 if (DateTakesPart(rt)) {
                     code == op::Add ? DateAdd(rt) : DateSub(rt);
                     break;
                 }
                 [[fallthrough]];
             case op::Div:
-            case op::Mul:
             case op::Mod:
             case op::Pow: Arithmetic(rt, code); break;
             case op::Neg: Negate(rt); break;
-            case op::GenAdd:
-            case op::GenSub:
-                if (DateTakesPart(rt))
-                    code == op::GenAdd ? DateAdd(rt) : DateSub(rt);
-                else if (IsText(rt.stack.PeekType()))
-                    Concat(rt, code == op::GenSub);
-                else
-                    Arithmetic(rt, code == op::GenAdd ? op::Add : op::Sub);
-                break;
             case op::CallFunction: {
                 uint16_t code = Word(rt, c);
                 if (code >= kFunctionCodeCount) Malformed(rt);
@@ -644,36 +650,193 @@ StatementEnd RunOne(Runtime& rt, Cursor c) {
                 if (cond.type != kLogical && cond.type != kInteger) RaiseError(rt, 96);
                 Value target = Pop(rt);
                 if (cond.i == 0) r.next = JumpTarget(rt, target);
-                return StatementEnd::Next;
+                return OpResult::Next;
             }
             case op::Jump: {
                 Value target = Pop(rt);
                 if (target.type != kLogical && target.type != kInteger) RaiseError(rt, 96);
                 target.type = kInteger;
                 r.next = JumpTarget(rt, target);
-                return StatementEnd::Next;
+                return OpResult::Next;
             }
-            case op::PrintLine:
-            case op::Assign: {
+            case op::Assign:
+            case op::PrintLine: {
                 r.lastStatementOp = code;
                 int answer = rt.statements.Get(code)(rt);
-                return answer == kLeave ? StatementEnd::Leave : StatementEnd::Next;
+                return answer == kLeave ? OpResult::Leave : OpResult::Next;
             }
-            case kEndStatement: return StatementEnd::Next;
+            case kEndStatement: return OpResult::Next;
             default:
                 if (code >= 71 && code <= kLastStatementOp) {
                     r.lastStatementOp = code;
                     int answer = rt.statements.Get(code)(rt);
-                    if (answer == kLeave) return StatementEnd::Leave;
-                    if (answer < 0) return StatementEnd::Next;
+                    if (answer == kLeave) return OpResult::Leave;
+                    if (answer < 0) return OpResult::Next;
                 } else if (code >= 500 && code <= 528) {
                     Clause(rt, code, c);
                 } else if (code >= 529 && code != kEndProgram) {
-                    if (!ExtendedClause(rt, code, c)) return StatementEnd::Next;
+                    if (!ExtendedClause(rt, code, c)) return OpResult::Next;
                 } else {
                     Malformed(rt);  // 11..13, 17, 19, 20, 200..499
                 }
         }
+    }
+    return OpResult::Continue;
+}
+
+// The hot loop of one statement. The stack pointer and the byte budget live in
+// locals; they are written back (Sync) before anything that can throw or that
+// uses the stack object, and read again (Reload) after it.
+enum class StatementEnd { Next, Leave };
+
+StatementEnd RunOne(Runtime& rt, Cursor c) {
+    Registers& r = rt.reg;
+    ValueStack& st = rt.stack;
+    Value* const base = &st.At(0);
+    Value* sp = base + st.Depth();  // one past the top entry
+    int bytes = st.BytesUsed();
+    auto sync = [&] { st.SetTop(int(sp - base), bytes); };
+    auto reload = [&] {
+        sp = base + st.Depth();
+        bytes = st.BytesUsed();
+    };
+    auto push = [&](uint16_t type) -> Value& {
+        int cost = EntryCost(type);
+        if (bytes + cost > kStackBytes) [[unlikely]] {
+            sync();
+            StackOverflow(rt);
+        }
+        bytes += cost;
+        sp->type = type;
+        return *sp++;
+    };
+    auto word = [&]() -> uint16_t {
+        if (c.pc >= c.limit) [[unlikely]] {
+            sync();
+            Malformed(rt);
+        }
+        return *c.pc++;
+    };
+    auto depth = [&] { return int(sp - base); };
+    for (;;) {
+        uint16_t code = word();
+        switch (code) {
+            case op::Line: r.line = word(); continue;
+            case op::PushInt: push(kInteger).i = int16_t(word()); continue;
+            case op::PushLogical: push(kLogical).i = int16_t(word()); continue;
+            case op::PushRef: push(kVarIndexRef).i = int16_t(word()); continue;
+            case op::SetMod1: r.mod1 = int16_t(word()); continue;
+            case op::PushNumConst: {
+                uint16_t off = word();
+                const Program& p = *rt.program;
+                if (uint32_t(off) + 8 > p.poolSize) [[unlikely]] {
+                    sync();
+                    Malformed(rt);
+                }
+                double d;
+                std::memcpy(&d, p.pool.data() + off, 8);
+                push(kNumeric).num = d;
+                continue;
+            }
+            case op::PushVar: {
+                uint16_t index = word();
+                const Program& p = *rt.program;
+                if (index < p.symbolCount) {
+                    const Descriptor* d = p.symbols[index].desc;
+                    if (d && d->type == kNumeric) {
+                        if (d->length > r.widthTracker) r.widthTracker = int16_t(d->length);
+                        if (r.decimalsTracker < 0 || d->decimals > r.decimalsTracker)
+                            r.decimalsTracker = d->decimals;
+                        push(kNumeric).num = d->value.num;
+                        continue;
+                    }
+                }
+                --c.pc;  // let the general path read the operand again
+                break;
+            }
+            case op::Sub:
+            case op::Add:
+            case op::Mul:
+            case op::GenAdd:
+            case op::GenSub:
+                if (depth() >= 2 && sp[-1].type == kNumeric && sp[-2].type == kNumeric) {
+                    double y = sp[-1].num;
+                    double& x = sp[-2].num;
+                    if (code == op::Mul)
+                        x *= y;
+                    else if (code == op::Add || code == op::GenAdd)
+                        x += y;
+                    else
+                        x = x == y ? 0.0 : x - y;
+                    --sp;
+                    bytes -= EntryCost(kNumeric);
+                    continue;
+                }
+                break;
+            case 31:
+            case 32:
+            case 33:
+            case 34:
+            case 35:
+            case 36:
+            case 61:
+            case 62:
+            case 63:
+            case 64:
+            case 65:
+            case 66:
+                if (depth() >= 2 && sp[-1].type == kNumeric && sp[-2].type == kNumeric) {
+                    double y = sp[-1].num, x = sp[-2].num;
+                    --sp;
+                    Value& v = sp[-1];
+                    v.type = kLogical;
+                    v.i = Relation(x < y ? -1 : x > y, code <= 36 ? code - 31 : code - 61);
+                    bytes -= 2 * EntryCost(kNumeric) - EntryCost(kLogical);
+                    continue;
+                }
+                break;
+            case op::JumpIfFalse:
+                if (depth() >= 2 && sp[-1].type == kLogical && sp[-2].type == kInteger) {
+                    int16_t cond = sp[-1].i;
+                    uint16_t target = uint16_t(sp[-2].i);
+                    sp -= 2;
+                    bytes -= EntryCost(kLogical) + EntryCost(kInteger);
+                    if (cond == 0) {
+                        const Program& p = *rt.program;
+                        if (target >= p.codeWords) [[unlikely]] {
+                            sync();
+                            Malformed(rt);
+                        }
+                        r.next = p.CodeBase() + target;
+                    }
+                    sync();
+                    return StatementEnd::Next;
+                }
+                break;
+            case op::Assign:
+                if (r.mod1 == 1 && depth() >= 2 && sp[-1].type == kNumeric &&
+                    sp[-2].type == kVarIndexRef) {
+                    uint16_t index = uint16_t(sp[-2].i);
+                    const Program& p = *rt.program;
+                    Descriptor* d = index < p.symbolCount ? p.symbols[index].desc : nullptr;
+                    if (d && d->type == kNumeric && d->area == kMemVarArea) {
+                        d->value.num = sp[-1].num;
+                        sp -= 2;
+                        bytes -= EntryCost(kNumeric) + EntryCost(kVarIndexRef);
+                        sync();
+                        return StatementEnd::Next;
+                    }
+                }
+                break;
+            case kEndStatement: sync(); return StatementEnd::Next;
+            default: break;
+        }
+        // The general path.
+        sync();
+        OpResult result = SlowOp(rt, code, c);
+        if (result == OpResult::Next) return StatementEnd::Next;
+        if (result == OpResult::Leave) return StatementEnd::Leave;
+        reload();
     }
 }
 

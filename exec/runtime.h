@@ -117,4 +117,51 @@ struct Runtime {
     Runtime& operator=(const Runtime&) = delete;
 };
 
+// --- Push primitives ------------------------------------------------------
+
+inline void PushValue(Runtime& rt, const Value& v) {
+    if (!rt.stack.TryPush(v)) [[unlikely]]
+        StackOverflow(rt);
+}
+inline void PushCharacter(Runtime& rt, const char* text) {
+    Value v{kCharacter, {}};
+    v.text = text;
+    PushValue(rt, v);
+}
+inline void PushMemo(Runtime& rt, const char* text) {
+    Value v{kMemo, {}};
+    v.text = text;
+    PushValue(rt, v);
+}
+inline void PushNumeric(Runtime& rt, double value) {
+    Value v{kNumeric, {}};
+    v.num = value;
+    PushValue(rt, v);
+}
+inline void PushInteger(Runtime& rt, int16_t value) {
+    Value v{kInteger, {}};
+    v.i = value;
+    PushValue(rt, v);
+}
+inline void PushLogical(Runtime& rt, int16_t flag) {
+    Value v{kLogical, {}};
+    v.i = flag;
+    PushValue(rt, v);
+}
+inline void PushDate(Runtime& rt, int32_t day) {
+    Value v{kDate, {}};
+    v.date = day;
+    PushValue(rt, v);
+}
+inline void PushVarIndexRef(Runtime& rt, uint16_t symbol) {
+    Value v{kVarIndexRef, {}};
+    v.i = int16_t(symbol);
+    PushValue(rt, v);
+}
+inline void PushVarNameRef(Runtime& rt, const char* name) {
+    Value v{kVarNameRef, {}};
+    v.text = name;
+    PushValue(rt, v);
+}
+
 }  // namespace vel

@@ -91,16 +91,11 @@ char* TakeTemp(Runtime& rt) {
     return p;
 }
 
-void PushValue(Runtime& rt, const Value& v) {
-    if (!rt.stack.TryPush(v)) [[unlikely]]
-        RaiseError(rt, 44);
+void StackOverflow(Runtime& rt) {
+    RaiseError(rt, 44);
 }
 
 namespace {
-
-inline void Push(Runtime& rt, const Value& v) {
-    PushValue(rt, v);
-}
 
 inline Value Pop(Runtime& rt) {
     if (rt.stack.Empty()) RaiseError(rt, 44);
@@ -108,47 +103,6 @@ inline Value Pop(Runtime& rt) {
 }
 
 }  // namespace
-
-void PushCharacter(Runtime& rt, const char* text) {
-    Value v{kCharacter, {}};
-    v.text = text;
-    Push(rt, v);
-}
-void PushMemo(Runtime& rt, const char* text) {
-    Value v{kMemo, {}};
-    v.text = text;
-    Push(rt, v);
-}
-void PushNumeric(Runtime& rt, double value) {
-    Value v{kNumeric, {}};
-    v.num = value;
-    Push(rt, v);
-}
-void PushInteger(Runtime& rt, int16_t value) {
-    Value v{kInteger, {}};
-    v.i = value;
-    Push(rt, v);
-}
-void PushLogical(Runtime& rt, int16_t flag) {
-    Value v{kLogical, {}};
-    v.i = flag;
-    Push(rt, v);
-}
-void PushDate(Runtime& rt, int32_t day) {
-    Value v{kDate, {}};
-    v.date = day;
-    Push(rt, v);
-}
-void PushVarIndexRef(Runtime& rt, uint16_t symbol) {
-    Value v{kVarIndexRef, {}};
-    v.i = int16_t(symbol);
-    Push(rt, v);
-}
-void PushVarNameRef(Runtime& rt, const char* name) {
-    Value v{kVarNameRef, {}};
-    v.text = name;
-    Push(rt, v);
-}
 
 // --- Classification -------------------------------------------------------
 

@@ -101,6 +101,24 @@ class ValueStack {
         bytes_ -= EntryCost(v.type);
         return v;
     }
+    // In-place access for the interpreter's fast paths (the caller checks the depth).
+    Value& Top() { return entries_[top_ - 1]; }
+    Value& Second() { return entries_[top_ - 2]; }
+    // Sets depth and bytes from the interpreter's local copies.
+    void SetTop(int depth, int bytes) {
+        top_ = depth;
+        bytes_ = bytes;
+    }
+    // Drops the top entry.
+    void Drop() { bytes_ -= EntryCost(entries_[--top_].type); }
+    // Replaces the top entry's type (the cost of the new type must fit).
+    bool Retag(Value& v, uint16_t type) {
+        int delta = EntryCost(type) - EntryCost(v.type);
+        if (bytes_ + delta > kStackBytes) return false;
+        bytes_ += delta;
+        v.type = type;
+        return true;
+    }
     // Type of the top entry without removing it (0 on an empty stack).
     uint16_t PeekType() const { return top_ ? entries_[top_ - 1].type : 0; }
     const Value& Peek(int fromTop = 0) const { return entries_[top_ - 1 - fromTop]; }
@@ -133,17 +151,18 @@ class TextRing {
 // The next temporary text buffer; error 158 when the ring is missing.
 char* TakeTemp(Runtime& rt);
 
-// --- Push primitives ---------------------------------------------------
+// --- Push primitives (defined inline in exec/runtime.h) -----------------
 // Every push goes through PushValue: a full stack raises error 44.
-void PushValue(Runtime& rt, const Value& v);
-void PushCharacter(Runtime& rt, const char* text);
-void PushMemo(Runtime& rt, const char* text);
-void PushNumeric(Runtime& rt, double value);
-void PushInteger(Runtime& rt, int16_t value);
-void PushLogical(Runtime& rt, int16_t flag);
-void PushDate(Runtime& rt, int32_t day);
-void PushVarIndexRef(Runtime& rt, uint16_t symbol);
-void PushVarNameRef(Runtime& rt, const char* name);
+inline void PushValue(Runtime& rt, const Value& v);
+inline void PushCharacter(Runtime& rt, const char* text);
+inline void PushMemo(Runtime& rt, const char* text);
+inline void PushNumeric(Runtime& rt, double value);
+inline void PushInteger(Runtime& rt, int16_t value);
+inline void PushLogical(Runtime& rt, int16_t flag);
+inline void PushDate(Runtime& rt, int32_t day);
+inline void PushVarIndexRef(Runtime& rt, uint16_t symbol);
+inline void PushVarNameRef(Runtime& rt, const char* name);
+[[noreturn]] void StackOverflow(Runtime& rt);
 
 // --- Pop primitives (each checks the type first and raises on mismatch) ---
 struct Number {

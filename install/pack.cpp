@@ -60,8 +60,15 @@ std::vector<Match> FindMatches(std::span<const uint8_t> input) {
             // in the ring when the decoder reads it.
             for (int chain = 0; c >= 0 && v - size_t(c) <= lzss::kWindowSize && chain < kMaxChain;
                  ++chain) {
+                const uint8_t* from = &s[size_t(c)];
+                const uint8_t* here = &s[v];
+                // Only a candidate that also matches at the current best length can beat it.
+                if (bestLen > 0 && from[bestLen] != here[bestLen]) {
+                    c = prev[size_t(c) & (lzss::kWindowSize - 1)];
+                    continue;
+                }
                 size_t len = 0;
-                while (len < limit && s[size_t(c) + len] == s[v + len]) ++len;
+                while (len < limit && from[len] == here[len]) ++len;
                 if (len > bestLen) {
                     bestLen = len;
                     bestFrom = size_t(c);

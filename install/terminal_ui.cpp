@@ -3,6 +3,7 @@
 #include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <termkey.h>
 #include <unistd.h>
 
@@ -656,6 +657,8 @@ void TerminalUi::ShowMessage(std::string_view text, BoxIcon icon) {
 }
 
 void TerminalUi::OpenProgress(std::string_view phase) {
+    // Keys typed ahead for the dialogs before must not press Cancel.
+    ::tcflush(STDIN_FILENO, TCIFLUSH);
     impl_->progressOpen = true;
     impl_->phase = phase;
     impl_->item.clear();

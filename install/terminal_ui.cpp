@@ -216,7 +216,7 @@ class Canvas {
 // ---------------------------------------------------------------------------
 // Dialogs
 
-struct DialogSpec {
+struct DialogForm {
     std::string caption;  // empty: a message box without caption text
     std::vector<std::string> paragraphs;
     std::optional<BoxIcon> icon;
@@ -228,16 +228,16 @@ struct DialogSpec {
 };
 
 struct DialogState {
-    const DialogSpec* spec;
+    const DialogForm* form;
     std::u32string text;
     size_t cursor = 0;
     size_t scroll = 0;
     int focus = 0;  // 0 is the edit field when there is one, then the buttons
 
-    int ButtonOfFocus() const { return spec->edit ? focus - 1 : focus; }
-    int FocusCount() const { return int(spec->buttons.size()) + (spec->edit ? 1 : 0); }
+    int ButtonOfFocus() const { return form->edit ? focus - 1 : focus; }
+    int FocusCount() const { return int(form->buttons.size()) + (form->edit ? 1 : 0); }
     bool Enabled(int button) const {
-        return !(spec->firstNeedsText && button == 0 && text.empty());
+        return !(form->firstNeedsText && button == 0 && text.empty());
     }
 };
 
@@ -277,17 +277,17 @@ int ButtonWidth(std::string_view caption) {
     return n + 4;  // "[ " caption " ]"
 }
 
-Layout Measure(const DialogSpec& spec, int cols, int rows) {
+Layout Measure(const DialogForm& form, int cols, int rows) {
     Layout l{};
     l.w = std::clamp(cols - 4, 24, 68);
-    l.textWidth = l.w - 4 - (spec.icon ? 4 : 0);
-    for (size_t p = 0; p < spec.paragraphs.size(); ++p) {
+    l.textWidth = l.w - 4 - (form.icon ? 4 : 0);
+    for (size_t p = 0; p < form.paragraphs.size(); ++p) {
         if (p > 0) l.lines.emplace_back();
-        for (std::string& line : WrapText(spec.paragraphs[p], size_t(l.textWidth)))
+        for (std::string& line : WrapText(form.paragraphs[p], size_t(l.textWidth)))
             l.lines.push_back(std::move(line));
     }
     int row = 2 + int(l.lines.size());
-    if (spec.edit) {
+    if (form.edit) {
         l.editRow = row + 1;
         row += 2;
     }
@@ -295,9 +295,9 @@ Layout Measure(const DialogSpec& spec, int cols, int rows) {
     l.h = l.buttonRow + 2;
     std::tie(l.x, l.y) = CentreDialog(cols, rows, l.w, l.h);
     int total = -2;
-    for (const std::string& b : spec.buttons) total += ButtonWidth(b) + 2;
+    for (const std::string& b : form.buttons) total += ButtonWidth(b) + 2;
     int bx = l.x + (l.w - total) / 2;
-    for (const std::string& b : spec.buttons) {
+    for (const std::string& b : form.buttons) {
         l.buttonX.push_back(bx);
         bx += ButtonWidth(b) + 2;
     }
@@ -326,26 +326,26 @@ void DrawButton(Canvas& canvas, int x, int y, std::string_view caption, bool foc
 
 // Draws the dialog; returns the cursor position when the edit field has focus.
 std::optional<std::pair<int, int>> DrawDialog(Canvas& canvas, DialogState& st, bool unicode) {
-    const DialogSpec& spec = *st.spec;
-    Layout l = Measure(spec, canvas.Cols(), canvas.Rows());
+    const DialogForm& form = *st.form;
+    Layout l = Measure(form, canvas.Cols(), canvas.Rows());
     canvas.Fill(l.x, l.y, l.w, l.h, kWindowText, kWindow);
     canvas.Border(l.x, l.y, l.w, l.h, kWindowText, kWindow, unicode);
-    if (!spec.caption.empty()) {
+    if (!form.caption.empty()) {
         canvas.Fill(l.x + 1, l.y, l.w - 2, 1, kCaptionText, kCaption);
-        std::u32string cap = Decode(spec.caption);
+        std::u32string cap = Decode(form.caption);
         int cw = std::min<int>(int(cap.size()), l.w - 4);
-        canvas.Text(l.x + (l.w - cw) / 2, l.y, spec.caption, kCaptionText, kCaption, cw);
+        canvas.Text(l.x + (l.w - cw) / 2, l.y, form.caption, kCaptionText, kCaption, cw);
     }
     int textX = l.x + 2;
-    if (spec.icon) {
-        canvas.Text(textX, l.y + 2, IconMark(*spec.icon), kWindowText, kWindow);
+    if (form.icon) {
+        canvas.Text(textX, l.y + 2, IconMark(*form.icon), kWindowText, kWindow);
         textX += 4;
     }
     for (size_t i = 0; i < l.lines.size(); ++i)
         canvas.Text(textX, l.y + 2 + int(i), l.lines[i], kWindowText, kWindow, l.textWidth);
 
     std::optional<std::pair<int, int>> cursor;
-    if (spec.edit) {
+    if (form.edit) {
         int ew = l.w - 4;
         if (st.cursor < st.scroll) st.scroll = st.cursor;
         if (st.cursor >= st.scroll + size_t(ew)) st.scroll = st.cursor - size_t(ew) + 1;
@@ -355,8 +355,8 @@ std::optional<std::pair<int, int>> DrawDialog(Canvas& canvas, DialogState& st, b
             canvas.Put(l.x + 2 + int(i), l.y + l.editRow, visible[i], kBrightWhite, kBlack);
         if (st.focus == 0) cursor = {{l.x + 2 + int(st.cursor - st.scroll), l.y + l.editRow}};
     }
-    for (size_t b = 0; b < spec.buttons.size(); ++b)
-        DrawButton(canvas, l.buttonX[b], l.y + l.buttonRow, spec.buttons[b],
+    for (size_t b = 0; b < form.buttons.size(); ++b)
+        DrawButton(canvas, l.buttonX[b], l.y + l.buttonRow, form.buttons[b],
                    st.ButtonOfFocus() == int(b), st.Enabled(int(b)));
     return cursor;
 }
@@ -492,14 +492,14 @@ struct TerminalUi::Impl {
     }
 
     void About() {
-        DialogSpec spec;
-        spec.caption = "Info";
-        spec.paragraphs = {"Velmar Installationsprogramm",
+        DialogForm form;
+        form.caption = "Info";
+        form.paragraphs = {"Velmar Installationsprogramm",
                            "Kopiert und entpackt die Dateien einer Velmar-Anwendung, legt ihre "
                            "Verzeichnisse an und trägt ihre Programme in das Anwendungsmenü ein."};
-        spec.buttons = {std::string(kButtonOk)};
-        spec.cancelButton = 0;
-        Run(spec, "");
+        form.buttons = {std::string(kButtonOk)};
+        form.cancelButton = 0;
+        Run(form, "");
     }
 
     void Move(DialogState& st, int step) {
@@ -511,11 +511,11 @@ struct TerminalUi::Impl {
         }
     }
 
-    DialogResult Run(const DialogSpec& spec, std::string_view initial) {
-        DialogState st{&spec, Decode(initial)};
+    DialogResult Run(const DialogForm& form, std::string_view initial) {
+        DialogState st{&form, Decode(initial)};
         st.text.resize(std::min(st.text.size(), kEditLimit));
         st.cursor = st.text.size();
-        st.focus = spec.edit ? 0 : spec.defaultButton;
+        st.focus = form.edit ? 0 : form.defaultButton;
         stack.push_back(&st);
         DialogResult result{-1, {}};
         while (result.button < 0) {
@@ -534,22 +534,22 @@ struct TerminalUi::Impl {
 
     // The button a key chooses, or -1.
     int Handle(DialogState& st, const Key& key) {
-        const DialogSpec& spec = *st.spec;
+        const DialogForm& form = *st.form;
         const int button = st.ButtonOfFocus();
         auto choose = [&](int b) { return b >= 0 && st.Enabled(b) ? b : -1; };
         if (key.kind == Key::Char && key.Alt() && key.Lower() == U'i') {
             About();
             return -1;
         }
-        if (key.IsCancel()) return spec.cancelButton >= 0 ? spec.cancelButton : spec.defaultButton;
+        if (key.IsCancel()) return form.cancelButton >= 0 ? form.cancelButton : form.defaultButton;
         if (key.IsSym(TERMKEY_SYM_TAB)) {
             Move(st, key.Shift() ? -1 : 1);
             return -1;
         }
-        if (key.IsSym(TERMKEY_SYM_ENTER)) return choose(button >= 0 ? button : spec.defaultButton);
+        if (key.IsSym(TERMKEY_SYM_ENTER)) return choose(button >= 0 ? button : form.defaultButton);
         if (key.kind == Key::Char && (key.Alt() || (button >= 0 && key.IsPlainChar()))) {
-            for (size_t b = 0; b < spec.buttons.size(); ++b)
-                if (Mnemonic(spec.buttons[b]) == key.Lower()) return choose(int(b));
+            for (size_t b = 0; b < form.buttons.size(); ++b)
+                if (Mnemonic(form.buttons[b]) == key.Lower()) return choose(int(b));
         }
         if (button >= 0) {
             if (key.IsSpace()) return choose(button);
@@ -584,10 +584,10 @@ struct TerminalUi::Impl {
         }
     }
 
-    std::optional<std::string> Ask(DialogSpec spec, std::string_view initial) {
-        spec.caption = title;
-        DialogResult r = Run(spec, initial);
-        if (r.button != spec.defaultButton) return std::nullopt;
+    std::optional<std::string> Ask(DialogForm form, std::string_view initial) {
+        form.caption = title;
+        DialogResult r = Run(form, initial);
+        if (r.button != form.defaultButton) return std::nullopt;
         return r.text;
     }
 };
@@ -614,46 +614,46 @@ void TerminalUi::SetTitle(std::string_view title) {
 std::optional<std::string> TerminalUi::AskTargetDirectory(std::string_view intro,
                                                           std::string_view space,
                                                           std::string_view directory) {
-    DialogSpec spec;
-    spec.paragraphs = {std::string(intro), std::string(space), std::string(kDlgTargetHint)};
-    spec.edit = true;
-    spec.buttons = {std::string(kButtonOk), std::string(kButtonCancel)};
-    spec.cancelButton = 1;
-    spec.firstNeedsText = true;
+    DialogForm form;
+    form.paragraphs = {std::string(intro), std::string(space), std::string(kDlgTargetHint)};
+    form.edit = true;
+    form.buttons = {std::string(kButtonOk), std::string(kButtonCancel)};
+    form.cancelButton = 1;
+    form.firstNeedsText = true;
     std::string initial(directory);
     if (!impl_->targetAsked && impl_->prefill.target) initial = *impl_->prefill.target;
     impl_->targetAsked = true;
-    return impl_->Ask(std::move(spec), initial);
+    return impl_->Ask(std::move(form), initial);
 }
 
 std::optional<std::string> TerminalUi::AskDisk(const DiskRequest& disk,
                                                std::string_view sourcePath) {
-    DialogSpec spec;
-    spec.paragraphs = {std::string(kDlgDiskNeeded), disk.label, std::string(kDlgDiskHint)};
-    spec.edit = true;
-    spec.buttons = {std::string(kButtonOk), std::string(kButtonCancel)};
-    spec.cancelButton = 1;
-    spec.firstNeedsText = true;
-    return impl_->Ask(std::move(spec), sourcePath);
+    DialogForm form;
+    form.paragraphs = {std::string(kDlgDiskNeeded), disk.label, std::string(kDlgDiskHint)};
+    form.edit = true;
+    form.buttons = {std::string(kButtonOk), std::string(kButtonCancel)};
+    form.cancelButton = 1;
+    form.firstNeedsText = true;
+    return impl_->Ask(std::move(form), sourcePath);
 }
 
 std::optional<std::string> TerminalUi::AskGroupName(std::string_view groupName) {
-    DialogSpec spec;
-    spec.paragraphs = {std::string(kDlgGroupIntro), std::string(kDlgGroupHint),
+    DialogForm form;
+    form.paragraphs = {std::string(kDlgGroupIntro), std::string(kDlgGroupHint),
                        std::string(kDlgGroupQuestion)};
-    spec.edit = true;
-    spec.buttons = {std::string(kButtonYes), std::string(kButtonNo)};
-    spec.cancelButton = 1;
-    return impl_->Ask(std::move(spec), impl_->prefill.group.value_or(std::string(groupName)));
+    form.edit = true;
+    form.buttons = {std::string(kButtonYes), std::string(kButtonNo)};
+    form.cancelButton = 1;
+    return impl_->Ask(std::move(form), impl_->prefill.group.value_or(std::string(groupName)));
 }
 
 void TerminalUi::ShowMessage(std::string_view text, BoxIcon icon) {
-    DialogSpec spec;
-    spec.paragraphs = {std::string(text)};
-    spec.icon = icon;
-    spec.buttons = {std::string(kButtonOk)};
-    spec.cancelButton = 0;
-    impl_->Run(spec, "");
+    DialogForm form;
+    form.paragraphs = {std::string(text)};
+    form.icon = icon;
+    form.buttons = {std::string(kButtonOk)};
+    form.cancelButton = 0;
+    impl_->Run(form, "");
 }
 
 void TerminalUi::OpenProgress(std::string_view phase) {
@@ -696,15 +696,15 @@ bool TerminalUi::PumpEvents() {
 }
 
 void TerminalUi::ShowResult(bool success) {
-    DialogSpec spec;
-    spec.caption = impl_->title;
+    DialogForm form;
+    form.caption = impl_->title;
     if (success)
-        spec.paragraphs = {std::string(kDlgSuccess)};
+        form.paragraphs = {std::string(kDlgSuccess)};
     else
-        spec.paragraphs = {std::string(kDlgFailure), std::string(kDlgFailureHint)};
-    spec.buttons = {std::string(kButtonOk)};
-    spec.cancelButton = 0;
-    impl_->Run(spec, "");
+        form.paragraphs = {std::string(kDlgFailure), std::string(kDlgFailureHint)};
+    form.buttons = {std::string(kButtonOk)};
+    form.cancelButton = 0;
+    impl_->Run(form, "");
 }
 
 void TerminalUi::Trace(std::string_view line) {

@@ -351,8 +351,8 @@ bool WindowSystem::GetMessage(Msg& out) {
     }
 }
 
-bool WindowSystem::PeekMessage(Msg& out, bool remove) {
-    if (queue_.empty() && !quitPending_) {
+bool WindowSystem::PeekMessage(Msg& out, bool remove, bool pollInput) {
+    if (pollInput && queue_.empty() && !quitPending_) {
         Present();
         if (backend_)
             if (auto e = backend_->PollInput(false)) Feed(*e);

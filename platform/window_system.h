@@ -153,7 +153,8 @@ class WindowSystem {
     // Blocks for the next message; false for the quit message (its code in wParam).
     bool GetMessage(Msg& out);
     // Looks without waiting; with remove the message is taken from the queue.
-    bool PeekMessage(Msg& out, bool remove);
+    // Without pollInput only what is already queued is seen.
+    bool PeekMessage(Msg& out, bool remove, bool pollInput = true);
     // A key-down that makes a character queues wm::Char in front; true then.
     bool TranslateMessage(const Msg& m);
     Result DispatchMessage(const Msg& m);

@@ -1,0 +1,168 @@
+// The console: every window that shows program text is a grid of character
+// cells backed by a cell buffer, so that it can be repainted at any time.
+// Output goes through ConsoleWrite, ConsoleWriteAt and the routing of
+// OutputText (console, printer, alternate file).
+//
+// Invariants of a console record:
+// - cells holds (bufferRows + 1) x bufferColumns cells, row by row; the extra
+//   row is the target of the clear-to-end operations.
+// - A cell whose character is 0 is empty: it shows the fill attribute.
+// - The cursor stays inside the buffer, except that writing may leave its
+//   column at bufferColumns (the right edge); nothing wraps.
+// - The buffer is never smaller than the visible area at creation; a resize
+//   changes only the visible rows and columns.
+//
+// The current attribute belongs to the runtime, not to a window: writing
+// stores it in every cell written.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vel {
+
+struct Runtime;
+class StatementTable;
+
+namespace platform {
+class Canvas;
+class WindowSystem;
+struct Rgb;
+using Hwnd = uint32_t;
+}  // namespace platform
+
+struct ConsoleCell {
+    uint8_t ch = 0;
+    uint8_t attr = 0;
+    bool operator==(const ConsoleCell&) const = default;
+};
+
+// An object of the display list: drawn after the background, before the text.
+struct DisplayItem {
+    enum Kind : uint8_t { Box = 1, Line = 2, PixelText = 9 };
+    uint8_t kind = 0;
+    int top = 0, left = 0, bottom = 0, right = 0;  // pixels in the client area
+    int count = 0;
+    uint8_t attr = 0;
+    std::string text;  // PixelText only
+};
+
+// Low 4 bits of the options word.
+inline constexpr uint16_t kConsoleOrdinary = 1, kConsoleScrolling = 3;
+// Option bit: text is drawn but not kept in a cell buffer.
+inline constexpr uint16_t kConsoleNoBuffer = 0x800;
+
+// The console record.
+struct Console {
+    uint16_t options = kConsoleOrdinary;
+    int16_t bufferRows = 0, bufferColumns = 0;
+    int16_t visibleRows = 0, visibleColumns = 0;
+    int16_t cursorRow = 0, cursorColumn = 0;
+    int16_t firstColumn = 0;  // horizontal scrolling of kind-3 consoles
+    uint16_t lineHeight = 16, charWidth = 8;
+    uint8_t fillAttribute = 0;
+    uint16_t font = 0;  // 0 = the console font
+    std::vector<DisplayItem> displayList;
+    uint16_t focusControl = 0;
+    std::vector<ConsoleCell> cells;
+    platform::Hwnd window = 0;
+
+    ConsoleCell& At(int row, int col) { return cells[size_t(row) * bufferColumns + col]; }
+    const ConsoleCell& At(int row, int col) const {
+        return cells[size_t(row) * bufferColumns + col];
+    }
+};
+
+// The six attribute words of the runtime.
+struct Attributes {
+    uint8_t standard = 240;  // ordinary output, CLEAR, clearing
+    uint8_t say = 240;       // ?, ??, @ SAY, messages
+    uint8_t get = 15;        // GET fields
+    uint8_t enhanced = 15;   // GET fields while SET INTENSITY is on
+    uint8_t secondEnhanced = 15;
+    uint8_t defaults = 240;  // the window colours, for restoring
+    bool operator==(const Attributes&) const = default;
+};
+
+// The console state of the runtime: the current console, the attributes and
+// the settings of Part-wide effect. One instance lives in the runtime host.
+struct ConsoleState {
+    platform::WindowSystem* ws = nullptr;  // for beeps and repaints; may be null
+    Console* current = nullptr;
+    Attributes attr;
+    uint8_t savedStandard = 240;  // restored by SET COLOR TO without a text
+    uint8_t currentAttribute = 240;
+    bool colour = true;            // the display has colours and they are switched on
+    bool cursorOn = true;          // SET CURSOR
+    bool oemFont = false;          // SET TERMINAL / IBMFONT: bytes are CP437
+    int16_t atRow = 0, atCol = 0;  // the position of the last @ clause
+    bool pixelPending = false;
+    int pixelY = 0, pixelX = 0;
+};
+
+// --- Creating and sizing ---------------------------------------------------
+
+// A console of the requested buffer size, never smaller than what is visible;
+// empty cells, the cursor at 0,0 and the given fill attribute.
+Console CreateConsole(int rows, int cols, int visibleRows, int visibleCols, int lineHeight,
+                      int charWidth, uint8_t fill);
+// Recomputes the visible rows and columns from a client area in pixels (the
+// grid starts 4 pixels from the left and the top).
+void SizeConsole(Console& c, int clientWidth, int clientHeight);
+
+// --- Attributes ------------------------------------------------------------
+
+// A colour reduced to a nibble: red gives 4, green 2, blue 1, and 8 when any
+// component exceeds 128.
+uint8_t ColourNibble(platform::Rgb c);
+// The initial attributes from the window text and background colours.
+Attributes DeriveAttributes(platform::Rgb text, platform::Rgb background, bool colour);
+// On a monochrome display every attribute is black on white or white on black.
+uint8_t ReduceToMonochrome(uint8_t attr);
+// The attribute as the display can show it (reduced when there is no colour).
+uint8_t DisplayAttribute(const ConsoleState& cs, int attr);
+
+// The result of a SET COLOR string: up to three attributes, -1 = unchanged.
+struct ColourSpec {
+    int attr[3] = {-1, -1, -1};
+};
+// False when the string is invalid (run-time error 104).
+bool ParseColourString(std::string_view text, ColourSpec& out);
+// Applies a parsed string: standard and say, enhanced, get and second enhanced.
+void ApplyColours(ConsoleState& cs, const ColourSpec& spec);
+
+// --- Operations on the current console ----------------------------------------
+
+void ConsoleWrite(ConsoleState& cs, std::string_view text);
+void ConsoleWriteAt(ConsoleState& cs, int row, int col, std::string_view text, uint8_t attr);
+void ConsoleSetCursor(ConsoleState& cs, int row, int col);
+struct CursorPosition {
+    int row, col;
+};
+CursorPosition ConsoleGetCursor(const ConsoleState& cs);
+void ConsoleClear(ConsoleState& cs, uint8_t attr);
+void ConsoleClearToEndOfLine(ConsoleState& cs, int row, int col);
+void ConsoleClearRegion(ConsoleState& cs, int top, int left, int bottom, int right);
+void ConsoleClearToEnd(ConsoleState& cs);
+void ConsoleSetAttribute(ConsoleState& cs, uint8_t attr);
+void ConsoleSetPixelPosition(ConsoleState& cs, int y, int x);
+// Scrolls the visible rows up by one (when at least two are visible).
+void ConsoleScrollUp(ConsoleState& cs, Console& c);
+
+// Paints a console into its window's client grid; with caret the text cursor
+// is shown at the console cursor.
+void PaintConsole(const ConsoleState& cs, const Console& c, platform::Canvas& canvas, bool caret);
+
+// --- Output routing and statements ---------------------------------------------
+
+// Sends text to every destination that is on: the console when SET CONSOLE is
+// on, then the printer and the alternate file (their hooks in the runtime host).
+void OutputText(Runtime& rt, std::string_view text, uint8_t attr);
+
+// The console's statement handlers (@ positions, SAY, BEEP, CLEAR and the
+// clearing forms of @).
+void RegisterConsoleStatements(StatementTable& table);
+
+}  // namespace vel

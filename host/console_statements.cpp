@@ -1,0 +1,134 @@
+// The console's statement handlers and the output routing.
+#include <algorithm>
+#include <cmath>
+
+#include "exec/errors.h"
+#include "exec/interp.h"
+#include "exec/runtime.h"
+#include "exec/set_switches.h"
+#include "exec/statements.h"
+#include "exec/value.h"
+#include "host/console.h"
+#include "host/runtime_host.h"
+
+namespace vel {
+
+void OutputText(Runtime& rt, std::string_view text, uint8_t attr) {
+    RuntimeHost& host = HostOf(rt);
+    OutputHooks& out = host.output;
+    // Device output to the printer takes the text alone.
+    if (out.device && out.device(rt, text)) return;
+    if (rt.sets.Get(setopt::Console)) {
+        ConsoleSetAttribute(host.console, attr);
+        ConsoleWrite(host.console, text);
+    }
+    if (rt.sets.Get(setopt::Printer) && out.printer) out.printer(rt, text);
+    if (rt.sets.Get(setopt::Alternate) && out.alternate) out.alternate(rt, text);
+}
+
+namespace {
+
+// A row or column from the stack: below 0 counts as 0.
+int PopCoordinate(Runtime& rt) {
+    double d = PopNumberAsDouble(rt);
+    if (!(d > 0)) return 0;
+    return int(std::min(std::trunc(d), 32767.0));
+}
+
+// @ row, col: the @ position, and the cursor (or the printer position).
+int AtPosition(Runtime& rt) {
+    int col = PopCoordinate(rt), row = PopCoordinate(rt);
+    RuntimeHost& host = HostOf(rt);
+    host.console.atRow = int16_t(row);
+    host.console.atCol = int16_t(col);
+    if (host.output.devicePosition && host.output.devicePosition(rt, row, col)) return kContinue;
+    ConsoleSetCursor(host.console, row, col);
+    return kContinue;
+}
+
+// ? item and @ ... SAY: one value at the cursor in the say attribute.
+int Say(Runtime& rt) {
+    if (rt.reg.mod1 & 0x01) RaiseNotAvailable(rt, "PICTURE");
+    if (PeekType(rt) == kPicture) RaiseNotAvailable(rt, "Bild");
+    const char* text = PopAsText(rt);
+    OutputText(rt, text, ConsoleOf(rt).attr.say);
+    return kContinue;
+}
+
+int BeepStatement(Runtime& rt) {
+    rt.host->Beep();
+    return kContinue;
+}
+
+int ClearConsole(Runtime& rt) {
+    ConsoleState& cs = ConsoleOf(rt);
+    ConsoleClear(cs, cs.attr.standard);
+    return kContinue;
+}
+
+// @ row, col with no clause: the rest of the row.
+int ClearRowFromAt(Runtime& rt) {
+    ConsoleState& cs = ConsoleOf(rt);
+    ConsoleClearToEndOfLine(cs, cs.atRow, cs.atCol);
+    return kContinue;
+}
+
+// @ row1, col1 CLEAR TO row2, col2.
+int ClearTo(Runtime& rt) {
+    int col2 = PopCoordinate(rt), row2 = PopCoordinate(rt);
+    ConsoleState& cs = ConsoleOf(rt);
+    ConsoleClearRegion(cs, cs.atRow, cs.atCol, row2, col2);
+    return kContinue;
+}
+
+int NewLine(Runtime& rt) {
+    ConsoleState& cs = ConsoleOf(rt);
+    OutputText(rt, "\r\n", cs.attr.standard);
+    return kContinue;
+}
+
+// @ row, col CLEAR: the rest of the row and every row below it up to the
+// last visible one.
+int ClearFromAt(Runtime& rt) {
+    ConsoleState& cs = ConsoleOf(rt);
+    if (!cs.current) return kContinue;
+    const Console& c = *cs.current;
+    ConsoleClearToEndOfLine(cs, cs.atRow, cs.atCol);
+    for (int row = cs.atRow + 1; row < c.visibleRows; ++row) ConsoleClearToEndOfLine(cs, row, 0);
+    return kContinue;
+}
+
+// Sets the @ position without output.
+int SetAtPosition(Runtime& rt) {
+    int col = PopCoordinate(rt), row = PopCoordinate(rt);
+    ConsoleState& cs = ConsoleOf(rt);
+    cs.atRow = int16_t(row);
+    cs.atCol = int16_t(col);
+    return kContinue;
+}
+
+struct Entry {
+    uint16_t op;
+    StatementHandler handler;
+};
+// clang-format off
+constexpr Entry kConsoleStatements[] = {
+    {71,  AtPosition},     // @ row, col
+    {74,  Say},            // ? item, @ ... SAY
+    {81,  BeepStatement},  // BEEP
+    {82,  ClearConsole},   // CLEAR
+    {86,  ClearRowFromAt}, // @ row, col (no clause)
+    {87,  ClearTo},        // @ ... CLEAR TO row2, col2
+    {134, NewLine},        // the new line of ?
+    {190, ClearFromAt},    // @ row, col CLEAR
+    {199, SetAtPosition},  // set the @ position
+};
+// clang-format on
+
+}  // namespace
+
+void RegisterConsoleStatements(StatementTable& table) {
+    for (const Entry& e : kConsoleStatements) table.Register(e.op, e.handler);
+}
+
+}  // namespace vel

@@ -1,0 +1,348 @@
+#include "host/runtime_host.h"
+
+#include <fmt/format.h>
+
+#include <cassert>
+#include <cstring>
+
+#include "exec/errors.h"
+#include "exec/loader.h"
+#include "exec/runtime.h"
+#include "host/keys.h"
+#include "platform/fs.h"
+#include "platform/message_box.h"
+#include "platform/system.h"
+
+namespace vel {
+
+using namespace platform;
+
+namespace {
+
+// Texts are CP1252 bytes, as everywhere inside the runtime.
+constexpr const char* kTitleUnbound = "Velmar Executive";
+constexpr const char* kErrorTitle = "!!! Fehler !!!";
+constexpr const char* kConfirmTitle = "!!! Bitte best\xE4tigen !!!";
+constexpr const char* kFilesTitle = "Speicherbereich f\xFCr Dateien nicht reservierbar";
+
+// The window colours: black text on a white background.
+constexpr Rgb kWindowText{0, 0, 0};
+constexpr Rgb kWindowBackground{255, 255, 255};
+
+bool IsBound() {
+    return std::strncmp(kBoundName, kUnboundMarker, std::strlen(kUnboundMarker)) != 0;
+}
+
+}  // namespace
+
+RuntimeHost::RuntimeHost(Runtime& runtime, Backend* backend) : rt(runtime), ws(backend) {
+    console.ws = &ws;
+}
+
+RuntimeHost::~RuntimeHost() = default;
+
+RuntimeHost& HostOf(Runtime& rt) {
+    assert(dynamic_cast<RuntimeHost*>(rt.host));
+    return static_cast<RuntimeHost&>(*rt.host);
+}
+
+ConsoleState& ConsoleOf(Runtime& rt) {
+    return HostOf(rt).console;
+}
+
+// --- The start sequence ----------------------------------------------------------
+
+bool RuntimeHost::Start() {
+    // The bound overlay name becomes the application name and the title.
+    const bool bound = IsBound();
+    if (bound) {
+        std::string name =
+            platform::BaseName(std::string(kBoundName, strnlen(kBoundName, kBoundNameSize)));
+        std::snprintf(mw.applicationName, sizeof mw.applicationName, "%s", name.c_str());
+        title = name;
+    } else {
+        title = kTitleUnbound;
+    }
+    ws.SetQueueSize(48);
+    classes = MakeClassNames(InstanceHandle());
+
+    FontMetrics font = ws.DisplayFont();
+    mw.cellWidth = font.averageWidth;
+    mw.cellHeight = font.height + font.externalLeading + 1;
+    Geometry g = ComputeGeometry(ws.Metrics(), ws.ScreenWidth(), ws.ScreenHeight(), mw.cellWidth,
+                                 mw.cellHeight);
+    mw.cellHeight = g.cellHeight;
+    mw.rows = g.rows;
+    mw.columns = g.columns;
+
+    uint32_t style = MainWindowStyle(settings.windowStyle);
+    Rect place = ConfiguredWindowRect(settings.windowBegin, mw.cellWidth, mw.cellHeight)
+                     .value_or(Rect{0, 0, g.windowWidth, g.windowHeight});
+
+    // Classes of the other windows get their procedures from their subsystems.
+    const WindowClass kClasses[] = {
+        {classes.main, VELRUNWNDPROC, cs::OwnDC | cs::DblClks, 20, 0xF0, "BeeIcon", "arrow"},
+        {classes.memo, DefWindowProc, 0, 20, 0xF0, "BeeIcon", "arrow"},
+        {classes.pict, DefWindowProc, cs::ClassDC, 20, 0xF0, "BeeIcon", "arrow"},
+        {classes.dde, DefWindowProc, 0, 20, 0xF0, "BeeIcon", ""},
+        {classes.background, BGWNDPROC, 0, 20, 0x00, "BeeIcon", ""},
+    };
+    for (const WindowClass& c : kClasses)
+        if (!ws.RegisterClass(c)) return false;
+
+    // The attributes come with the main window.
+    console.colour = ws.ColourDisplay();
+    console.attr = DeriveAttributes(kWindowText, kWindowBackground, console.colour);
+    if (settings.erase >= 0)
+        console.attr.standard = console.attr.say = console.attr.defaults =
+            DisplayAttribute(console, settings.erase);
+    if (settings.getColour >= 0) console.attr.get = DisplayAttribute(console, settings.getColour);
+    console.savedStandard = console.attr.standard;
+    console.currentAttribute = console.attr.standard;
+    console.oemFont = settings.ibmFont;
+    rt.sets.Set(setopt::StandardColor, console.attr.standard);
+
+    CreateParams p;
+    p.className = classes.main;
+    p.title = title;
+    p.style = style;
+    p.rect = place;
+    p.menuBar = true;  // the menu bar row is there before a program fills it
+    p.context = this;
+    Hwnd h = ws.CreateWindow(p);
+    if (!h) return false;
+    mw.main = mw.console = h;
+
+    mainConsole = CreateConsole(mw.rows + 1, mw.columns, 0, 0, mw.cellHeight, mw.cellWidth,
+                                console.attr.standard);
+    mainConsole.window = h;
+    console.current = &mainConsole;
+    ws.ShowWindow(h, Show::Normal);
+    Rect client = ws.ClientRect(h);
+    SizeConsole(mainConsole, client.width, client.height);
+    ws.SetFocus(h);
+
+    Msg m;
+    while (!mw.firstCreated && ws.GetMessage(m)) {
+        ws.TranslateMessage(m);
+        ws.DispatchMessage(m);
+    }
+    while (ws.PeekMessage(m, true, false)) {
+        ws.TranslateMessage(m);
+        ws.DispatchMessage(m);
+    }
+
+    runtimeDirectory = ExecutableDirectory();
+    InitialiseRuntime();
+    return true;
+}
+
+void RuntimeHost::InitialiseRuntime() {
+    if (!rt.ring.Allocated()) rt.ring.Allocate();
+    ResetConsole();
+    if (initialised_) return;
+    initialised_ = true;
+    dosVersion = kDosVersion;
+    if (!CurrentDirectory(startDirectory)) RaiseError(rt, 84);
+    SetSystemFileDirectories(runtimeDirectory, startDirectory);
+    ReserveFiles();
+}
+
+std::string FileCountMessage(int dosVersion, int files) {
+    if (files <= kDefaultFiles || (dosVersion >= 330 && files < 100)) return {};
+    return fmt::format("Ung\xFCltige DOS-Version {}, oder {} ist zu gro\xDF.", dosVersion, files);
+}
+
+std::string HandleShortageMessage(int granted, int wanted) {
+    if (granted >= wanted) return {};
+    return fmt::format("Nur {} Handles vorhanden, {} nicht verf\xFCgbar.", granted, wanted);
+}
+
+void RuntimeHost::ReserveFiles() {
+    int files = settings.files;
+    if (std::string text = FileCountMessage(dosVersion, files); !text.empty()) {
+        MessageBox(BoxKind::Plain, text, kFilesTitle);
+        files = kDefaultFiles;
+    }
+    int granted = ReserveFileHandles(files);
+    if (std::string text = HandleShortageMessage(granted, files); !text.empty())
+        MessageBox(BoxKind::Plain, text, kFilesTitle);
+    fileHandles = std::min(granted, files);
+}
+
+int RuntimeHost::Run(std::string_view commandLine) {
+    int status = 0;
+    try {
+        if (!Start()) {
+            std::fputs("velrun: the main window cannot be created\n", stderr);
+            return 1;
+        }
+        std::string name = ChooseOverlayName(rt, commandLine);
+        // No name: the user would have cancelled the file dialog.
+        if (name.empty()) EndRuntime("Abbruch durch Benutzer", 1);
+        RunOverlay(rt, name);
+        EndRuntime("Normales Beenden", 0);
+    } catch (const RuntimeEnd& end) {
+        status = end.exitStatus;
+    } catch (const Recovery&) {
+        // An error raised before the top-level loop had a recovery point.
+        status = 1;
+    }
+    ws.Present(true);
+    return status;
+}
+
+// --- Ending ------------------------------------------------------------------
+
+void RuntimeHost::RunEndHook(EndStep step) {
+    if (EndHook hook = endHooks_[size_t(step)]) hook(rt);
+}
+
+void RuntimeHost::ResetConsole() {
+    if (mainConsole.window && ws.IsWindow(mainConsole.window)) console.current = &mainConsole;
+    console.pixelPending = false;
+    ConsoleSetAttribute(console, console.attr.standard);
+}
+
+void RuntimeHost::EndRuntime(const char* reason, int exitStatus) {
+    if (ending_) throw RuntimeEnd{exitStatus};
+    ending_ = true;
+    try {
+        ws.Present();
+        RunEndHook(EndStep::ReleaseNetwork);
+        RunEndHook(EndStep::CloseFiles);
+        ResetConsole();
+        RunEndHook(EndStep::StopSound);
+        RunEndHook(EndStep::RemoveMenus);
+        RunEndHook(EndStep::EndDde);
+        RunEndHook(EndStep::CloseMemos);
+        if (reason && console.current) {
+            int row = std::max(mainConsole.visibleRows - 2, 0);
+            ConsoleWriteAt(console, row, 0, reason, console.attr.standard);
+        }
+        RunEndHook(EndStep::ClosePrinter);
+        if (!startDirectory.empty()) SetCurrentDirectory(startDirectory);
+    } catch (const RuntimeEnd&) {
+        throw;
+    } catch (...) {
+        // A step failed while the runtime was going down.
+        vel::ConsoleWrite(console, "\nSystemfehler, vELMAR wird beendet");
+        try {
+            ending_ = false;
+            WaitKey();
+        } catch (...) {
+        }
+        throw RuntimeEnd{255};
+    }
+    throw RuntimeEnd{exitStatus};
+}
+
+// --- Host requests ---------------------------------------------------------------
+
+void RuntimeHost::ConsoleWrite(std::string_view text) {
+    ConsoleSetAttribute(console, console.attr.say);
+    vel::ConsoleWrite(console, text);
+}
+
+void RuntimeHost::Beep() {
+    ws.Beep();
+}
+
+int RuntimeHost::WaitKey() {
+    for (;;) {
+        Msg m;
+        if (!ws.GetMessage(m)) EndRuntime("Velmar beenden", int(m.wParam));
+        if (IsKeyboardMessage(m.message)) {
+            if (int code = ReadKeyMessage(ws, m)) {
+                ++keystrokes;
+                lastKey = code;
+                return code;
+            }
+            continue;
+        }
+        ws.TranslateMessage(m);
+        ws.DispatchMessage(m);
+    }
+}
+
+int RuntimeHost::MessageBox(BoxKind kind, std::string_view text, std::string_view boxTitle) {
+    BoxSpec s;
+    s.owner = mw.main;
+    s.text = std::string(text);
+    s.title = kErrorTitle;
+    switch (kind) {
+        case BoxKind::Error:
+        case BoxKind::FileError: s.icon = BoxIcon::Exclamation; break;
+        case BoxKind::SimpleError: s.icon = BoxIcon::Information; break;
+        case BoxKind::ErrorChoice:
+            s.icon = BoxIcon::Stop;
+            s.buttons = {BoxButton::Abort, BoxButton::Retry, BoxButton::Ignore};
+            break;
+        case BoxKind::Confirm:
+            s.title = kConfirmTitle;
+            s.icon = BoxIcon::Stop;
+            s.buttons = {BoxButton::Ok, BoxButton::Cancel};
+            break;
+        case BoxKind::Plain:
+            s.title = std::string(boxTitle);
+            s.icon = BoxIcon::Information;
+            break;
+        case BoxKind::YesNo:
+            s.title = std::string(boxTitle);
+            s.icon = BoxIcon::Question;
+            s.buttons = {BoxButton::Yes, BoxButton::No};
+            break;
+    }
+    switch (platform::MessageBox(ws, s)) {
+        case BoxButton::Abort: return kAnswerAbort;
+        case BoxButton::Retry: return kAnswerRetry;
+        case BoxButton::Ignore: return kAnswerIgnore;
+        case BoxButton::Ok:
+        case BoxButton::Yes: return 1;
+        case BoxButton::Cancel:
+        case BoxButton::No: return 0;
+    }
+    return 0;
+}
+
+bool RuntimeHost::SetSpecial(int option, int16_t mod1, int16_t mod2, int16_t /*mod3*/) {
+    switch (option) {
+        case setopt::Color:
+            if (mod1 == -2) {
+                ColourSpec spec;
+                if (!ParseColourString(rt.reg.text1, spec)) RaiseError(rt, 104);
+                ApplyColours(console, spec);
+            } else if (mod1 == 0 && mod2 == 0) {
+                // SET COLOR TO without a text restores the saved standard colour.
+                console.attr.standard = console.attr.say = console.savedStandard;
+                ConsoleSetAttribute(console, console.attr.standard);
+            } else {
+                // Modifier 3 is left out: it survives from earlier statements.
+                // A modifier 2 of 0 is one not given (it is reset at every statement).
+                ColourSpec spec;
+                spec.attr[0] = mod1;
+                spec.attr[1] = mod2 == 0 ? -1 : mod2;
+                if (mod1 != -1) console.savedStandard = DisplayAttribute(console, mod1);
+                ApplyColours(console, spec);
+            }
+            rt.sets.Set(setopt::StandardColor, console.attr.standard);
+            return true;
+        case setopt::CurrentColor:
+            ConsoleSetAttribute(console, DisplayAttribute(console, mod1));
+            return true;
+        case setopt::Intensity:
+            console.attr.get = mod1 ? console.attr.enhanced : console.attr.say;
+            return true;
+        case setopt::Terminal:
+            console.oemFont = mod1 != 0;
+            ws.Invalidate();
+            return true;
+        case setopt::Cursor:
+            console.cursorOn = mod1 != 0;
+            ws.Invalidate();
+            return true;
+        default: return false;
+    }
+}
+
+}  // namespace vel

@@ -1,0 +1,120 @@
+// The runtime host: everything of velrun above and below the interpreter. It
+// owns the window system, the main window record and the console state, runs
+// the start sequence, answers the interpreter's Host requests and ends the
+// runtime in order.
+//
+// States: constructed -> started (main window and console exist) -> running
+// the program -> ending (EndRuntime in progress; a second EndRuntime only
+// unwinds) -> ended.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "exec/host_services.h"
+#include "host/console.h"
+#include "host/main_window.h"
+#include "platform/window_system.h"
+
+namespace vel {
+
+struct Runtime;
+
+// Start-up settings (config.dat gives them once it is read).
+struct StartupSettings {
+    int files = 20;            // FILES
+    int erase = -1;            // ERASE: the standard attribute, -1 = from the window colours
+    int getColour = -1;        // GETCOLOR
+    int windowStyle = 0;       // BORDER
+    uint32_t windowBegin = 0;  // WBEGIN
+    bool ibmFont = false;      // IBMFONT
+};
+
+// Steps of EndRuntime that belong to other subsystems, in the order they run.
+enum class EndStep : uint8_t {
+    ReleaseNetwork,
+    CloseFiles,
+    StopSound,
+    RemoveMenus,
+    EndDde,
+    CloseMemos,
+    ClosePrinter,
+    Count
+};
+using EndHook = void (*)(Runtime&);
+
+// Output destinations other than the console.
+struct OutputHooks {
+    // Takes positioned output while SET DEVICE TO PRINTER is in force.
+    bool (*device)(Runtime&, std::string_view) = nullptr;
+    void (*printer)(Runtime&, std::string_view) = nullptr;
+    void (*alternate)(Runtime&, std::string_view) = nullptr;
+    // Positions the printer for @ while the device is the printer.
+    bool (*devicePosition)(Runtime&, int row, int col) = nullptr;
+};
+
+class RuntimeHost : public Host {
+  public:
+    RuntimeHost(Runtime& rt, platform::Backend* backend);
+    ~RuntimeHost() override;
+    RuntimeHost(const RuntimeHost&) = delete;
+    RuntimeHost& operator=(const RuntimeHost&) = delete;
+
+    // The start sequence up to the program run; false when the main window
+    // cannot be made.
+    bool Start();
+    // Start, choose the overlay from the command line and run it; returns the
+    // exit status.
+    int Run(std::string_view commandLine);
+
+    // Host.
+    void ConsoleWrite(std::string_view text) override;
+    void Beep() override;
+    int WaitKey() override;
+    int MessageBox(BoxKind kind, std::string_view text, std::string_view title = {}) override;
+    [[noreturn]] void EndRuntime(const char* reason, int exitStatus) override;
+    bool SetSpecial(int option, int16_t mod1, int16_t mod2, int16_t mod3) override;
+
+    // Makes the main console current again with the standard attribute.
+    void ResetConsole();
+    void SetEndHook(EndStep step, EndHook hook) { endHooks_[size_t(step)] = hook; }
+    void RunEndHook(EndStep step);
+
+    Runtime& rt;
+    platform::WindowSystem ws;
+    MainWindow mw;
+    ClassNames classes;
+    ConsoleState console;
+    Console mainConsole;
+    StartupSettings settings;
+    OutputHooks output;
+    std::string title;
+    std::string runtimeDirectory;  // with a trailing slash
+    std::string startDirectory;    // with a trailing slash
+    int dosVersion = 0;
+    int fileHandles = 0;
+    int keystrokes = 0;
+    int lastKey = 0;
+
+  private:
+    void InitialiseRuntime();
+    void ReserveFiles();
+
+    std::array<EndHook, size_t(EndStep::Count)> endHooks_{};
+    bool initialised_ = false;
+    bool ending_ = false;
+};
+
+// The host of a runtime whose rt.host is a RuntimeHost.
+RuntimeHost& HostOf(Runtime& rt);
+ConsoleState& ConsoleOf(Runtime& rt);
+
+// The messages of the file-handle reservation (empty when there is none): a
+// count above 20 needs DOS 3.30 and must stay below 100; fewer handles
+// granted than asked for is reported too.
+std::string FileCountMessage(int dosVersion, int files);
+std::string HandleShortageMessage(int granted, int wanted);
+inline constexpr int kDefaultFiles = 20;
+
+}  // namespace vel

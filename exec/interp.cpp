@@ -10,10 +10,12 @@
 #include <cstring>
 
 #include "exec/errors.h"
+#include "exec/interp_internal.h"
 #include "exec/loader.h"
 #include "exec/opcodes.h"
 #include "exec/procedures.h"
 #include "exec/runtime.h"
+#include "exec/statement_cache.h"
 #include "functions/collate.h"
 #include "functions/function_table.h"
 #include "functions/strings_util.h"
@@ -23,15 +25,6 @@ namespace vel {
 namespace {
 
 // --- Operand access ---------------------------------------------------------
-
-struct Cursor {
-    const uint16_t* pc;
-    const uint16_t* limit;  // end of the running statement
-};
-
-[[noreturn]] void Malformed(Runtime& rt) {
-    RaiseError(rt, 44);
-}
 
 inline uint16_t Word(Runtime& rt, Cursor& c) {
     if (c.pc >= c.limit) [[unlikely]]
@@ -203,17 +196,6 @@ int CompareTexts(const Runtime& rt, const char* a, const char* b) {
         return CollateCompare(a, b, int(la), true);
     }
     return CollateCompare(a, b, int(std::strlen(b)), true);
-}
-
-inline bool Relation(int cmp, int which) {
-    switch (which) {
-        case 0: return cmp > 0;
-        case 1: return cmp < 0;
-        case 2: return cmp >= 0;
-        case 3: return cmp <= 0;
-        case 4: return cmp == 0;
-        default: return cmp != 0;
-    }
 }
 
 void CompareCharacter(Runtime& rt, int which) {
@@ -469,8 +451,11 @@ void Clause(Runtime& rt, uint16_t code, Cursor& c) {
 
 // --- Expression op-codes ------------------------------------------------------
 
-// What an op-code asks of the loop.
-enum class OpResult { Continue, Next, Leave };
+}  // namespace
+
+[[noreturn]] void Malformed(Runtime& rt) {
+    RaiseError(rt, 44);
+}
 
 // Every op-code, the general way: the stack object is up to date.
 OpResult SlowOp(Runtime& rt, uint16_t code, Cursor& c) {
@@ -687,8 +672,6 @@ OpResult SlowOp(Runtime& rt, uint16_t code, Cursor& c) {
 // The hot loop of one statement. The stack pointer and the byte budget live in
 // locals; they are written back (Sync) before anything that can throw or that
 // uses the stack object, and read again (Reload) after it.
-enum class StatementEnd { Next, Leave };
-
 StatementEnd RunOne(Runtime& rt, Cursor c) {
     Registers& r = rt.reg;
     ValueStack& st = rt.stack;
@@ -840,8 +823,6 @@ StatementEnd RunOne(Runtime& rt, Cursor c) {
     }
 }
 
-}  // namespace
-
 // --- Pushing a variable's value -----------------------------------------------
 
 void PushDescriptorValue(Runtime& rt, Descriptor* d, const SymbolEntry* sym) {
@@ -914,7 +895,9 @@ void RunStatements(Runtime& rt) {
         if (count < 2 || (inCode && cur + count > p.CodeEnd())) Malformed(rt);
         r.next = cur + count;
         r.mod1 = r.mod2 = 0;
-        StatementEnd end = RunOne(rt, Cursor{cur + 1, cur + count});
+        const TranslatedStatement* t =
+            inCode ? TranslatedAt(rt, uint32_t(cur - p.CodeBase())) : nullptr;
+        StatementEnd end = t ? RunTranslated(rt, t) : RunOne(rt, Cursor{cur + 1, cur + count});
         if (end == StatementEnd::Leave || r.nested) return;  // one statement when nested
     }
 }

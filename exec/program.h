@@ -8,12 +8,14 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace vel {
 
 struct Descriptor;
+struct StatementCache;
 
 struct SymbolEntry {
     const char* name = nullptr;   // into the pool
@@ -48,6 +50,11 @@ struct Program {
     int symbolCount = 0;
     int variableMark = 0;
     std::vector<ProcedureEntry> procedures;
+    // Statements translated for the hot loop, built as they are first run.
+    std::unique_ptr<StatementCache> cache;
+
+    Program();
+    ~Program();
 
     const uint16_t* CodeBase() const { return code.data(); }
     const uint16_t* CodeEnd() const { return code.data() + codeWords; }

@@ -15,6 +15,10 @@ std::string_view Descriptor::Name() const {
 
 namespace {
 
+// Display width of a number stored into a memory variable: the width numbers
+// have when no variable is involved, so both show alike.
+constexpr uint16_t kNumberWidth = 17;
+
 // Names compare byte-wise over the 11-byte NUL-padded field.
 int CompareName(const char* a, const char* b) {
     return std::strncmp(a, b, 11);
@@ -158,7 +162,8 @@ void VariableArea::Store(Runtime& rt, Descriptor* d, const Value& v) {
     switch (v.type) {
         case kInteger:
         case kLogical:
-            if (d->type != v.type) Retype(rt, d, uint8_t(v.type), v.type == kLogical ? 1 : 10, 0);
+            if (d->type != v.type)
+                Retype(rt, d, uint8_t(v.type), v.type == kLogical ? 1 : kNumberWidth, 0);
             d->value.i = v.i;
             break;
         case kDate:
@@ -166,7 +171,7 @@ void VariableArea::Store(Runtime& rt, Descriptor* d, const Value& v) {
             d->value.date = v.date;
             break;
         case kNumeric:
-            if (d->type != kNumeric) Retype(rt, d, kNumeric, 10, uint8_t(rt.decimals));
+            if (d->type != kNumeric) Retype(rt, d, kNumeric, kNumberWidth, uint8_t(rt.decimals));
             d->value.num = v.num;
             break;
         case kCharacter:

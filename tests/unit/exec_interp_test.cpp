@@ -217,6 +217,27 @@ TEST(Jumps, ToTheCurrentStatementRunsItAgain) {
     EXPECT_EQ(fx.output, std::vector<std::string>{"5:5"});
 }
 
+TEST(Statements, AVariableChangingTypeLeavesTheFastPath) {
+    // The same statement adds two Numerics, then concatenates two texts.
+    ExecFixture fx;
+    OverlayBuilder b;
+    uint16_t x = b.Symbol("X"), n = b.Symbol("N");
+    auto store = [&](uint16_t sym, W value) {
+        b.Statement(Cat({{op::PushRef, sym}, value, {op::SetMod1, 1, op::Assign}}));
+    };
+    store(n, Dbl(0));
+    store(x, Dbl(1.5));
+    uint16_t top = b.Statement({op::PushVar, x, op::PushVar, x, op::GenAdd, op::Say});
+    store(x, Text(b, "ab"));
+    store(n, {op::PushVar, n, op::PushNumConst, b.Number(1), op::GenAdd});
+    b.Statement({op::PushInt, top, op::PushVar, n, op::PushNumConst, b.Number(2), op::GenGe,
+                 op::JumpIfFalse},
+                false);
+    b.End();
+    EXPECT_EQ(fx.Run(b), 0);
+    EXPECT_EQ(fx.output, (std::vector<std::string>{"8:3.00", "9:abab"}));
+}
+
 TEST(SetSwitches, VariablesAndEntriesWithoutEffect) {
     ExecFixture fx;
     OverlayBuilder b;

@@ -1,0 +1,171 @@
+// The expression compiler shared by velc and the runtime: one recursive-
+// descent parser that emits op-codes through an Emitter.
+//
+// Grammar, lowest precedence first (left-associative unless stated):
+//   expression   term { (.AND. | .OR.) term }           AND 38, OR 39
+//   term         [.NOT.] comparison                     NOT 37 after its operand
+//   comparison   containment [relation containment]     31..36, typed +18/+24/+30; IN 41
+//   containment  sum { "$" sum }                        CONTAINS 42
+//   sum          product { ("+" | "-") product }        typed by the operands (below)
+//   product      power { ("*" | "/" | "\") power }      MUL 24, DIV 23, MOD 25
+//   power        signed ["^" power]                     POW 26, right-associative
+//   signed       ["+" | "-"] primary                    a "-" before a number is its sign
+//   primary      literal | name [subscripts] | function call | "(" expression ")"
+//                | "@" name (a reference) | "&" name (macro: its value, MACRO 574)
+//                | alias-prefix name
+//
+// Type state: every operand has a type (Character, Numeric, Logical, Date or
+// not known). Operators emit their type-specific op-code when an operand's
+// type is known and the generic one (GADD, GSUB, 31..36) while neither is;
+// operands whose known types cannot meet raise error 113.
+//   +  N+N N, C+C C, D+N D     -  N-N N, C-C C, D-N D, D-D N
+// A not-known operand takes the other's type, except that a sum with a
+// not-known left side only keeps the result type when it cannot be a date.
+//
+// Errors are thrown as CompileError with the run-time error numbers:
+// 104 unexpected token, 106 missing ")" of a call, 109 incomplete
+// expression or missing "," between required arguments, 112 too long,
+// 113 type mismatch or missing ")", 115 unterminated string, 156 lexer error.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "exec/lexer.h"
+
+namespace vel {
+
+enum class ExprType : int16_t { Unknown = -1, Character = 0, Numeric = 1, Logical = 2, Date = 10 };
+
+struct CompileError {
+    int number;
+    size_t position = std::string_view::npos;  // byte offset in the input
+};
+
+// A variable as written: [alias->]name, the name cut to its significant length.
+struct VarName {
+    std::string alias;  // empty without an alias prefix
+    std::string name;
+    std::string Qualified() const { return alias.empty() ? name : alias + "->" + name; }
+};
+
+// Where compiled op-codes go. The parser emits literals and names through
+// the virtual calls, so that velc can keep them in its pool and symbol table
+// while run-time blocks carry them inline.
+class Emitter {
+  public:
+    explicit Emitter(std::vector<uint16_t>& out) : out_(&out) {}
+    virtual ~Emitter() = default;
+
+    void Op(uint16_t code) { Put({&code, 1}); }
+    void Op(uint16_t code, uint16_t operand);
+    void Integer(int16_t value);
+    void Logical(bool value);
+    void Date(int32_t day);
+    virtual void Number(double value) = 0;  // a Numeric that is no Integer literal
+    virtual void Text(std::string_view text) = 0;
+    virtual void Variable(const VarName& name) = 0;
+    virtual void Reference(const VarName& name) = 0;
+
+    std::vector<uint16_t>& Out() { return *out_; }
+
+  protected:
+    // Appends words; an emitter with a size limit checks it here.
+    virtual void Put(std::span<const uint16_t> words);
+    // The op-code followed by a NUL-terminated text padded to an even length.
+    void PutText(uint16_t code, std::string_view text);
+    void PutDouble(uint16_t code, double value);
+
+  private:
+    std::vector<uint16_t>* out_;
+};
+
+// The run-time emitter: texts, numbers and names inline (TEXT, DOUBLE,
+// PUSHNAME, NAMEREF), at most kMaxBlockOps op-code words (else error 112).
+class InlineEmitter : public Emitter {
+  public:
+    static constexpr size_t kMaxBlockOps = 252;  // a block is at most 255 words with its frame
+    using Emitter::Emitter;
+    void Number(double value) override;
+    void Text(std::string_view text) override;
+    void Variable(const VarName& name) override;
+    void Reference(const VarName& name) override;
+
+  protected:
+    void Put(std::span<const uint16_t> words) override;
+};
+
+struct Operand {
+    ExprType type = ExprType::Unknown;
+    std::optional<double> constant;  // set for a bare (signed) number literal
+};
+
+// The op-code of relation r (token class 4 value) for operands of type state.
+uint16_t RelationOp(int relation, ExprType state);
+
+class ExprParser {
+  public:
+    static constexpr size_t kRunTimeNameLimit = 23;
+
+    ExprParser(Lexer& lexer, Emitter& out, size_t nameLimit = kRunTimeNameLimit)
+        : lex_(lexer), out_(out), nameLimit_(nameLimit) {}
+
+    // Compiles one expression; a known result type other than `expected` is error 113.
+    Operand Expression(ExprType expected = ExprType::Unknown);
+    // A variable to store into: its subscripts, then its reference.
+    VarName Reference();
+    // A plain [alias->]name, nothing emitted.
+    VarName Name();
+    // The comparison `left relation right` of two compiled operands: checks and emits.
+    void Compare(int relation, ExprType left, ExprType right, size_t where);
+    // The sum of two compiled operands: checks, emits, gives the result type.
+    ExprType Add(bool minus, ExprType left, ExprType right, size_t where);
+
+    Lexer& Lex() { return lex_; }
+
+  private:
+    Operand Term();
+    Operand Comparison();
+    Operand Containment();
+    Operand Sum();
+    Operand Product();
+    Operand Power();
+    Operand Signed();
+    Operand Primary();
+    Operand NumberLiteral(const Token& t, bool negative);
+    Operand Variable(const Token& first);
+    Operand FunctionCall(const Token& name);
+    void Subscripts();
+    void Arguments(int required, int optional, int& given);
+    VarName NameFrom(const Token& first);
+    std::string Cut(std::string_view name) const;
+    void Require(ExprType t, ExprType want, size_t where);
+    const Token& Peek() { return lex_.Peek(); }
+    bool Accept(TokenClass cls, int value);
+    template <typename F>
+    auto Guard(F&& f);
+
+    Lexer& lex_;
+    Emitter& out_;
+    size_t nameLimit_;
+};
+
+// A run-time expression compiled into a self-contained code block:
+//   BLOCK (10), length, op-codes, 0xFFFE, spare word
+// The length counts itself, the op-codes and the 0xFFFE (the embedded
+// statement); the spare word lets the block sit inside a statement as the
+// operand of op 10, 567 or 571. On error the block is empty.
+struct BlockResult {
+    std::vector<uint16_t> block;
+    int error = 0;        // 0, or 104, 106, 109, 112, 113, 115, 156
+    size_t position = 0;  // where the error was found
+    ExprType type = ExprType::Unknown;
+};
+BlockResult CompileBlock(std::string_view text);
+
+}  // namespace vel

@@ -1,1 +1,446 @@
-// placeholder
+#include "exec/expr_parser.h"
+
+#include <cstring>
+
+#include "exec/keywords.h"
+#include "exec/opcodes.h"
+#include "functions/function_table.h"
+
+namespace vel {
+namespace {
+
+using enum TokenClass;
+using T = ExprType;
+
+[[noreturn]] void Fail(int number, size_t where) {
+    throw CompileError{number, where};
+}
+
+inline bool Fits(T t, T want) {
+    return t == T::Unknown || want == T::Unknown || t == want;
+}
+
+T FromResult(ResultType r) {
+    return r == ResultType::Any ? T::Unknown : T(int16_t(r));
+}
+
+// The sum rules: the op-code and the result type, or false when the types cannot meet.
+bool SumRule(bool minus, T a, T b, uint16_t& code, T& result) {
+    const uint16_t arith = minus ? op::Sub : op::Add;
+    const uint16_t concat = minus ? op::ConcatTrim : op::Concat;
+    const uint16_t date = minus ? op::DateSub : op::DateAdd;
+    auto is = [](T t, T x) { return t == x || t == T::Unknown; };
+    switch (a) {
+        case T::Numeric:
+            if (!is(b, T::Numeric)) return false;
+            code = arith, result = T::Numeric;
+            return true;
+        case T::Character:
+            if (!is(b, T::Character)) return false;
+            code = concat, result = T::Character;
+            return true;
+        case T::Date:
+            if (b == T::Date) {
+                if (!minus) return false;
+                code = date, result = T::Numeric;
+            } else {
+                if (!is(b, T::Numeric)) return false;
+                code = date, result = b == T::Numeric || !minus ? T::Date : T::Unknown;
+            }
+            return true;
+        case T::Unknown:
+            switch (b) {
+                // The left side may be a date: the result type is open.
+                case T::Numeric: code = arith, result = T::Unknown; return true;
+                case T::Character: code = concat, result = T::Character; return true;
+                case T::Date:
+                    if (!minus) return false;  // a date must be the left operand
+                    code = date, result = T::Numeric;
+                    return true;
+                case T::Unknown:
+                    code = minus ? op::GenSub : op::GenAdd, result = T::Unknown;
+                    return true;
+                default: return false;
+            }
+        default: return false;
+    }
+}
+
+}  // namespace
+
+// --- Emitters -------------------------------------------------------------------
+
+void Emitter::Put(std::span<const uint16_t> words) {
+    out_->insert(out_->end(), words.begin(), words.end());
+}
+
+void Emitter::Op(uint16_t code, uint16_t operand) {
+    const uint16_t w[] = {code, operand};
+    Put(w);
+}
+
+void Emitter::Integer(int16_t value) {
+    Op(op::PushInt, uint16_t(value));
+}
+
+void Emitter::Logical(bool value) {
+    Op(op::PushLogical, value ? 1 : 0);
+}
+
+void Emitter::Date(int32_t day) {
+    const uint16_t w[] = {op::PushDate, uint16_t(uint32_t(day)), uint16_t(uint32_t(day) >> 16)};
+    Put(w);
+}
+
+void Emitter::PutText(uint16_t code, std::string_view text) {
+    std::vector<uint16_t> w{code};
+    // Bytes in file order: the first of each pair is the low byte.
+    for (size_t i = 0; i <= text.size(); i += 2) {
+        uint8_t lo = i < text.size() ? uint8_t(text[i]) : 0;
+        uint8_t hi = i + 1 < text.size() ? uint8_t(text[i + 1]) : 0;
+        w.push_back(uint16_t(lo | (hi << 8)));
+    }
+    Put(w);
+}
+
+void Emitter::PutDouble(uint16_t code, double value) {
+    uint8_t b[8];
+    std::memcpy(b, &value, 8);
+    uint16_t w[5] = {code};
+    for (int i = 0; i < 4; ++i) w[i + 1] = uint16_t(b[2 * i] | (b[2 * i + 1] << 8));
+    Put(w);
+}
+
+void InlineEmitter::Put(std::span<const uint16_t> words) {
+    if (Out().size() + words.size() > kMaxBlockOps) Fail(112, std::string_view::npos);
+    Emitter::Put(words);
+}
+
+void InlineEmitter::Number(double value) {
+    PutDouble(op::PushDouble, value);
+}
+
+void InlineEmitter::Text(std::string_view text) {
+    PutText(op::PushText, text);
+}
+
+void InlineEmitter::Variable(const VarName& name) {
+    PutText(op::PushVarByName, name.Qualified());
+}
+
+void InlineEmitter::Reference(const VarName& name) {
+    PutText(op::PushNameRef, name.Qualified());
+}
+
+// --- Operator selection -----------------------------------------------------------
+
+uint16_t RelationOp(int relation, ExprType state) {
+    if (relation == tok::In) return op::Like;
+    // Relation values > < = <> >= <= against the op-code order > < >= <= = <>.
+    static constexpr uint16_t kGeneric[] = {op::GenGt, op::GenLt, op::GenEq,
+                                            op::GenNe, op::GenGe, op::GenLe};
+    uint16_t code = kGeneric[relation];
+    switch (state) {
+        case T::Character: return uint16_t(code + (op::CharGt - op::GenGt));
+        case T::Date: return uint16_t(code + (op::DateGt - op::GenGt));
+        case T::Numeric:
+        case T::Logical: return uint16_t(code + (op::NumGt - op::GenGt));
+        default: return code;
+    }
+}
+
+void ExprParser::Require(ExprType t, ExprType want, size_t where) const {
+    if (!Fits(t, want)) Fail(113, where);
+}
+
+void ExprParser::Compare(int relation, ExprType left, ExprType right, size_t where) {
+    if (relation == tok::In) {
+        Require(left, T::Character, where);
+        Require(right, T::Character, where);
+        out_.Op(op::Like);
+        return;
+    }
+    if (left != T::Unknown && right != T::Unknown && left != right) Fail(113, where);
+    out_.Op(RelationOp(relation, left != T::Unknown ? left : right));
+}
+
+ExprType ExprParser::Add(bool minus, ExprType left, ExprType right, size_t where) {
+    uint16_t code;
+    T result;
+    if (!SumRule(minus, left, right, code, result)) Fail(113, where);
+    out_.Op(code);
+    return result;
+}
+
+// --- Grammar ----------------------------------------------------------------------
+
+bool ExprParser::Accept(TokenClass cls, int value) {
+    if (!Peek().Is(cls, value)) return false;
+    lex_.Next();
+    return true;
+}
+
+ExprResult ExprParser::Expression(ExprType expected) {
+    try {
+        size_t where = Peek().start;
+        ExprResult r = Disjunction();
+        Require(r.type, expected, where);
+        return r;
+    } catch (CompileError& e) {
+        if (e.position == std::string_view::npos) e.position = lex_.Position();
+        throw;
+    }
+}
+
+ExprResult ExprParser::Disjunction() {
+    size_t where = Peek().start;
+    ExprResult a = Term();
+    while (Peek().Is(LogicalOp, tok::And) || Peek().Is(LogicalOp, tok::Or)) {
+        int which = lex_.Next().value;
+        Require(a.type, T::Logical, where);
+        where = Peek().start;
+        ExprResult b = Term();
+        Require(b.type, T::Logical, where);
+        out_.Op(which == tok::And ? op::And : op::Or);
+        a = {T::Logical};
+    }
+    return a;
+}
+
+ExprResult ExprParser::Term() {
+    if (!Accept(LogicalOp, tok::Not)) return Comparison();
+    size_t where = Peek().start;
+    ExprResult a = Term();
+    Require(a.type, T::Logical, where);
+    out_.Op(op::Not);
+    return {T::Logical};
+}
+
+ExprResult ExprParser::Comparison() {
+    ExprResult a = Containment();
+    if (!Peek().Is(Relation)) return a;
+    int relation = lex_.Next().value;
+    size_t where = Peek().start;
+    ExprResult b = Containment();
+    Compare(relation, a.type, b.type, where);
+    return {T::Logical};
+}
+
+ExprResult ExprParser::Containment() {
+    size_t where = Peek().start;
+    ExprResult a = Sum();
+    while (Accept(Operator, tok::Dollar)) {
+        Require(a.type, T::Character, where);
+        where = Peek().start;
+        ExprResult b = Sum();
+        Require(b.type, T::Character, where);
+        out_.Op(op::Contains);
+        a = {T::Logical};
+    }
+    return a;
+}
+
+ExprResult ExprParser::Sum() {
+    ExprResult a = Product();
+    while (Peek().Is(Operator, tok::Plus) || Peek().Is(Operator, tok::Minus)) {
+        bool minus = lex_.Next().value == tok::Minus;
+        size_t where = Peek().start;
+        ExprResult b = Product();
+        a = {Add(minus, a.type, b.type, where)};
+    }
+    return a;
+}
+
+ExprResult ExprParser::Product() {
+    size_t where = Peek().start;
+    ExprResult a = Power();
+    for (;;) {
+        const Token& t = Peek();
+        uint16_t code = t.Is(Operator, tok::Star)        ? op::Mul
+                        : t.Is(Operator, tok::Slash)     ? op::Div
+                        : t.Is(Operator, tok::Backslash) ? op::Mod
+                                                         : 0;
+        if (!code) return a;
+        lex_.Next();
+        Require(a.type, T::Numeric, where);
+        where = Peek().start;
+        ExprResult b = Power();
+        Require(b.type, T::Numeric, where);
+        out_.Op(code);
+        a = {T::Numeric};
+    }
+}
+
+ExprResult ExprParser::Power() {
+    size_t where = Peek().start;
+    ExprResult a = Signed();
+    if (!Accept(Operator, tok::Caret)) return a;
+    Require(a.type, T::Numeric, where);
+    where = Peek().start;
+    ExprResult b = Power();
+    Require(b.type, T::Numeric, where);
+    out_.Op(op::Pow);
+    return {T::Numeric};
+}
+
+ExprResult ExprParser::Signed() {
+    bool minus = Peek().Is(Operator, tok::Minus);
+    if (!minus && !Peek().Is(Operator, tok::Plus)) return Primary();
+    lex_.Next();
+    if (Peek().Is(Number)) return NumberLiteral(lex_.Next(), minus);
+    size_t where = Peek().start;
+    ExprResult a = Primary();
+    Require(a.type, T::Numeric, where);
+    if (minus) out_.Op(op::Neg);
+    if (minus && a.constant) a.constant = -*a.constant;
+    return {T::Numeric, a.constant};
+}
+
+ExprResult ExprParser::NumberLiteral(const Token& t, bool negative) {
+    double v = negative ? -t.number : t.number;
+    if (t.integer && v >= -32768 && v <= 32767)
+        out_.Integer(int16_t(v));
+    else
+        out_.Number(v);
+    return {T::Numeric, v};
+}
+
+ExprResult ExprParser::Primary() {
+    Token t = lex_.Next();
+    switch (t.cls) {
+        case String: out_.Text(t.text); return {T::Character};
+        case Number: return NumberLiteral(t, false);
+        case Logical: out_.Logical(t.value != 0); return {T::Logical};
+        case Date: out_.Date(t.day); return {T::Date};
+        case Function:
+            if (Peek().Is(Operator, tok::LParen)) return FunctionCall(t);
+            return Variable(t);
+        case Identifier:
+        case AliasPrefix: return Variable(t);
+        case Operator:
+            if (t.value != tok::LParen) break;
+            {
+                ExprResult r = Expression();
+                if (!Accept(Operator, tok::RParen)) Fail(113, Peek().start);
+                return r;
+            }
+        case ShortCommand:
+            if (t.value != cmd::At) break;
+            out_.Reference(NameFrom(lex_.Next()));
+            return {T::Unknown};
+        case Macro: {
+            Token name = lex_.Next();
+            if (!name.IsWord()) Fail(name.IsEnd() ? 109 : 104, name.start);
+            out_.Variable(VarName{{}, Cut(name.text)});
+            out_.Op(op::Macro);
+            return {T::Unknown};
+        }
+        case End:
+        case EndOfFile: Fail(109, t.start);
+        case Error: Fail(t.value, t.start);
+        default: break;
+    }
+    Fail(104, t.start);
+}
+
+VarName ExprParser::NameFrom(const Token& first) {
+    VarName v;
+    Token t = first;
+    if (t.Is(AliasPrefix)) {
+        v.alias = t.text;
+        t = lex_.Next();
+    }
+    if (!t.IsWord()) Fail(t.IsEnd() ? 109 : t.Is(Error) ? t.value : 104, t.start);
+    v.name = Cut(t.text);
+    return v;
+}
+
+std::string ExprParser::Cut(std::string_view name) const {
+    return std::string(name.substr(0, nameLimit_));
+}
+
+ExprResult ExprParser::Variable(const Token& first) {
+    VarName v = NameFrom(first);
+    if (Accept(Operator, tok::LParen)) Subscripts();
+    out_.Variable(v);
+    return {T::Unknown};
+}
+
+// Subscripts in source order (row, then column), after the "(".
+void ExprParser::Subscripts() {
+    Expression(T::Numeric);
+    if (Accept(Operator, tok::Comma)) Expression(T::Numeric);
+    if (!Accept(Operator, tok::RParen)) Fail(106, Peek().start);
+}
+
+VarName ExprParser::Reference() {
+    try {
+        VarName v = NameFrom(lex_.Next());
+        if (Accept(Operator, tok::LParen)) Subscripts();
+        out_.Reference(v);
+        return v;
+    } catch (CompileError& e) {
+        if (e.position == std::string_view::npos) e.position = lex_.Position();
+        throw;
+    }
+}
+
+VarName ExprParser::Name() {
+    return NameFrom(lex_.Next());
+}
+
+ExprResult ExprParser::FunctionCall(const Token& name) {
+    const FunctionDescriptor& d = GetFunctionDescriptor(uint16_t(name.value));
+    lex_.Next();  // "("
+    int given = 0;
+    Arguments(d.required, d.optional, given);
+    if (d.optional > 0) out_.Integer(int16_t(given));
+    if (!Accept(Operator, tok::RParen)) Fail(106, Peek().start);
+    out_.Op(op::CallFunction, d.emitted);
+    return {FromResult(d.result)};
+}
+
+// The required arguments, each but the first after a ","; then, for a
+// function with optional ones, any further arguments up to the ")".
+void ExprParser::Arguments(int required, int optional, int& given) {
+    for (int i = 0; i < required; ++i, ++given) {
+        if (i > 0 && !Accept(Operator, tok::Comma)) Fail(109, Peek().start);
+        Expression();
+    }
+    if (optional == 0) return;
+    bool more = required == 0 ? !Peek().Is(Operator, tok::RParen) : Accept(Operator, tok::Comma);
+    while (more) {
+        Expression();
+        ++given;
+        more = Accept(Operator, tok::Comma);
+    }
+}
+
+// --- Run-time blocks ------------------------------------------------------------
+
+BlockResult CompileBlock(std::string_view text) {
+    BlockResult result;
+    Lexer lex(text);
+    std::vector<uint16_t> ops;
+    InlineEmitter out(ops);
+    ExprParser parser(lex, out);
+    try {
+        result.type = parser.Expression().type;
+        const Token& rest = lex.Peek();
+        if (rest.Is(Error)) Fail(rest.value, rest.start);
+        if (!rest.IsEnd()) Fail(104, rest.start);
+    } catch (const CompileError& e) {
+        result.error = e.number;
+        result.position = e.position;
+        return result;
+    }
+    result.block.reserve(ops.size() + 4);
+    result.block.push_back(op::PushBlock);
+    result.block.push_back(uint16_t(ops.size() + 2));
+    result.block.insert(result.block.end(), ops.begin(), ops.end());
+    result.block.push_back(kEndStatement);
+    result.block.push_back(0);
+    return result;
+}
+
+}  // namespace vel

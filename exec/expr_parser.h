@@ -100,7 +100,7 @@ class InlineEmitter : public Emitter {
     void Put(std::span<const uint16_t> words) override;
 };
 
-struct Operand {
+struct ExprResult {
     ExprType type = ExprType::Unknown;
     std::optional<double> constant;  // set for a bare (signed) number literal
 };
@@ -116,7 +116,7 @@ class ExprParser {
         : lex_(lexer), out_(out), nameLimit_(nameLimit) {}
 
     // Compiles one expression; a known result type other than `expected` is error 113.
-    Operand Expression(ExprType expected = ExprType::Unknown);
+    ExprResult Expression(ExprType expected = ExprType::Unknown);
     // A variable to store into: its subscripts, then its reference.
     VarName Reference();
     // A plain [alias->]name, nothing emitted.
@@ -129,26 +129,25 @@ class ExprParser {
     Lexer& Lex() { return lex_; }
 
   private:
-    Operand Term();
-    Operand Comparison();
-    Operand Containment();
-    Operand Sum();
-    Operand Product();
-    Operand Power();
-    Operand Signed();
-    Operand Primary();
-    Operand NumberLiteral(const Token& t, bool negative);
-    Operand Variable(const Token& first);
-    Operand FunctionCall(const Token& name);
+    ExprResult Disjunction();
+    ExprResult Term();
+    ExprResult Comparison();
+    ExprResult Containment();
+    ExprResult Sum();
+    ExprResult Product();
+    ExprResult Power();
+    ExprResult Signed();
+    ExprResult Primary();
+    ExprResult NumberLiteral(const Token& t, bool negative);
+    ExprResult Variable(const Token& first);
+    ExprResult FunctionCall(const Token& name);
     void Subscripts();
     void Arguments(int required, int optional, int& given);
     VarName NameFrom(const Token& first);
     std::string Cut(std::string_view name) const;
-    void Require(ExprType t, ExprType want, size_t where);
+    void Require(ExprType t, ExprType want, size_t where) const;
     const Token& Peek() { return lex_.Peek(); }
     bool Accept(TokenClass cls, int value);
-    template <typename F>
-    auto Guard(F&& f);
 
     Lexer& lex_;
     Emitter& out_;

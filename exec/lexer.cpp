@@ -53,7 +53,7 @@ bool ArrowAt(std::string_view s, size_t i) {
     return Byte(s, i) == '-' && Byte(s, i + 1) == '>';
 }
 
-Token AliasPrefix(std::string text, size_t start, size_t end) {
+Token MakeAlias(std::string text, size_t start, size_t end) {
     Token t = Make(AliasPrefix, 0, start, end + 2);
     t.text = std::move(text);
     return t;
@@ -84,7 +84,7 @@ Token NumberLiteral(std::string_view s, size_t start) {
         ++i;
         while (IsDigit(Byte(s, i))) ++i;
     } else if (i > start && ArrowAt(s, i)) {
-        return AliasPrefix(std::string(s.substr(start, i - start)), start, i);
+        return MakeAlias(std::string(s.substr(start, i - start)), start, i);
     }
     Token t = Make(Number, 0, start, i);
     t.text = std::string(s.substr(start, i - start));
@@ -187,7 +187,7 @@ Token Word(std::string_view s, size_t start, unsigned tables) {
     size_t i = start;
     std::string word;
     while (IsWordChar(Byte(s, i))) word += UpperCp1252(s[i++]);
-    if (ArrowAt(s, i)) return AliasPrefix(std::move(word), start, i);
+    if (ArrowAt(s, i)) return MakeAlias(std::move(word), start, i);
     Token t = Make(Identifier, 0, start, i);
     if (tables & kCommandWords) {
         if (const Keyword* k = FindCommand(word)) t.cls = Command, t.value = k->number;

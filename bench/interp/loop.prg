@@ -9,4 +9,4 @@ FOR i = 1 TO 10000000
    ENDIF
 NEXT
 ? x
-? LEN(s)
+? s

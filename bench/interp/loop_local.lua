@@ -8,4 +8,4 @@ for i = 1, 10000000 do
    end
 end
 print(x)
-print(#s)
+print(s)

@@ -12,12 +12,38 @@ namespace {
 using enum TokenClass;
 using T = ExprType;
 
-[[noreturn]] void Fail(int number, size_t where) {
-    throw CompileError{number, where};
+const char* Describe(int number) {
+    switch (number) {
+        case 104: return "unexpected token";
+        case 106: return "missing ')' after the arguments";
+        case 109: return "incomplete expression";
+        case 112: return "expression too long";
+        case 113: return "type mismatch";
+        case 115: return "unterminated string";
+        default: return "invalid character";
+    }
+}
+
+[[noreturn]] void Fail(int number, size_t where, std::string what = {}) {
+    throw CompileError{number, where, what.empty() ? Describe(number) : std::move(what)};
+}
+
+const char* TypeName(ExprType t) {
+    switch (t) {
+        case ExprType::Character: return "Character";
+        case ExprType::Numeric: return "Numeric";
+        case ExprType::Logical: return "Logical";
+        case ExprType::Date: return "Date";
+        default: return "any";
+    }
 }
 
 inline bool Fits(T t, T want) {
     return t == T::Unknown || want == T::Unknown || t == want;
+}
+
+inline char Byte(std::string_view s, size_t i) {
+    return i < s.size() ? s[i] : 0;
 }
 
 T FromResult(ResultType r) {
@@ -150,7 +176,10 @@ uint16_t RelationOp(int relation, ExprType state) {
 }
 
 void ExprParser::Require(ExprType t, ExprType want, size_t where) const {
-    if (!Fits(t, want)) Fail(113, where);
+    if (!Fits(t, want))
+        Fail(113, where,
+             std::string("type mismatch: ") + TypeName(t) + " where " + TypeName(want) +
+                 " is needed");
 }
 
 void ExprParser::Compare(int relation, ExprType left, ExprType right, size_t where) {
@@ -160,14 +189,19 @@ void ExprParser::Compare(int relation, ExprType left, ExprType right, size_t whe
         out_.Op(op::Like);
         return;
     }
-    if (left != T::Unknown && right != T::Unknown && left != right) Fail(113, where);
+    if (left != T::Unknown && right != T::Unknown && left != right)
+        Fail(113, where,
+             std::string("type mismatch: ") + TypeName(left) + " compared with " + TypeName(right));
     out_.Op(RelationOp(relation, left != T::Unknown ? left : right));
 }
 
 ExprType ExprParser::Add(bool minus, ExprType left, ExprType right, size_t where) {
     uint16_t code;
     T result;
-    if (!SumRule(minus, left, right, code, result)) Fail(113, where);
+    if (!SumRule(minus, left, right, code, result))
+        Fail(113, where,
+             std::string("type mismatch: ") + TypeName(left) + (minus ? " - " : " + ") +
+                 TypeName(right));
     out_.Op(code);
     return result;
 }
@@ -321,7 +355,7 @@ ExprResult ExprParser::Primary() {
             if (t.value != tok::LParen) break;
             {
                 ExprResult r = Expression();
-                if (!Accept(Operator, tok::RParen)) Fail(113, Peek().start);
+                if (!Accept(Operator, tok::RParen)) Fail(113, Peek().start, "missing ')'");
                 return r;
             }
         case ShortCommand:
@@ -337,7 +371,9 @@ ExprResult ExprParser::Primary() {
         }
         case End:
         case EndOfFile: Fail(109, t.start);
-        case Error: Fail(t.value, t.start);
+        case Error:
+            Fail(t.value, t.start,
+                 Byte(lex_.Input(), t.start) == '{' ? "invalid date literal" : "");
         default: break;
     }
     Fail(104, t.start);
@@ -370,7 +406,7 @@ ExprResult ExprParser::Variable(const Token& first) {
 void ExprParser::Subscripts() {
     Expression(T::Numeric);
     if (Accept(Operator, tok::Comma)) Expression(T::Numeric);
-    if (!Accept(Operator, tok::RParen)) Fail(106, Peek().start);
+    if (!Accept(Operator, tok::RParen)) Fail(106, Peek().start, "missing ')' after the subscripts");
 }
 
 VarName ExprParser::Reference() {
@@ -404,7 +440,8 @@ ExprResult ExprParser::FunctionCall(const Token& name) {
 // function with optional ones, any further arguments up to the ")".
 void ExprParser::Arguments(int required, int optional, int& given) {
     for (int i = 0; i < required; ++i, ++given) {
-        if (i > 0 && !Accept(Operator, tok::Comma)) Fail(109, Peek().start);
+        if (i > 0 && !Accept(Operator, tok::Comma))
+            Fail(109, Peek().start, "missing ',' between the arguments");
         Expression();
     }
     if (optional == 0) return;

@@ -45,6 +45,7 @@ enum class ExprType : int16_t { Unknown = -1, Character = 0, Numeric = 1, Logica
 struct CompileError {
     int number;
     size_t position = std::string_view::npos;  // byte offset in the input
+    std::string what;                          // a short description for velc's diagnostics
 };
 
 // A variable as written: [alias->]name, the name cut to its significant length.

@@ -1,0 +1,71 @@
+// The code area as velc builds it, and the emitter that keeps constants in
+// the pool and names in the symbol table.
+//
+// Every source statement becomes one or more code statements
+//   [count] [LINE n] op-codes... [0xFFFE]
+// and positions are word offsets from the start of the code area. Forward
+// jumps are emitted as INT 0 and patched once their target is known.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "compiler/overlay_writer.h"
+#include "exec/expr_parser.h"
+
+namespace vel {
+
+class CodeBuffer {
+  public:
+    static constexpr size_t kMaxWords = 0xFFFF;  // positions are 16-bit words
+
+    std::vector<uint16_t>& Words() { return words_; }
+    const std::vector<uint16_t>& Words() const { return words_; }
+    // The position the next statement will start at.
+    uint16_t Here() const { return uint16_t(words_.size()); }
+    bool Overflow() const { return words_.size() > kMaxWords; }
+
+    // Opens a statement with its LINE; ends it with 0xFFFE and its count.
+    void Begin(int line);
+    void End();
+    bool Open() const { return open_; }
+    // Drops everything from `position` on (a statement that failed to compile).
+    void Truncate(size_t position);
+
+    // An INT placeholder for a jump target; returns the index of its operand.
+    size_t Placeholder();
+    void Patch(size_t operandIndex, uint16_t target);
+
+    // The end-of-program statement.
+    void Finish();
+
+  private:
+    std::vector<uint16_t> words_;
+    size_t start_ = 0;
+    bool open_ = false;
+};
+
+// velc's emitter: Character and Numeric constants in the pool (CHARCONST,
+// NUMCONST), variables as symbol indexes (PUSHVAR, PUSHREF). An alias
+// prefix that is a letter or a number 1..25 binds the symbol to that work
+// area (A..Z are 0..25, n is n - 1); any other alias is kept as ALIAS->NAME
+// for run-time resolution.
+class PoolEmitter : public Emitter {
+  public:
+    PoolEmitter(std::vector<uint16_t>& out, ConstantPool& pool, SymbolTable& symbols)
+        : Emitter(out), pool_(pool), symbols_(symbols) {}
+    void Number(double value) override;
+    void Text(std::string_view text) override;
+    void Variable(const VarName& name) override;
+    void Reference(const VarName& name) override;
+    uint16_t Symbol(const VarName& name);
+
+  private:
+    ConstantPool& pool_;
+    SymbolTable& symbols_;
+};
+
+// The work area an alias names at compile time, or -1.
+int16_t AliasArea(std::string_view alias);
+
+}  // namespace vel

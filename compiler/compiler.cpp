@@ -1,0 +1,205 @@
+#include "compiler/compiler.h"
+
+#include <fmt/format.h>
+
+#include "exec/keywords.h"
+#include "exec/opcodes.h"
+
+namespace vel {
+const char* StructureOpener(StructureKind kind) {
+    static constexpr const char* kNames[] = {"IF", "DO WHILE", "DO CASE", "FOR", "SCAN"};
+    return kNames[int(kind)];
+}
+
+const char* StructureCloser(StructureKind kind) {
+    static constexpr const char* kNames[] = {"ENDIF", "ENDDO", "ENDCASE", "NEXT", "ENDSCAN"};
+    return kNames[int(kind)];
+}
+
+// --- Compiler -------------------------------------------------------------------
+
+void Compiler::Report(SourcePos pos, std::string message) {
+    diags_.Error(file_ ? file_->path : std::string(), pos, std::move(message));
+}
+
+void Compiler::NameStatement(const std::string& name) {
+    code_.Begin(0);
+    PoolEmitter out(code_.Words(), pool_, symbols_);
+    out.Text(name);
+    out.Op(op::ProcName);
+    code_.End();
+}
+
+void Compiler::CompileFile(const SourceFile& file) {
+    file_ = &file;
+    NameStatement(file.programName);
+    for (const SourceStatement& s : file.statements) CompileStatement(s);
+    CloseFile();
+    file_ = nullptr;
+}
+
+void Compiler::CompileStatement(const SourceStatement& src) {
+    size_t mark = code_.Words().size();
+    try {
+        Statement s(*this, src);
+        size_t at = s.Lex().Position();
+        Token word = s.Lex().Next(kCommandWords | kFunctionWords);
+        bool command = word.Is(TokenClass::Command) || word.Is(TokenClass::ShortCommand);
+        // A word followed by "=" is an assignment even when it spells a command.
+        const Token& second = s.Lex().Peek();
+        bool assignment =
+            word.Is(TokenClass::AliasPrefix) ||
+            (word.IsWord() && second.Is(TokenClass::Relation, tok::Eq)) ||
+            (word.IsWord() && !command && second.Is(TokenClass::Operator, tok::LParen));
+        if (assignment) {
+            s.Lex().Seek(at);
+            CompileAssignment(s);
+            return;
+        }
+        if (!command) {
+            if (word.IsEnd()) return;
+            s.Fail(word.start, word.IsWord() ? fmt::format("unknown command '{}'", word.text)
+                                             : "a statement must begin with a command");
+        }
+        uint16_t number = uint16_t(word.value);
+        s.commandAt = word.start;
+        if (!structures_.empty() && structures_.back().kind == StructureKind::Case &&
+            !structures_.back().sawCase && !AllowedBeforeFirstCase(number))
+            s.Fail(word.start, "only CASE, OTHERWISE or ENDCASE may follow DO CASE");
+        CompileRoutine routine = FindCompileRoutine(number);
+        if (!routine) {
+            std::string name = word.Is(TokenClass::Command) ? word.text : "this command";
+            s.Fail(word.start, fmt::format("{} is not supported yet", name));
+        }
+        routine(s);
+    } catch (const StatementFailed&) {
+        code_.Truncate(mark);
+    }
+}
+
+void Compiler::CloseFile() {
+    for (const Structure& open : structures_)
+        Report(open.opened, fmt::format("{} without {}", StructureOpener(open.kind),
+                                        StructureCloser(open.kind)));
+    structures_.clear();
+}
+
+std::vector<uint8_t> Compiler::Finish() {
+    code_.Finish();
+    if (code_.Overflow()) Report({}, "the program exceeds 65535 words of code");
+    if (pool_.Overflow()) Report({}, "the constants exceed 65535 bytes");
+    if (symbols_.Overflow()) Report({}, "too many variable names");
+    return BuildOverlay(code_.Words(), pool_, symbols_, {});
+}
+
+// --- Statement ------------------------------------------------------------------
+
+Statement::Statement(Compiler& c, const SourceStatement& src)
+    : compiler(c),
+      source(src),
+      lex_(src.text),
+      out_(c.Code().Words(), c.Pool(), c.Symbols()),
+      parser_(lex_, out_, kVelcNameLimit) {}
+
+std::string Statement::TokenText(size_t offset) const {
+    Lexer l(source.text);
+    l.Seek(offset);
+    Token t = l.Next();
+    if (t.IsEnd()) return {};
+    return std::string(source.text.substr(t.start, t.end - t.start));
+}
+
+void Statement::Fail(size_t offset, std::string message) {
+    compiler.Report(PositionOf(offset), std::move(message));
+    throw StatementFailed{};
+}
+
+void Statement::Fail(const CompileError& e) {
+    size_t at = e.position == std::string_view::npos ? lex_.Position() : e.position;
+    if (e.number == 104) {
+        std::string text = TokenText(at);
+        Fail(at,
+             text.empty() ? "unexpected end of statement" : fmt::format("unexpected '{}'", text));
+    }
+    Fail(at, e.what);
+}
+
+bool Statement::Accept(TokenClass cls, int value) {
+    if (!Peek().Is(cls, value)) return false;
+    lex_.Next();
+    return true;
+}
+
+void Statement::Missing(std::string_view what) {
+    std::string text = TokenText(Peek().start);
+    Fail(Peek().start, text.empty() ? fmt::format("expected {}", what)
+                                    : fmt::format("expected {} before '{}'", what, text));
+}
+
+void Statement::Expect(TokenClass cls, int value, std::string_view what) {
+    if (!Accept(cls, value)) Missing(what);
+}
+
+bool Statement::IsClause(const Token& t, uint16_t clause) const {
+    if (!t.IsWord()) return false;
+    const Keyword* k = FindClause(t.text);
+    return k && k->number == clause;
+}
+
+bool Statement::AcceptClause(uint16_t clause) {
+    if (!IsClause(Peek(), clause)) return false;
+    lex_.Next();
+    return true;
+}
+
+void Statement::ExpectClause(uint16_t clause, std::string_view word) {
+    if (!AcceptClause(clause)) Missing(word);
+}
+
+void Statement::ExpectEnd() {
+    const Token& t = Peek();
+    if (t.IsEnd()) return;
+    if (t.Is(TokenClass::Error))
+        Fail(t.start, t.value == 115 ? "unterminated string" : "invalid character");
+    Fail(t.start, fmt::format("unexpected '{}'", TokenText(t.start)));
+}
+
+ExprResult Statement::Expression(ExprType expected) {
+    return Guard([&] { return parser_.Expression(expected); });
+}
+
+ExprResult Statement::Fragment(std::vector<uint16_t>& into, ExprType expected) {
+    PoolEmitter aside(into, compiler.Pool(), compiler.Symbols());
+    ExprParser parser(lex_, aside, kVelcNameLimit);
+    return Guard([&] { return parser.Expression(expected); });
+}
+
+VarName Statement::Reference() {
+    return Guard([&] { return parser_.Reference(); });
+}
+
+VarName Statement::Name() {
+    return Guard([&] { return parser_.Name(); });
+}
+
+void Statement::Append(const std::vector<uint16_t>& words) {
+    auto& code = compiler.Code().Words();
+    code.insert(code.end(), words.begin(), words.end());
+}
+
+void Statement::JumpTo(uint16_t target) {
+    Begin();
+    out_.Integer(int16_t(target));
+    out_.Op(op::Jump);
+    End();
+}
+
+size_t Statement::JumpForward() {
+    Begin();
+    size_t at = Placeholder();
+    out_.Op(op::Jump);
+    End();
+    return at;
+}
+
+}  // namespace vel

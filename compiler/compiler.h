@@ -1,0 +1,154 @@
+// velc: compiles xBase sources into one overlay file.
+//
+// The first file's top-level code is the main program; every further file's
+// top-level code follows it in the same code area. Each file starts with a
+// name statement (LINE 0, the file's name, PROCNAME) so that run-time error
+// messages name the file the failing line belongs to. Control structures
+// must close in the file that opens them.
+//
+// A statement that fails to compile is reported and its code dropped; the
+// structure stack keeps what it opened so that one error does not cascade
+// into "ENDIF without IF" and the like. Any error means no overlay.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "compiler/codegen.h"
+#include "compiler/diagnostics.h"
+#include "compiler/overlay_writer.h"
+#include "compiler/source.h"
+#include "exec/expr_parser.h"
+
+namespace vel {
+
+enum class StructureKind : uint8_t { If, While, Case, For, Scan };
+
+// An open control structure and the jumps that wait for its positions.
+struct Structure {
+    StructureKind kind;
+    SourcePos opened;
+    std::vector<size_t> exits;           // jump operands to patch with the end position
+    std::vector<size_t> loops;           // LOOP jump operands waiting for the loop target
+    std::optional<size_t> pendingFalse;  // the last condition's jump operand
+    uint16_t top = 0;                    // the loop's test statement
+    bool sawElse = false;                // ELSE, or OTHERWISE
+    bool sawCase = false;                // a CASE or OTHERWISE in a DO CASE
+    VarName var;                         // FOR: the loop variable
+    std::vector<uint16_t> step;          // FOR: the step's code; empty for 1
+    ExprType stepType = ExprType::Numeric;
+};
+
+class Compiler {
+  public:
+    explicit Compiler(Diagnostics& diags) : diags_(diags) {}
+
+    void CompileFile(const SourceFile& file);
+    // The overlay image: valid only when no diagnostics were reported.
+    std::vector<uint8_t> Finish();
+
+    CodeBuffer& Code() { return code_; }
+    ConstantPool& Pool() { return pool_; }
+    SymbolTable& Symbols() { return symbols_; }
+    std::vector<Structure>& Structures() { return structures_; }
+    void Report(SourcePos pos, std::string message);
+
+  private:
+    void NameStatement(const std::string& name);
+    void CompileStatement(const SourceStatement& s);
+    void CloseFile();
+
+    Diagnostics& diags_;
+    const SourceFile* file_ = nullptr;
+    CodeBuffer code_;
+    ConstantPool pool_;
+    SymbolTable symbols_;
+    std::vector<Structure> structures_;
+};
+
+const char* StructureOpener(StructureKind kind);
+const char* StructureCloser(StructureKind kind);
+
+// Thrown by Statement::Fail once the diagnostic is reported: ends the statement.
+struct StatementFailed {};
+
+// One source statement being compiled: its tokens, its expression parser and
+// the helpers that the command routines share.
+class Statement {
+  public:
+    Statement(Compiler& compiler, const SourceStatement& source);
+
+    Compiler& compiler;
+    const SourceStatement& source;
+
+    // --- Tokens
+    Lexer& Lex() { return lex_; }
+    const Token& Peek() { return lex_.Peek(); }
+    bool Accept(TokenClass cls, int value);
+    void Expect(TokenClass cls, int value, std::string_view what);
+    [[noreturn]] void Missing(std::string_view what);
+    // A clause word (any word token whose text is the clause or abbreviates it).
+    bool IsClause(const Token& t, uint16_t clause) const;
+    bool AcceptClause(uint16_t clause);
+    void ExpectClause(uint16_t clause, std::string_view word);
+    bool AtEnd() { return Peek().IsEnd(); }
+    void ExpectEnd();
+
+    // --- Expressions
+    ExprResult Expression(ExprType expected = ExprType::Unknown);
+    // An expression compiled aside, to be placed later (or more than once).
+    ExprResult Fragment(std::vector<uint16_t>& into, ExprType expected = ExprType::Unknown);
+    VarName Reference();
+    VarName Name();
+    PoolEmitter& Out() { return out_; }
+    ExprParser& Parser() { return parser_; }
+
+    // --- Code
+    void Begin() { compiler.Code().Begin(source.Line()); }
+    void End() { compiler.Code().End(); }
+    uint16_t Here() const { return compiler.Code().Here(); }
+    size_t Placeholder() { return compiler.Code().Placeholder(); }
+    void Append(const std::vector<uint16_t>& words);
+    // Whole jump statements: to a known target, or to one patched later.
+    void JumpTo(uint16_t target);
+    size_t JumpForward();
+
+    // --- Errors
+    [[noreturn]] void Fail(size_t offset, std::string message);
+    [[noreturn]] void Fail(const CompileError& e);
+    SourcePos PositionOf(size_t offset) const { return source.PositionOf(offset); }
+
+    // Runs a parser call; its CompileError becomes this statement's diagnostic.
+    template <typename F>
+    auto Guard(F&& f) -> decltype(f()) {
+        try {
+            return f();
+        } catch (const CompileError& e) {
+            Fail(e);
+        }
+    }
+
+    size_t commandAt = 0;  // where the command word starts
+
+  private:
+    std::string TokenText(size_t offset) const;
+
+    Lexer lex_;
+    PoolEmitter out_;
+    ExprParser parser_;
+};
+
+// The compile routine of a command number (token class 9 or 17), or null.
+using CompileRoutine = void (*)(Statement&);
+CompileRoutine FindCompileRoutine(uint16_t command);
+// Assignment: `name = expression`.
+void CompileAssignment(Statement& s);
+// Whether a command may stand between DO CASE and its first CASE.
+bool AllowedBeforeFirstCase(uint16_t command);
+
+// Significant characters of variable names in velc (descriptors hold 10).
+inline constexpr size_t kVelcNameLimit = 10;
+
+}  // namespace vel

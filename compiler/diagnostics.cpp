@@ -1,0 +1,33 @@
+#include "compiler/diagnostics.h"
+
+#include <algorithm>
+
+#include <fmt/format.h>
+
+namespace vel {
+
+void Diagnostics::Error(std::string file, SourcePos pos, std::string message) {
+    list_.push_back({std::move(file), pos, std::move(message)});
+}
+
+std::string Diagnostics::Format() const {
+    // Files in the order they were reported on, each in line order.
+    std::vector<std::string> files;
+    for (const Diagnostic& d : list_)
+        if (std::find(files.begin(), files.end(), d.file) == files.end()) files.push_back(d.file);
+    std::vector<Diagnostic> sorted = list_;
+    auto rank = [&](const Diagnostic& d) {
+        return std::find(files.begin(), files.end(), d.file) - files.begin();
+    };
+    std::stable_sort(sorted.begin(), sorted.end(), [&](const Diagnostic& a, const Diagnostic& b) {
+        if (rank(a) != rank(b)) return rank(a) < rank(b);
+        if (a.pos.line != b.pos.line) return a.pos.line < b.pos.line;
+        return a.pos.column < b.pos.column;
+    });
+    std::string out;
+    for (const Diagnostic& d : sorted)
+        out += fmt::format("{}:{}:{}: {}\n", d.file, d.pos.line, d.pos.column, d.message);
+    return out;
+}
+
+}  // namespace vel

@@ -1,0 +1,32 @@
+// Compiler diagnostics, reported as "file:line:col: message".
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace vel {
+
+struct SourcePos {
+    int line = 0;    // 1-based; 0 when the file as a whole is meant
+    int column = 0;  // 1-based, in characters of the source
+};
+
+struct Diagnostic {
+    std::string file;
+    SourcePos pos;
+    std::string message;
+};
+
+class Diagnostics {
+  public:
+    void Error(std::string file, SourcePos pos, std::string message);
+    bool Any() const { return !list_.empty(); }
+    const std::vector<Diagnostic>& All() const { return list_; }
+    // One line per diagnostic, in the order they were found.
+    std::string Format() const;
+
+  private:
+    std::vector<Diagnostic> list_;
+};
+
+}  // namespace vel

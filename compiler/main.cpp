@@ -1,0 +1,93 @@
+// velc: compiles xBase sources (.PRG) into an overlay file (.VLO), or lists one.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+#include <CLI/CLI.hpp>
+
+#include "compiler/compiler.h"
+#include "compiler/disasm.h"
+
+namespace {
+
+// The first source's base name with ".VLO", in the current directory.
+std::string DefaultOutput(const std::string& source) {
+    std::filesystem::path p(source);
+    return p.stem().string() + ".VLO";
+}
+
+int List(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        fmt::print(stderr, "velc: cannot open {}\n", path);
+        return 1;
+    }
+    std::vector<uint8_t> image((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
+    std::string out, error;
+    if (!vel::ListOverlay(image, out, error)) {
+        fmt::print(stderr, "velc: {}: {}\n", path, error);
+        return 1;
+    }
+    fmt::print("{}", out);
+    return 0;
+}
+
+bool Write(const std::string& path, const std::vector<uint8_t>& image) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
+    out.close();
+    if (out) return true;
+    std::error_code ec;
+    std::filesystem::remove(path, ec);
+    return false;
+}
+
+int Compile(const std::vector<std::string>& sources, std::string output) {
+    vel::Diagnostics diags;
+    std::vector<vel::SourceFile> files(sources.size());
+    for (size_t i = 0; i < sources.size(); ++i) vel::ReadSourceFile(sources[i], files[i], diags);
+    vel::Compiler compiler(diags);
+    if (!diags.Any())
+        for (const vel::SourceFile& f : files) compiler.CompileFile(f);
+    std::vector<uint8_t> image;
+    if (!diags.Any()) image = compiler.Finish();
+    if (diags.Any()) {
+        fmt::print(stderr, "{}", diags.Format());
+        return 1;
+    }
+    if (output.empty()) output = DefaultOutput(sources.front());
+    if (!Write(output, image)) {
+        fmt::print(stderr, "velc: cannot write {}\n", output);
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CLI::App app{"velc: compiles xBase sources (.PRG) into one overlay file (.VLO)"};
+    std::vector<std::string> sources;
+    std::string output, listing;
+    app.add_option("sources", sources, "source files, compiled in this order (.PRG)");
+    app.add_option("-o,--output", output, "overlay file to write (default: FIRST.VLO)");
+    app.add_option("--list", listing, "print a readable listing of an overlay file")
+        ->excludes("sources")
+        ->excludes("-o");
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        return app.exit(e) == 0 ? 0 : 2;
+    }
+    if (!listing.empty()) return List(listing);
+    if (sources.empty()) {
+        fmt::print(stderr, "velc: no source files\n{}", app.help());
+        return 2;
+    }
+    return Compile(sources, output);
+}

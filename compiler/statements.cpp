@@ -1,0 +1,563 @@
+// The command table: command number -> compile routine, and the routines.
+// CODEGEN.md describes the code each statement becomes.
+#include <array>
+
+#include <fmt/format.h>
+
+#include "compiler/compiler.h"
+#include "exec/keywords.h"
+#include "exec/opcodes.h"
+#include "exec/set_switches.h"
+#include "functions/function_table.h"
+
+namespace vel {
+namespace {
+
+using K = StructureKind;
+using enum TokenClass;
+
+// Statement op-codes that have no name in exec/opcodes.h.
+constexpr uint16_t kAtClearToEol = 86, kClearTo = 87, kSkip = 110, kAtClear = 190;
+
+// --- Structures ------------------------------------------------------------------
+
+Structure& Open(Statement& s, K kind) {
+    auto& st = s.compiler.Structures();
+    st.push_back({kind, s.PositionOf(s.commandAt)});
+    return st.back();
+}
+
+// The structure a word continues or closes. Structures left open inside it
+// are reported and dropped, so that the rest of the file still pairs up.
+Structure& Expecting(Statement& s, K kind, std::string_view word) {
+    auto& st = s.compiler.Structures();
+    size_t i = st.size();
+    while (i > 0 && st[i - 1].kind != kind) --i;
+    if (i == 0) s.Fail(s.commandAt, fmt::format("{} without {}", word, StructureOpener(kind)));
+    while (st.size() > i) {
+        const Structure& inner = st.back();
+        s.compiler.Report(inner.opened, fmt::format("{} without {}", StructureOpener(inner.kind),
+                                                    StructureCloser(inner.kind)));
+        st.pop_back();
+    }
+    return st.back();
+}
+
+// The innermost loop, for LOOP and EXIT.
+Structure& InnermostLoop(Statement& s, std::string_view word) {
+    auto& st = s.compiler.Structures();
+    for (size_t i = st.size(); i > 0; --i)
+        if (st[i - 1].kind == K::While || st[i - 1].kind == K::For || st[i - 1].kind == K::Scan)
+            return st[i - 1];
+    s.Fail(s.commandAt, fmt::format("{} outside a loop", word));
+}
+
+void PatchAll(Statement& s, const std::vector<size_t>& at, uint16_t target) {
+    for (size_t p : at) s.compiler.Code().Patch(p, target);
+}
+
+// Ends a structure: its pending condition and its exits continue here.
+void Close(Statement& s) {
+    Structure& b = s.compiler.Structures().back();
+    if (b.pendingFalse) s.compiler.Code().Patch(*b.pendingFalse, s.Here());
+    PatchAll(s, b.exits, s.Here());
+    s.compiler.Structures().pop_back();
+}
+
+// A condition statement: INT target, condition, JUMPF. Returns the target's operand.
+size_t Condition(Statement& s) {
+    s.Begin();
+    size_t target = s.Placeholder();
+    s.Expression(ExprType::Logical);
+    s.Out().Op(op::JumpIfFalse);
+    s.ExpectEnd();
+    s.End();
+    return target;
+}
+
+// The previous branch jumps to the end; the failed condition continues here.
+void NextBranch(Statement& s, Structure& b) {
+    b.exits.push_back(s.JumpForward());
+    if (b.pendingFalse) s.compiler.Code().Patch(*b.pendingFalse, s.Here());
+    b.pendingFalse.reset();
+}
+
+// --- Output ----------------------------------------------------------------------
+
+void Print(Statement& s, bool newLine) {
+    s.Begin();
+    if (newLine) s.Out().Op(op::NewLine);
+    if (!s.AtEnd()) {
+        s.Expression();
+        s.Out().Op(op::Say);
+        while (s.Accept(Operator, tok::Comma)) {
+            s.Out().Text(" ");
+            s.Out().Op(op::Say);
+            s.Expression();
+            s.Out().Op(op::Say);
+        }
+    }
+    s.ExpectEnd();
+    s.End();
+}
+
+void CompilePrint(Statement& s) {
+    Print(s, true);
+}
+
+void CompilePrintSameLine(Statement& s) {
+    Print(s, false);
+}
+
+void RowColumn(Statement& s) {
+    s.Expression(ExprType::Numeric);
+    s.Expect(Operator, tok::Comma, "','");
+    s.Expression(ExprType::Numeric);
+}
+
+void CompileAt(Statement& s) {
+    s.Begin();
+    RowColumn(s);
+    s.Out().Op(op::AtPosition);
+    if (s.AcceptClause(clause::Say)) {
+        s.Expression();
+        s.Out().Op(op::Say);
+    } else if (s.AcceptClause(clause::Clear)) {
+        if (s.AcceptClause(clause::To)) {
+            RowColumn(s);
+            s.Out().Op(kClearTo);
+        } else {
+            s.Out().Op(kAtClear);
+        }
+    } else if (s.AtEnd()) {
+        s.Out().Op(kAtClearToEol);
+    } else if (s.IsClause(s.Peek(), clause::Get) || s.IsClause(s.Peek(), clause::To)) {
+        s.Fail(s.Peek().start, fmt::format("@ ... {} is not supported yet", s.Peek().text));
+    } else {
+        s.Missing("SAY or CLEAR");
+    }
+    s.ExpectEnd();
+    s.End();
+}
+
+void CompileClear(Statement& s) {
+    s.Begin();
+    s.Out().Op(op::ClearConsole);
+    s.ExpectEnd();
+    s.End();
+}
+
+// --- Assignment --------------------------------------------------------------------
+
+void CompileStore(Statement& s) {
+    std::vector<uint16_t> value;
+    s.Fragment(value);
+    s.ExpectClause(clause::To, "TO");
+    s.Begin();
+    int targets = 0;
+    do {
+        s.Reference();
+        ++targets;
+    } while (s.Accept(Operator, tok::Comma));
+    s.ExpectEnd();
+    s.Append(value);
+    s.Out().Op(op::SetMod1, uint16_t(targets));
+    s.Out().Op(op::Assign);
+    s.End();
+}
+
+// --- IF ------------------------------------------------------------------------------
+
+void CompileIf(Statement& s) {
+    Open(s, K::If);
+    size_t target = Condition(s);
+    s.compiler.Structures().back().pendingFalse = target;
+}
+
+void CompileElseIf(Statement& s) {
+    Structure& b = Expecting(s, K::If, "ELSEIF");
+    if (b.sawElse) s.Fail(s.commandAt, "ELSEIF after ELSE");
+    NextBranch(s, b);
+    b.pendingFalse = Condition(s);
+}
+
+void CompileElse(Statement& s) {
+    Structure& b = Expecting(s, K::If, "ELSE");
+    if (b.sawElse) s.Fail(s.commandAt, "ELSE after ELSE");
+    NextBranch(s, b);
+    b.sawElse = true;
+}
+
+// Closing words ignore the rest of their line, as xBase programs expect.
+void CompileEndIf(Statement& s) {
+    Expecting(s, K::If, "ENDIF");
+    Close(s);
+}
+
+// --- DO WHILE and DO CASE ----------------------------------------------------------------
+
+void CompileDoWhile(Statement& s) {
+    Structure& b = Open(s, K::While);
+    b.top = s.Here();
+    size_t exit = Condition(s);
+    s.compiler.Structures().back().exits.push_back(exit);
+}
+
+void CompileDo(Statement& s) {
+    if (s.AcceptClause(clause::While)) return CompileDoWhile(s);
+    if (s.AcceptClause(clause::Case)) {
+        Open(s, K::Case);
+        s.ExpectEnd();
+        return;
+    }
+    s.Fail(s.commandAt, "DO of a procedure is not supported yet");
+}
+
+void CompileEndDo(Statement& s) {
+    Structure& b = Expecting(s, K::While, "ENDDO");
+    s.JumpTo(b.top);
+    Close(s);
+}
+
+void CompileLoop(Statement& s) {
+    Structure& b = InnermostLoop(s, "LOOP");
+    s.ExpectEnd();
+    if (b.kind == K::While)
+        s.JumpTo(b.top);
+    else
+        b.loops.push_back(s.JumpForward());  // to the increment or the SKIP, not yet emitted
+}
+
+void CompileExit(Statement& s) {
+    Structure& b = InnermostLoop(s, "EXIT");
+    s.ExpectEnd();
+    b.exits.push_back(s.JumpForward());
+}
+
+void CompileCase(Statement& s) {
+    Structure& b = Expecting(s, K::Case, "CASE");
+    if (b.sawElse) s.Fail(s.commandAt, "CASE after OTHERWISE");
+    if (b.sawCase) NextBranch(s, b);
+    b.sawCase = true;
+    b.pendingFalse = Condition(s);
+}
+
+void CompileOtherwise(Statement& s) {
+    Structure& b = Expecting(s, K::Case, "OTHERWISE");
+    if (b.sawElse) s.Fail(s.commandAt, "OTHERWISE after OTHERWISE");
+    if (b.sawCase) NextBranch(s, b);
+    b.sawCase = b.sawElse = true;
+}
+
+void CompileEndCase(Statement& s) {
+    Expecting(s, K::Case, "ENDCASE");
+    Close(s);
+}
+
+// --- FOR ... NEXT --------------------------------------------------------------------------
+
+struct ForParts {
+    VarName var;
+    std::vector<uint16_t> limit, step;
+    ExprResult limitType, stepType;
+};
+
+// `v <= limit` (or >=) with the limit's code placed again.
+void CompareWithLimit(Statement& s, const ForParts& f, int relation) {
+    s.Out().Variable(f.var);
+    s.Append(f.limit);
+    s.Guard([&] { s.Parser().Compare(relation, ExprType::Unknown, f.limitType.type, 0); });
+}
+
+// The loop test. A constant step decides the direction at compile time;
+// otherwise (s >= 0 .AND. v <= b) .OR. (s < 0 .AND. v >= b).
+void ForTest(Statement& s, const ForParts& f) {
+    if (f.stepType.constant)
+        return CompareWithLimit(s, f, *f.stepType.constant < 0 ? tok::Ge : tok::Le);
+    auto stepSign = [&](int relation) {
+        s.Append(f.step);
+        s.Out().Integer(0);
+        s.Guard([&] { s.Parser().Compare(relation, f.stepType.type, ExprType::Numeric, 0); });
+    };
+    stepSign(tok::Ge);
+    CompareWithLimit(s, f, tok::Le);
+    s.Out().Op(op::And);
+    stepSign(tok::Lt);
+    CompareWithLimit(s, f, tok::Ge);
+    s.Out().Op(op::And);
+    s.Out().Op(op::Or);
+}
+
+void CompileFor(Statement& s) {
+    Open(s, K::For);
+    ForParts f;
+    f.var = s.Name();
+    f.stepType = {ExprType::Numeric, 1.0};
+    s.Expect(Relation, tok::Eq, "'='");
+    s.Begin();
+    s.Out().Reference(f.var);
+    s.Expression();
+    s.Out().Op(op::SetMod1, 1);
+    s.Out().Op(op::Assign);
+    s.End();
+    s.ExpectClause(clause::To, "TO");
+    f.limitType = s.Fragment(f.limit);
+    if (s.AcceptClause(clause::Step)) f.stepType = s.Fragment(f.step);
+    s.ExpectEnd();
+
+    uint16_t top = s.Here();
+    s.Begin();
+    size_t exit = s.Placeholder();
+    ForTest(s, f);
+    s.Out().Op(op::JumpIfFalse);
+    s.End();
+
+    Structure& b = s.compiler.Structures().back();
+    b.var = f.var;
+    b.top = top;
+    b.exits.push_back(exit);
+    b.step = f.step;
+    b.stepType = f.stepType.type;
+}
+
+// The increment `v = v + step` (LOOP's target), then the jump back to the test.
+void CloseFor(Statement& s, Structure& b) {
+    PatchAll(s, b.loops, s.Here());
+    s.Begin();
+    s.Out().Reference(b.var);
+    s.Out().Variable(b.var);
+    if (b.step.empty())
+        s.Out().Integer(1);
+    else
+        s.Append(b.step);
+    s.Guard([&] { s.Parser().Add(false, ExprType::Unknown, b.stepType, 0); });
+    s.Out().Op(op::SetMod1, 1);
+    s.Out().Op(op::Assign);
+    s.End();
+    s.JumpTo(b.top);
+    Close(s);
+}
+
+void CompileNext(Statement& s) {
+    Structure& b = Expecting(s, K::For, "NEXT");
+    if (!s.AtEnd()) {
+        size_t at = s.Peek().start;
+        VarName v = s.Name();
+        // Reported, but the loop is still closed so that the rest pairs up.
+        if (v.Qualified() != b.var.Qualified())
+            s.compiler.Report(s.PositionOf(at), fmt::format("NEXT {} does not match FOR {}",
+                                                            v.Qualified(), b.var.Qualified()));
+    }
+    s.ExpectEnd();
+    CloseFor(s, b);
+}
+
+// --- SCAN ... ENDSCAN ----------------------------------------------------------------------
+
+// EOF() as a call: its optional area argument is left out.
+void EofCall(Statement& s) {
+    const FunctionName* eof = FindFunctionName("EOF");
+    const FunctionDescriptor& d = GetFunctionDescriptor(eof->code());
+    if (d.optional > 0) s.Out().Integer(0);
+    s.Out().Op(op::CallFunction, d.emitted);
+}
+
+void CompileScan(Statement& s) {
+    Open(s, K::Scan);
+    std::vector<uint16_t> forCond, whileCond;
+    bool hasFor = false, hasWhile = false;
+    while (!s.AtEnd()) {
+        size_t at = s.Peek().start;
+        bool isFor = s.AcceptClause(clause::For);
+        if (!isFor && !s.AcceptClause(clause::While)) s.Missing("FOR or WHILE");
+        bool& has = isFor ? hasFor : hasWhile;
+        if (has) s.Fail(at, fmt::format("{} given twice", isFor ? "FOR" : "WHILE"));
+        has = true;
+        s.Fragment(isFor ? forCond : whileCond, ExprType::Logical);
+    }
+    uint16_t top = s.Here();
+    s.Begin();
+    size_t exit = s.Placeholder();
+    EofCall(s);
+    s.Out().Op(op::Not);
+    if (hasWhile) {
+        s.Append(whileCond);
+        s.Out().Op(op::And);
+    }
+    s.Out().Op(op::JumpIfFalse);
+    s.End();
+    Structure& b = s.compiler.Structures().back();
+    b.top = top;
+    b.exits.push_back(exit);
+    if (hasFor) {
+        // A record that fails the FOR condition goes straight to the SKIP.
+        s.Begin();
+        b.loops.push_back(s.Placeholder());
+        s.Append(forCond);
+        s.Out().Op(op::JumpIfFalse);
+        s.End();
+    }
+}
+
+void CloseScan(Statement& s, Structure& b) {
+    PatchAll(s, b.loops, s.Here());
+    s.Begin();
+    s.Out().Integer(1);
+    s.Out().Op(kSkip);
+    s.End();
+    s.JumpTo(b.top);
+    Close(s);
+}
+
+void CompileEndScan(Statement& s) {
+    CloseScan(s, Expecting(s, K::Scan, "ENDSCAN"));
+}
+
+// END closes whatever structure is innermost.
+void CompileEnd(Statement& s) {
+    auto& st = s.compiler.Structures();
+    if (st.empty()) s.Fail(s.commandAt, "END without an open structure");
+    Structure& b = st.back();
+    switch (b.kind) {
+        case K::If:
+        case K::Case: Close(s); break;
+        case K::While:
+            s.JumpTo(b.top);
+            Close(s);
+            break;
+        case K::For: CloseFor(s, b); break;
+        case K::Scan: CloseScan(s, b); break;
+    }
+}
+
+// --- Ends ----------------------------------------------------------------------------------
+
+void Simple(Statement& s, uint16_t code) {
+    s.Begin();
+    s.Out().Op(code);
+    s.ExpectEnd();
+    s.End();
+}
+
+void CompileQuit(Statement& s) {
+    Simple(s, op::Quit);
+}
+
+void CompileCancel(Statement& s) {
+    Simple(s, op::Cancel);
+}
+
+void CompileReturn(Statement& s) {
+    s.Begin();
+    if (!s.AtEnd() && !s.IsClause(s.Peek(), clause::To)) s.Expression();
+    bool master = s.AcceptClause(clause::To);
+    if (master) s.ExpectClause(clause::Master, "MASTER");
+    s.ExpectEnd();
+    if (master) s.Out().Op(op::SetMod1, 16);
+    s.Out().Op(op::Return);
+    s.End();
+}
+
+// --- SET -----------------------------------------------------------------------------------
+
+void CompileSet(Statement& s) {
+    Token word = s.Lex().Next();
+    if (!word.IsWord()) s.Fail(word.start, "expected a SET option");
+    const SetKeyword* k = FindSetKeyword(word.text);
+    if (!k) s.Fail(word.start, fmt::format("unknown SET option '{}'", word.text));
+    s.Begin();
+    switch (k->form) {
+        case SetForm::OnOff: {
+            bool on = s.AcceptClause(clause::On);
+            if (!on && !s.AcceptClause(clause::Off)) s.Missing("ON or OFF");
+            s.Out().Op(op::SetMod1, on ? 1 : 0);
+            break;
+        }
+        case SetForm::Number:
+            s.ExpectClause(clause::To, "TO");
+            s.Expression(ExprType::Numeric);
+            s.Out().Op(op::Mod1FromStack);
+            break;
+        case SetForm::ColorText:
+            s.ExpectClause(clause::To, "TO");
+            if (s.AtEnd()) break;  // SET COLOR TO: back to the saved colours
+            s.Expression(ExprType::Character);
+            s.Out().Op(op::TextArg1);
+            s.Out().Op(op::SetMod1, uint16_t(-2));
+            break;
+    }
+    s.ExpectEnd();
+    s.Out().Integer(int16_t(k->option));
+    s.Out().Op(op::SetSwitch);
+    s.End();
+}
+
+void CompileNote(Statement&) {}
+
+// --- The table ---------------------------------------------------------------------------
+
+struct RoutineEntry {
+    uint16_t command;
+    CompileRoutine routine;
+};
+
+constexpr RoutineEntry kRoutines[] = {
+    {cmd::Print, CompilePrint},
+    {cmd::PrintSameLine, CompilePrintSameLine},
+    {cmd::At, CompileAt},
+    {cmd::Clear, CompileClear},
+    {cmd::Store, CompileStore},
+    {cmd::If, CompileIf},
+    {cmd::ElseIf, CompileElseIf},
+    {cmd::Else, CompileElse},
+    {cmd::EndIf, CompileEndIf},
+    {cmd::Do, CompileDo},
+    {cmd::EndDo, CompileEndDo},
+    {cmd::Loop, CompileLoop},
+    {cmd::Exit, CompileExit},
+    {cmd::Case, CompileCase},
+    {cmd::Otherwise, CompileOtherwise},
+    {cmd::EndCase, CompileEndCase},
+    {cmd::For, CompileFor},
+    {cmd::Next, CompileNext},
+    {cmd::Scan, CompileScan},
+    {cmd::EndScan, CompileEndScan},
+    {cmd::End, CompileEnd},
+    {cmd::Quit, CompileQuit},
+    {cmd::Cancel, CompileCancel},
+    {cmd::Return, CompileReturn},
+    {cmd::Set, CompileSet},
+    {cmd::Note, CompileNote},
+};
+
+constexpr size_t kMaxCommand = 125;
+constexpr auto kTable = [] {
+    std::array<CompileRoutine, kMaxCommand> t{};
+    for (const RoutineEntry& e : kRoutines) t[e.command] = e.routine;
+    return t;
+}();
+
+}  // namespace
+
+CompileRoutine FindCompileRoutine(uint16_t command) {
+    return command < kMaxCommand ? kTable[command] : nullptr;
+}
+
+bool AllowedBeforeFirstCase(uint16_t command) {
+    return command == cmd::Case || command == cmd::Otherwise || command == cmd::EndCase ||
+           command == cmd::End || command == cmd::Note;
+}
+
+void CompileAssignment(Statement& s) {
+    s.commandAt = s.Peek().start;
+    s.Begin();
+    s.Reference();
+    s.Expect(Relation, tok::Eq, "'='");
+    s.Expression();
+    s.ExpectEnd();
+    s.Out().Op(op::SetMod1, 1);
+    s.Out().Op(op::Assign);
+    s.End();
+}
+
+}  // namespace vel

@@ -119,8 +119,13 @@ BoxButton MessageBox(WindowSystem& ws, const BoxSpec& request) {
                 for (BoxButton b : spec.buttons)
                     if (SameLetter(ButtonCaption(b)[0], char(m.wParam))) return b;
                 break;
-            case wm::KeyUp:
             case wm::SysKeyDown:
+                // Alt+F4 closes a box that can be cancelled.
+                if (int(m.wParam) == vk::F(4))
+                    for (BoxButton b : {BoxButton::Cancel, BoxButton::No})
+                        if (IndexOf(spec, b) >= 0) return b;
+                break;
+            case wm::KeyUp:
             case wm::SysKeyUp: break;
             default: ws.DispatchMessage(m); break;
         }

@@ -124,7 +124,8 @@ namespace {
 struct TerminalGuard {
     bool active = false;
     termios saved{};
-    volatile sig_atomic_t interrupts = 0;
+    volatile sig_atomic_t interrupts = 0;  // Ctrl+C not yet delivered as a key
+    volatile sig_atomic_t streak = 0;      // Ctrl+C in a row, with no other key between
 };
 TerminalGuard gTerminal;
 
@@ -155,12 +156,15 @@ void OnFatalSignal(int sig) {
     raise(sig);
 }
 
+// Ctrl+C is the Close command; the third in a row ends the process, for a
+// program that no longer reads keys.
 void OnInterrupt(int) {
-    if (gTerminal.interrupts > 0) {
+    gTerminal.streak = gTerminal.streak + 1;
+    if (gTerminal.streak >= 3) {
         RestoreTerminal();
         _exit(130);
     }
-    gTerminal.interrupts = gTerminal.interrupts + 1;
+    gTerminal.interrupts = 1;
 }
 
 constexpr int kFatalSignals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGABRT,
@@ -305,25 +309,29 @@ std::optional<InputEvent> TtyBackend::PollInput(bool wait) {
         }
         TermKeyKey key;
         TermKeyResult r = termkey_getkey(s_->tk, &key);
-        if (r == TERMKEY_RES_KEY) {
-            if (auto e = Translate(key)) return e;
-            continue;
-        }
         if (r == TERMKEY_RES_EOF) return InputEvent::QuitWith(1);
-        int timeout = r == TERMKEY_RES_AGAIN ? termkey_get_waittime(s_->tk) : wait ? -1 : 0;
-        pollfd p{STDIN_FILENO, POLLIN, 0};
-        int n = poll(&p, 1, timeout);
-        if (n < 0 && errno == EINTR) continue;
-        if (n > 0) {
-            termkey_advisereadable(s_->tk);
-            continue;
+        if (r == TERMKEY_RES_AGAIN || r == TERMKEY_RES_NONE) {
+            // Wait for more bytes; an incomplete sequence is taken as it is
+            // once the terminal's escape time has passed.
+            int timeout = r == TERMKEY_RES_AGAIN ? termkey_get_waittime(s_->tk) : wait ? -1 : 0;
+            pollfd p{STDIN_FILENO, POLLIN, 0};
+            int n = poll(&p, 1, timeout);
+            if (n < 0 && errno == EINTR) continue;
+            if (n > 0) {
+                termkey_advisereadable(s_->tk);
+                continue;
+            }
+            if (r == TERMKEY_RES_NONE) {
+                if (!wait) return std::nullopt;
+                continue;
+            }
+            r = termkey_getkey_force(s_->tk, &key);
         }
-        if (r == TERMKEY_RES_AGAIN) {
-            if (termkey_getkey_force(s_->tk, &key) == TERMKEY_RES_KEY)
-                if (auto e = Translate(key)) return e;
-            continue;
+        if (r != TERMKEY_RES_KEY) continue;
+        if (auto e = Translate(key)) {
+            gTerminal.streak = 0;
+            return e;
         }
-        if (!wait) return std::nullopt;
     }
 }
 

@@ -5,8 +5,8 @@
 // terminal is restored on every way out: normal end, exit(), fatal signals,
 // std::terminate.
 //
-// Ctrl+C asks to leave the program, as the window's Close command does; a
-// second Ctrl+C before the program has read the first ends the process.
+// Ctrl+C asks to leave the program, as the window's Close command does; three
+// Ctrl+C in a row with no other key between end the process at once.
 #pragma once
 
 #include <memory>

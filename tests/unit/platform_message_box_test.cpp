@@ -109,6 +109,10 @@ TEST(MessageBoxInteractive, KeysChooseAButton) {
         {{InputEvent::KeyPress(vk::Escape), InputEvent::KeyPress(vk::Return)},
          &kChoice,
          BoxButton::Abort},
+        {{InputEvent::KeyPress(vk::F(4), mod::Alt)}, &kQuestion, BoxButton::No},
+        {{InputEvent::KeyPress(vk::F(4), mod::Alt), InputEvent::KeyPress(vk::Return)},
+         &kChoice,
+         BoxButton::Abort},                // a box without Cancel stays open
         {{}, &kQuestion, BoxButton::Yes},  // no input: the default
     };
     for (const Case& c : cases) {

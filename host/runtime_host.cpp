@@ -265,6 +265,20 @@ int RuntimeHost::WaitKey() {
     }
 }
 
+int RuntimeHost::ReadKey() {
+    Msg m;
+    while (ws.PeekMessage(m, true)) {
+        if (m.message == wm::Quit) EndRuntime("Velmar beenden", int(m.wParam));
+        if (IsKeyboardMessage(m.message)) {
+            if (int code = ReadKeyMessage(ws, m)) return code;
+            continue;
+        }
+        ws.TranslateMessage(m);
+        ws.DispatchMessage(m);
+    }
+    return 0;
+}
+
 int RuntimeHost::MessageBox(BoxKind kind, std::string_view text, std::string_view boxTitle) {
     BoxSpec s;
     s.owner = mw.main;

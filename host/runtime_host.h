@@ -76,6 +76,9 @@ class RuntimeHost : public Host {
     [[noreturn]] void EndRuntime(const char* reason, int exitStatus) override;
     bool SetSpecial(int option, int16_t mod1, int16_t mod2, int16_t mod3) override;
 
+    // Takes one key from the keyboard messages without waiting; 0 when none.
+    // Other messages met on the way are dispatched.
+    int ReadKey();
     // Makes the main console current again with the standard attribute.
     void ResetConsole();
     void SetEndHook(EndStep step, EndHook hook) { endHooks_[size_t(step)] = hook; }

@@ -45,7 +45,8 @@ Dump: the main console's rows as UTF-8 text, trailing blanks removed, at the
 Exit status: 0 normal end (QUIT, end of the program, RETURN at the main
   level); 1 the user ended the run (Abort in the error box, Close, no
   overlay name given), a fatal error, or the input script was used up; 2 a
-  bad command line or script.)";
+  bad command line, script or dump file; 255 the orderly end itself failed.
+  More in host/README.md.)";
 
 bool ReadFile(const std::string& path, std::string& text) {
     std::ifstream in(path, std::ios::binary);

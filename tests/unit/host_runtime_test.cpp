@@ -122,6 +122,14 @@ TEST_F(HostTest, TheKeyWaitGivesTheKeyCodes) {
     EXPECT_EQ(host->lastKey, ' ');
 }
 
+TEST_F(HostTest, ReadKeyDoesNotWait) {
+    Boot("{F2}{Shift+Del}b");
+    EXPECT_EQ(host->ReadKey(), 551);
+    EXPECT_EQ(host->ReadKey(), 'b');  // the untranslated key gives nothing and is passed over
+    EXPECT_EQ(host->ReadKey(), 0);
+    EXPECT_EQ(host->keystrokes, 0);  // counting is the event wait's
+}
+
 TEST_F(HostTest, WhenTheScriptRunsOutAWaitGetsEscapeAndThenEnds) {
     Boot();
     for (int i = 0; i < HeadlessBackend::kExtraEscapes; ++i) ASSERT_EQ(host->WaitKey(), 27);

@@ -140,11 +140,12 @@ bool RuntimeHost::Start() {
 void RuntimeHost::InitialiseRuntime() {
     if (!rt.ring.Allocated()) rt.ring.Allocate();
     ResetConsole();
-    if (initialised_) return;
-    initialised_ = true;
     dosVersion = kDosVersion;
     if (!CurrentDirectory(startDirectory)) RaiseError(rt, 84);
     SetSystemFileDirectories(runtimeDirectory, startDirectory);
+    // The rest runs once: the configuration, the file handles, the network.
+    if (initialised_) return;
+    initialised_ = true;
     ReserveFiles();
 }
 

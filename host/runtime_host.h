@@ -100,8 +100,12 @@ class RuntimeHost : public Host {
     int keystrokes = 0;
     int lastKey = 0;
 
-  private:
+    // The runtime initialisation of the start sequence; a second call only
+    // repeats the text ring, the console state, the DOS version and the start
+    // directory.
     void InitialiseRuntime();
+
+  private:
     void ReserveFiles();
 
     std::array<EndHook, size_t(EndStep::Count)> endHooks_{};

@@ -87,10 +87,10 @@ void WindowSystem::SetClassProcedure(std::string_view name, WindowProc proc) {
         const_cast<WindowClass*>(c)->procedure = proc;
 }
 
-WindowSystem::Window* WindowSystem::Find(Hwnd h) const {
+WindowSystem::Window* WindowSystem::Find(Hwnd h, bool evenWhileDestroyed) const {
     if (h == 0) return nullptr;
     for (const auto& w : z_)
-        if (w->handle == h && !w->destroying) return w.get();
+        if (w->handle == h && (evenWhileDestroyed || !w->destroying)) return w.get();
     return nullptr;
 }
 
@@ -125,8 +125,12 @@ bool WindowSystem::DestroyWindow(Hwnd h) {
     for (const auto& o : z_)
         if (o->owner == h && !o->destroying) owned.push_back(o->handle);
     for (Hwnd o : owned) DestroyWindow(o);
-    SendMessage(h, wm::Destroy);
+    // From here on the window is gone for everyone but its own last message,
+    // so a procedure that destroys it again while being destroyed does nothing.
+    w = Find(h);
+    if (!w) return false;
     w->destroying = true;
+    w->cls->procedure(*this, h, wm::Destroy, 0, 0);
     if (focus_ == h) focus_ = 0;
     std::erase_if(z_, [h](const auto& x) { return x->handle == h; });
     dirty_ = true;
@@ -226,7 +230,8 @@ const WindowClass* WindowSystem::ClassOf(Hwnd h) const {
 }
 
 void* WindowSystem::Context(Hwnd h) const {
-    const Window* w = Find(h);
+    // The procedure still needs its data for the last message, wm::Destroy.
+    const Window* w = Find(h, true);
     return w ? w->context : nullptr;
 }
 

@@ -184,7 +184,7 @@ class WindowSystem {
 
   private:
     struct Window;
-    Window* Find(Hwnd h) const;
+    Window* Find(Hwnd h, bool evenWhileDestroyed = false) const;
     void Feed(const struct InputEvent& e);
     void PaintChrome(const Window& w);
     void PaintBox(const OpenBox& box);

@@ -191,6 +191,28 @@ TEST_F(WindowSystemTest, ACloseItemThatIsGreyedDoesNothing) {
     EXPECT_TRUE(ws.IsWindow(h));
 }
 
+// Destroys its window again while being destroyed.
+Result SelfDestroyingProc(WindowSystem& ws, Hwnd h, Message m, WParam w, LParam l) {
+    if (m == wm::Destroy) {
+        ++*static_cast<int*>(ws.Context(h));
+        ws.DestroyWindow(h);
+    }
+    return DefWindowProc(ws, h, m, w, l);
+}
+
+TEST_F(WindowSystemTest, DestroyingTwiceFromTheDestroyMessageIsHarmless) {
+    ws.RegisterClass(WindowClass{"SelfW", SelfDestroyingProc});
+    int destroys = 0;
+    CreateParams p;
+    p.className = "SelfW";
+    p.context = &destroys;
+    Hwnd h = ws.CreateWindow(p);
+    EXPECT_TRUE(ws.DestroyWindow(h));
+    EXPECT_EQ(destroys, 1);
+    EXPECT_FALSE(ws.IsWindow(h));
+    EXPECT_FALSE(ws.DestroyWindow(h));
+}
+
 TEST_F(WindowSystemTest, OwnedWindowsAreDestroyedFirst) {
     Recorder owned;
     Hwnd h = Make(rec);

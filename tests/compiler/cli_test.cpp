@@ -1,0 +1,102 @@
+// velc as a program: exit status, diagnostics on stderr, the output file.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace vel {
+namespace {
+
+namespace fs = std::filesystem;
+
+class VelcCli : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("velc_cli_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    void Write(const std::string& name, const std::string& text) {
+        std::ofstream(dir_ / name, std::ios::binary) << text;
+    }
+    std::string Read(const std::string& name) {
+        std::ifstream in(dir_ / name, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    // Runs velc in the test directory; returns its exit status, stdout and stderr in files.
+    int Velc(const std::string& args) {
+        std::string cmd = "cd '" + dir_.string() + "' && '" VELC_PATH "' " + args +
+                          " >stdout.txt 2>stderr.txt";
+        int status = std::system(cmd.c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    bool Exists(const std::string& name) { return fs::exists(dir_ / name); }
+
+    fs::path dir_;
+};
+
+TEST_F(VelcCli, CompilesToTheFirstSourcesNameAndLists) {
+    Write("main.prg", "x = 1\nDO WHILE x < 3\n  ? x\n  x = x + 1\nENDDO\n");
+    Write("more.prg", "QUIT\n");
+    ASSERT_EQ(Velc("main.prg more.prg"), 0) << Read("stderr.txt");
+    EXPECT_EQ(Read("stderr.txt"), "");
+    ASSERT_TRUE(Exists("main.VLO"));
+    ASSERT_EQ(Velc("--list main.VLO"), 0) << Read("stderr.txt");
+    std::string listing = Read("stdout.txt");
+    for (const char* name : {"magic       0xFC18", "\"MAIN\"", "\"MORE\"", "PROCNAME", "LINE 2",
+                             "PUSHVAR 0 (X)", "NLT", "JUMPF", "NEWLINE", "SAY", "ASSIGN", "JUMP",
+                             "QUIT", "END OF PROGRAM"})
+        EXPECT_NE(listing.find(name), std::string::npos) << name << "\n" << listing;
+}
+
+TEST_F(VelcCli, OutputOption) {
+    Write("a.prg", "? 1\n");
+    ASSERT_EQ(Velc("a.prg -o out/APP.VLO"), 1);  // the directory does not exist
+    EXPECT_NE(Read("stderr.txt").find("cannot write out/APP.VLO"), std::string::npos);
+    ASSERT_EQ(Velc("-o APP.VLO a.prg"), 0) << Read("stderr.txt");
+    EXPECT_TRUE(Exists("APP.VLO"));
+    EXPECT_FALSE(Exists("a.VLO"));
+}
+
+TEST_F(VelcCli, ErrorsWriteNoFile) {
+    Write("good.prg", "? 1\n");
+    Write("bad.prg", "IF x\n? 1 +\nENDDO\n");
+    EXPECT_EQ(Velc("good.prg bad.prg"), 1);
+    EXPECT_EQ(Read("stderr.txt"),
+              "bad.prg:1:1: IF without ENDIF\n"
+              "bad.prg:2:6: incomplete expression\n"
+              "bad.prg:3:1: ENDDO without DO WHILE\n");
+    EXPECT_FALSE(Exists("good.VLO"));
+    EXPECT_EQ(Velc("missing.prg"), 1);
+    EXPECT_NE(Read("stderr.txt").find("missing.prg"), std::string::npos);
+    EXPECT_FALSE(Exists("missing.VLO"));
+}
+
+TEST_F(VelcCli, Utf8SourcesAreStoredAsCp1252) {
+    Write("u.prg", "? \"Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC\"\n");
+    ASSERT_EQ(Velc("u.prg"), 0) << Read("stderr.txt");
+    EXPECT_NE(Read("u.VLO").find("Gr\xFC\xDF" "e \x80"), std::string::npos);
+    Write("v.prg", "? 1\n? \"\xE2\x88\x91\"\n");  // U+2211 has no 1252 form
+    EXPECT_EQ(Velc("v.prg"), 1);
+    EXPECT_EQ(Read("stderr.txt"), "v.prg:2:4: character has no code page 1252 form\n");
+}
+
+TEST_F(VelcCli, HelpAndBadUse) {
+    EXPECT_EQ(Velc("--help"), 0);
+    EXPECT_NE(Read("stdout.txt").find("--list"), std::string::npos);
+    EXPECT_EQ(Velc(""), 2);
+    Write("junk.VLO", "not an overlay");
+    EXPECT_EQ(Velc("--list junk.VLO"), 1);
+}
+
+}  // namespace
+}  // namespace vel

@@ -1,0 +1,304 @@
+// The statement compiler, driven in process: diagnostics, the code of each
+// statement form, and the jump layout of the control structures, checked by
+// running the code on a small machine that knows just enough op-codes.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "compiler/compiler.h"
+#include "compiler/disasm.h"
+#include "exec/opcodes.h"
+#include "functions/function_table.h"
+
+namespace vel {
+namespace {
+
+struct Compiled {
+    std::vector<uint16_t> code;
+    std::vector<uint8_t> image;
+    std::string diagnostics;
+};
+
+Compiled CompileSources(const std::vector<std::pair<std::string, std::string>>& files) {
+    Diagnostics diags;
+    Compiler compiler(diags);
+    for (const auto& [path, text] : files) {
+        SourceFile f{path, ProgramNameOf(path), SplitStatements(text)};
+        compiler.CompileFile(f);
+    }
+    Compiled c;
+    c.image = compiler.Finish();
+    c.code = compiler.Code().Words();
+    c.diagnostics = diags.Format();
+    return c;
+}
+
+Compiled CompileText(const std::string& text) {
+    return CompileSources({{"T.PRG", text}});
+}
+
+// The listed statements, each as "LINE n  op  op ..." (count and END left out).
+std::vector<std::string> Listed(const Compiled& c) {
+    std::string out, error;
+    EXPECT_TRUE(ListOverlay(c.image, out, error)) << error;
+    std::vector<std::string> lines;
+    std::istringstream in(out.substr(out.find("\ncode\n") + 6));
+    for (std::string line; std::getline(in, line);) {
+        size_t at = line.find("]  ");
+        if (at == std::string::npos || line.find("END OF PROGRAM") != std::string::npos) continue;
+        std::string s = line.substr(at + 3);
+        if (s.ends_with("  END")) s.resize(s.size() - 5);
+        lines.push_back(s);
+    }
+    return lines;
+}
+
+// The body of the one statement a source line compiles to (after its LINE).
+std::string Body(const std::string& source) {
+    Compiled c = CompileText(source);
+    EXPECT_EQ(c.diagnostics, "") << source;
+    std::vector<std::string> s = Listed(c);
+    if (s.size() != 2) return "statements: " + std::to_string(s.size());
+    return s[1].substr(s[1].find("  ") + 2);
+}
+
+// --- Diagnostics --------------------------------------------------------------------
+
+TEST(Compile, Diagnostics) {
+    struct Case {
+        std::string source, diagnostics;
+    };
+    const Case cases[] = {
+        {"ENDIF", "T.PRG:1:1: ENDIF without IF\n"},
+        {"IF .T.\n? 1", "T.PRG:1:1: IF without ENDIF\n"},
+        {"  DO WHILE .T.\nENDIF", "T.PRG:1:3: DO WHILE without ENDDO\nT.PRG:2:1: ENDIF without IF\n"},
+        {"IF .T.\nDO WHILE .T.\nENDIF",
+         "T.PRG:2:1: DO WHILE without ENDDO\n"},  // ENDIF still closes the IF
+        {"IF .T.\nELSE\nELSE\nENDIF", "T.PRG:3:1: ELSE after ELSE\n"},
+        {"IF .T.\nELSE\nELSEIF .F.\nENDIF", "T.PRG:3:1: ELSEIF after ELSE\n"},
+        {"DO CASE\nOTHERWISE\nCASE .T.\nENDCASE", "T.PRG:3:1: CASE after OTHERWISE\n"},
+        {"DO CASE\n? 1\nENDCASE", "T.PRG:2:1: only CASE, OTHERWISE or ENDCASE may follow DO CASE\n"},
+        {"LOOP", "T.PRG:1:1: LOOP outside a loop\n"},
+        {"IF .T.\nEXIT\nENDIF", "T.PRG:2:1: EXIT outside a loop\n"},
+        {"FOR i = 1 TO 2\nNEXT j", "T.PRG:2:6: NEXT J does not match FOR I\n"},
+        {"SCAN\nENDDO\nENDSCAN", "T.PRG:2:1: ENDDO without DO WHILE\n"},
+        {"END", "T.PRG:1:1: END without an open structure\n"},
+        {"FOO = 1\nFOO 1", "T.PRG:2:1: unknown command 'FOO'\n"},
+        {"USE kunden", "T.PRG:1:1: USE is not supported yet\n"},
+        {"x = 1 +", "T.PRG:1:8: incomplete expression\n"},
+        {"x = (1", "T.PRG:1:7: missing ')'\n"},
+        {"? 'a' + 1", "T.PRG:1:9: type mismatch: Character + Numeric\n"},
+        {"IF 'a'\nENDIF", "T.PRG:1:4: type mismatch: Character where Logical is needed\n"},
+        {"? LEN('a', 2)", "T.PRG:1:10: missing ')' after the arguments\n"},
+        {"? SUBSTR('a')", "T.PRG:1:13: missing ',' between the arguments\n"},
+        {"? \"open", "T.PRG:1:3: unterminated string\n"},
+        {"? {02/30/1999}", "T.PRG:1:3: invalid date literal\n"},
+        {"x = 1 2", "T.PRG:1:7: unexpected '2'\n"},
+        {"STORE 1 x", "T.PRG:1:9: expected TO before 'x'\n"},
+        {"SET FOO ON", "T.PRG:1:5: unknown SET option 'FOO'\n"},
+        {"SET EXACT TO 1", "T.PRG:1:11: expected ON or OFF before 'TO'\n"},
+        {"SET MARGIN ON", "T.PRG:1:12: expected TO before 'ON'\n"},
+        {"@ 1 SAY 'x'", "T.PRG:1:5: expected ',' before 'SAY'\n"},
+        {"DO proc", "T.PRG:1:1: DO of a procedure is not supported yet\n"},
+        // Continued lines report the physical line of the fault.
+        {"x = 1 + ;\n    'a'", "T.PRG:2:5: type mismatch: Numeric + Character\n"},
+        // Errors are reported in line order, and each statement only once.
+        {"IF .T.\nx = )\n? 1 +", "T.PRG:1:1: IF without ENDIF\nT.PRG:2:5: unexpected ')'\n"
+                                "T.PRG:3:6: incomplete expression\n"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(CompileText(c.source).diagnostics, c.diagnostics) << c.source;
+}
+
+TEST(Compile, StructuresCloseInTheirOwnFile) {
+    Compiled c = CompileSources({{"A.PRG", "IF .T."}, {"B.PRG", "ENDIF"}});
+    EXPECT_EQ(c.diagnostics, "A.PRG:1:1: IF without ENDIF\nB.PRG:1:1: ENDIF without IF\n");
+}
+
+// --- Statement forms --------------------------------------------------------------------
+
+TEST(Compile, StatementForms) {
+    struct Case {
+        std::string source, body;
+    };
+    const Case cases[] = {
+        {"x = 1", "PUSHREF 0 (X)  INT 1  MOD1 1  ASSIGN"},
+        {"count = 1", "PUSHREF 0 (COUNT)  INT 1  MOD1 1  ASSIGN"},  // a command word as a name
+        {"a(2, 3) = 'x'", "INT 2  INT 3  PUSHREF 0 (A)  CHARCONST 4 \"x\"  MOD1 1  ASSIGN"},
+        {"m->x = 1", "PUSHREF 0 (X)  INT 1  MOD1 1  ASSIGN"},
+        {"STORE 'v' TO a, b(1)",
+         "PUSHREF 0 (A)  INT 1  PUSHREF 1 (B)  CHARCONST 2 \"v\"  MOD1 2  ASSIGN"},
+        {"STOR 0 TO n", "PUSHREF 0 (N)  INT 0  MOD1 1  ASSIGN"},
+        {"?", "NEWLINE"},
+        {"? 1, 2", "NEWLINE  INT 1  SAY  CHARCONST 2 \" \"  SAY  INT 2  SAY"},
+        {"?? 'a'", "CHARCONST 2 \"a\"  SAY"},
+        {"@ 5, 10 SAY 'x'", "INT 5  INT 10  AT  CHARCONST 2 \"x\"  SAY"},
+        {"@ 1, 2", "INT 1  INT 2  AT  ATCLEAREOL"},
+        {"@ 1, 2 CLEAR", "INT 1  INT 2  AT  ATCLEAR"},
+        {"@ 1, 2 CLEA TO 3, 4", "INT 1  INT 2  AT  INT 3  INT 4  CLEARTO"},
+        {"CLEAR", "CLS"},
+        {"QUIT", "QUIT"},
+        {"CANCEL", "CANCEL"},
+        {"RETURN", "RETURN"},
+        {"RETURN x + 1", "PUSHVAR 0 (X)  INT 1  ADD  RETURN"},
+        {"RETU TO MASTER", "MOD1 16  RETURN"},
+        {"SET EXACT ON", "MOD1 1  INT 12  SET"},
+        {"SET EXAC OFF", "MOD1 0  INT 12  SET"},
+        {"SET MARGIN TO 5", "INT 5  MOD1POP  INT 1  SET"},
+        {"SET COLOR TO 'W/B'", "CHARCONST 2 \"W/B\"  TEXT1  MOD1 -2  INT 5  SET"},
+        {"SET COLOR TO", "INT 5  SET"},
+        {"x = {12/31/1999}", "PUSHREF 0 (X)  DATE 730134 (1999-12-31)  MOD1 1  ASSIGN"},
+        {"x = 1.5", "PUSHREF 0 (X)  NUMCONST 4 (1.5)  MOD1 1  ASSIGN"},
+        {"x = LEN(y)", "PUSHREF 0 (X)  PUSHVAR 1 (Y)  CALL 5 (LEN)  MOD1 1  ASSIGN"},
+        {"x = &m", "PUSHREF 0 (X)  PUSHVAR 1 (M)  MACRO  MOD1 1  ASSIGN"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Body(c.source), c.body) << c.source;
+}
+
+TEST(Compile, NamesLinesAndSymbols) {
+    Compiled c = CompileSources({{"dir/Main.prg", "x = 1 + ;\n  2\n\n* comment\nNOTE more\n"
+                                                  "kunden->name = b->name && tail"},
+                                 {"Second.PRG", "? x"}});
+    ASSERT_EQ(c.diagnostics, "");
+    std::vector<std::string> s = Listed(c);
+    ASSERT_EQ(s.size(), 5u);
+    EXPECT_EQ(s[0], "LINE 0  CHARCONST 0 \"MAIN\"  PROCNAME");
+    EXPECT_EQ(s[1], "LINE 1  PUSHREF 0 (X)  INT 1  INT 2  ADD  MOD1 1  ASSIGN");
+    EXPECT_EQ(s[2], "LINE 6  PUSHREF 1 (NAME)  PUSHVAR 2 (NAME)  MOD1 1  ASSIGN");
+    EXPECT_EQ(s[3], "LINE 0  CHARCONST 25 \"SECOND\"  PROCNAME");
+    EXPECT_EQ(s[4], "LINE 1  NEWLINE  PUSHVAR 0 (X)  SAY");
+    std::string out, error;
+    ASSERT_TRUE(ListOverlay(c.image, out, error));
+    // A named alias is resolved at run time; a letter binds the work area (B = 1).
+    EXPECT_NE(out.find("1  NAME        area  -1  flags 0x00  attribute 0  alias KUNDEN->NAME"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("2  NAME        area   1"), std::string::npos) << out;
+}
+
+TEST(Compile, VariableNamesKeepTenCharacters) {
+    EXPECT_EQ(Body("abcdefghijklm = 1"), "PUSHREF 0 (ABCDEFGHIJ)  INT 1  MOD1 1  ASSIGN");
+}
+
+// --- Control flow, run on a small machine --------------------------------------------------
+
+// Runs Integer and Logical code: variables, + -, comparisons, logic, jumps,
+// ? and ?? of numbers, EOF() and RECNO() over `records` records that SKIP steps through.
+std::string RunCode(const std::vector<uint16_t>& code, int records = 0) {
+    const uint16_t eof = FindFunctionName("EOF")->code();
+    const uint16_t recno = FindFunctionName("RECNO")->code();
+    std::map<uint16_t, int> vars;
+    std::vector<int> st;
+    std::string out;
+    int record = 1, steps = 0;
+    auto pop = [&] {
+        int v = st.back();
+        st.pop_back();
+        return v;
+    };
+    for (size_t pos = 0; code[pos] != 2 || code[pos + 1] != kEndProgram;) {
+        if (++steps > 10000) return out + " <runaway>";
+        size_t next = pos + code[pos];
+        for (size_t i = pos + 1; code[i] != kEndStatement && i < next;) {
+            uint16_t c = code[i++];
+            if (c >= 61 && c <= 66) c = uint16_t(c - 30);  // numeric comparisons as generic
+            switch (c) {
+                case op::Line: ++i; break;
+                case op::PushCharConst: ++i, st.push_back(0); break;  // names and separators
+                case op::PushInt:
+                case op::PushLogical: st.push_back(int16_t(code[i++])); break;
+                case op::PushVar: st.push_back(vars[code[i++]]); break;
+                case op::PushRef: st.push_back(code[i++]); break;
+                case op::SetMod1: ++i; break;
+                case op::Assign: {
+                    int v = pop();
+                    vars[uint16_t(pop())] = v;
+                    break;
+                }
+                case op::Add:
+                case op::GenAdd: st.push_back(pop() + pop()); break;
+                case op::Sub: {
+                    int b = pop();
+                    st.push_back(pop() - b);
+                    break;
+                }
+                case 31: case 32: case 33: case 34: case 35: case 36: {
+                    int b = pop(), a = pop();
+                    const bool r[] = {a > b, a < b, a >= b, a <= b, a == b, a != b};
+                    st.push_back(r[c - 31]);
+                    break;
+                }
+                case op::And: st.push_back(pop() & pop()); break;
+                case op::Or: st.push_back(pop() | pop()); break;
+                case op::Not: st.push_back(!pop()); break;
+                case op::CallFunction: {
+                    uint16_t f = code[i++];
+                    pop();  // the argument count
+                    st.push_back(f == eof ? record > records : f == recno ? record : -1);
+                    break;
+                }
+                case 110: record += pop(); break;  // SKIP
+                case op::ProcName: pop(); break;
+                case op::NewLine: out += '|'; break;
+                case op::Say: out += std::to_string(pop()) + ' '; break;
+                case op::JumpIfFalse: {
+                    int cond = pop(), target = pop();
+                    if (!cond) next = size_t(target);
+                    i = next;  // a jump ends its statement
+                    break;
+                }
+                case op::Jump: next = i = size_t(pop()); break;
+                case op::Quit: return out + "QUIT";
+                default: return out + " <op " + std::to_string(c) + ">";
+            }
+        }
+        pos = next;
+    }
+    return out;
+}
+
+TEST(Compile, ControlFlow) {
+    struct Case {
+        std::string name, source, output;
+        int records = 0;
+    };
+    const Case cases[] = {
+        {"if chain", "FOR x = 1 TO 4\n IF x = 1\n ?? 10\n ELSEIF x = 2\n ?? 20\n ELSEIF x = 3\n"
+                     " ?? 30\n ELSE\n ?? 40\n ENDIF\nNEXT",
+         "10 20 30 40 "},
+        {"if without else", "x = 2\nIF x = 1\n?? 1\nENDIF\nIF x = 2\n?? 2\nENDIF", "2 "},
+        {"while, loop, exit",
+         "i = 0\nDO WHILE i < 10\n i = i + 1\n IF i = 3\n LOOP\n ENDIF\n IF i = 6\n EXIT\n"
+         " ENDIF\n ?? i\nENDDO\n?? 99",
+         "1 2 4 5 99 "},
+        {"case", "FOR x = 1 TO 3\nDO CASE\nCASE x = 1\n?? 1\nCASE x = 2\n?? 2\nOTHERWISE\n?? 9\n"
+                 "ENDCASE\nNEXT\nDO CASE\nCASE x = 0\n?? 0\nENDCASE",
+         "1 2 9 "},
+        {"for steps", "FOR i = 5 TO 1 STEP -2\n?? i\nNEXT\ns = 2\nFOR i = 1 TO 6 STEP s\n"
+                      " IF i = 3\n LOOP\n ENDIF\n ?? i\nNEXT\ns = -3\nFOR i = 3 TO -3 STEP s\n"
+                      "?? i\nNEXT i",
+         "5 3 1 1 5 3 0 -3 "},
+        {"nested for, exit", "FOR i = 1 TO 3\n FOR j = 1 TO 3\n IF j > i\n EXIT\n ENDIF\n"
+                             " ?? j\n NEXT\n ?? 0\nNEXT",
+         "1 0 1 2 0 1 2 3 0 "},
+        {"empty for", "FOR i = 2 TO 1\n?? i\nNEXT\n?? i", "2 "},
+        {"scan", "SCAN FOR RECNO() # 2 WHILE RECNO() < 5\n IF RECNO() = 3\n LOOP\n ENDIF\n"
+                 " ?? RECNO()\nENDSCAN\n?? 0",
+         "1 4 0 ", 6},
+        {"scan to the end", "SCAN\n?? RECNO()\nENDSCAN", "1 2 3 ", 3},
+        {"end closes any", "i = 0\nDO WHILE i < 2\ni = i + 1\nIF i = 1\n?? i\nEND\nEND\n"
+                           "FOR k = 1 TO 2\n?? k\nEND",
+         "1 1 2 "},
+        {"print and quit", "? 1, 2\nQUIT\n? 3", "|1 0 2 QUIT"},
+    };
+    for (const Case& c : cases) {
+        Compiled compiled = CompileText(c.source);
+        ASSERT_EQ(compiled.diagnostics, "") << c.name;
+        EXPECT_EQ(RunCode(compiled.code, c.records), c.output) << c.name;
+    }
+}
+
+}  // namespace
+}  // namespace vel

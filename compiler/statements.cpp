@@ -141,6 +141,8 @@ void CompileAt(Statement& s) {
 }
 
 void CompileClear(Statement& s) {
+    if (s.Peek().IsWord())
+        s.Fail(s.Peek().start, fmt::format("CLEAR {} is not supported yet", s.Peek().text));
     s.Begin();
     s.Out().Op(op::ClearConsole);
     s.ExpectEnd();

@@ -34,8 +34,8 @@ class VelcCli : public ::testing::Test {
     }
     // Runs velc in the test directory; returns its exit status, stdout and stderr in files.
     int Velc(const std::string& args) {
-        std::string cmd = "cd '" + dir_.string() + "' && '" VELC_PATH "' " + args +
-                          " >stdout.txt 2>stderr.txt";
+        std::string cmd =
+            "cd '" + dir_.string() + "' && '" VELC_PATH "' " + args + " >stdout.txt 2>stderr.txt";
         int status = std::system(cmd.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
@@ -52,9 +52,9 @@ TEST_F(VelcCli, CompilesToTheFirstSourcesNameAndLists) {
     ASSERT_TRUE(Exists("main.VLO"));
     ASSERT_EQ(Velc("--list main.VLO"), 0) << Read("stderr.txt");
     std::string listing = Read("stdout.txt");
-    for (const char* name : {"magic       0xFC18", "\"MAIN\"", "\"MORE\"", "PROCNAME", "LINE 2",
-                             "PUSHVAR 0 (X)", "NLT", "JUMPF", "NEWLINE", "SAY", "ASSIGN", "JUMP",
-                             "QUIT", "END OF PROGRAM"})
+    for (const char* name :
+         {"magic       0xFC18", "\"MAIN\"", "\"MORE\"", "PROCNAME", "LINE 2", "PUSHVAR 0 (X)",
+          "NLT", "JUMPF", "NEWLINE", "SAY", "ASSIGN", "JUMP", "QUIT", "END OF PROGRAM"})
         EXPECT_NE(listing.find(name), std::string::npos) << name << "\n" << listing;
 }
 
@@ -82,9 +82,13 @@ TEST_F(VelcCli, ErrorsWriteNoFile) {
 }
 
 TEST_F(VelcCli, Utf8SourcesAreStoredAsCp1252) {
-    Write("u.prg", "? \"Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC\"\n");
+    Write("u.prg",
+          "? \"Gr\xC3\xBC\xC3\x9F"
+          "e \xE2\x82\xAC\"\n");
     ASSERT_EQ(Velc("u.prg"), 0) << Read("stderr.txt");
-    EXPECT_NE(Read("u.VLO").find("Gr\xFC\xDF" "e \x80"), std::string::npos);
+    EXPECT_NE(Read("u.VLO").find("Gr\xFC\xDF"
+                                 "e \x80"),
+              std::string::npos);
     Write("v.prg", "? 1\n? \"\xE2\x88\x91\"\n");  // U+2211 has no 1252 form
     EXPECT_EQ(Velc("v.prg"), 1);
     EXPECT_EQ(Read("stderr.txt"), "v.prg:2:4: character has no code page 1252 form\n");

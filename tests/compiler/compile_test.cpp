@@ -74,13 +74,15 @@ TEST(Compile, Diagnostics) {
     const Case cases[] = {
         {"ENDIF", "T.PRG:1:1: ENDIF without IF\n"},
         {"IF .T.\n? 1", "T.PRG:1:1: IF without ENDIF\n"},
-        {"  DO WHILE .T.\nENDIF", "T.PRG:1:3: DO WHILE without ENDDO\nT.PRG:2:1: ENDIF without IF\n"},
+        {"  DO WHILE .T.\nENDIF",
+         "T.PRG:1:3: DO WHILE without ENDDO\nT.PRG:2:1: ENDIF without IF\n"},
         {"IF .T.\nDO WHILE .T.\nENDIF",
          "T.PRG:2:1: DO WHILE without ENDDO\n"},  // ENDIF still closes the IF
         {"IF .T.\nELSE\nELSE\nENDIF", "T.PRG:3:1: ELSE after ELSE\n"},
         {"IF .T.\nELSE\nELSEIF .F.\nENDIF", "T.PRG:3:1: ELSEIF after ELSE\n"},
         {"DO CASE\nOTHERWISE\nCASE .T.\nENDCASE", "T.PRG:3:1: CASE after OTHERWISE\n"},
-        {"DO CASE\n? 1\nENDCASE", "T.PRG:2:1: only CASE, OTHERWISE or ENDCASE may follow DO CASE\n"},
+        {"DO CASE\n? 1\nENDCASE",
+         "T.PRG:2:1: only CASE, OTHERWISE or ENDCASE may follow DO CASE\n"},
         {"LOOP", "T.PRG:1:1: LOOP outside a loop\n"},
         {"IF .T.\nEXIT\nENDIF", "T.PRG:2:1: EXIT outside a loop\n"},
         {"FOR i = 1 TO 2\nNEXT j", "T.PRG:2:6: NEXT J does not match FOR I\n"},
@@ -106,10 +108,12 @@ TEST(Compile, Diagnostics) {
         // Continued lines report the physical line of the fault.
         {"x = 1 + ;\n    'a'", "T.PRG:2:5: type mismatch: Numeric + Character\n"},
         // Errors are reported in line order, and each statement only once.
-        {"IF .T.\nx = )\n? 1 +", "T.PRG:1:1: IF without ENDIF\nT.PRG:2:5: unexpected ')'\n"
-                                "T.PRG:3:6: incomplete expression\n"},
+        {"IF .T.\nx = )\n? 1 +",
+         "T.PRG:1:1: IF without ENDIF\nT.PRG:2:5: unexpected ')'\n"
+         "T.PRG:3:6: incomplete expression\n"},
     };
-    for (const Case& c : cases) EXPECT_EQ(CompileText(c.source).diagnostics, c.diagnostics) << c.source;
+    for (const Case& c : cases)
+        EXPECT_EQ(CompileText(c.source).diagnostics, c.diagnostics) << c.source;
 }
 
 TEST(Compile, StructuresCloseInTheirOwnFile) {
@@ -158,8 +162,9 @@ TEST(Compile, StatementForms) {
 }
 
 TEST(Compile, NamesLinesAndSymbols) {
-    Compiled c = CompileSources({{"dir/Main.prg", "x = 1 + ;\n  2\n\n* comment\nNOTE more\n"
-                                                  "kunden->name = b->name && tail"},
+    Compiled c = CompileSources({{"dir/Main.prg",
+                                  "x = 1 + ;\n  2\n\n* comment\nNOTE more\n"
+                                  "kunden->name = b->name && tail"},
                                  {"Second.PRG", "? x"}});
     ASSERT_EQ(c.diagnostics, "");
     std::vector<std::string> s = Listed(c);
@@ -224,7 +229,12 @@ std::string RunCode(const std::vector<uint16_t>& code, int records = 0) {
                     st.push_back(pop() - b);
                     break;
                 }
-                case 31: case 32: case 33: case 34: case 35: case 36: {
+                case 31:
+                case 32:
+                case 33:
+                case 34:
+                case 35:
+                case 36: {
                     int b = pop(), a = pop();
                     const bool r[] = {a > b, a < b, a >= b, a <= b, a == b, a != b};
                     st.push_back(r[c - 31]);
@@ -265,31 +275,37 @@ TEST(Compile, ControlFlow) {
         int records = 0;
     };
     const Case cases[] = {
-        {"if chain", "FOR x = 1 TO 4\n IF x = 1\n ?? 10\n ELSEIF x = 2\n ?? 20\n ELSEIF x = 3\n"
-                     " ?? 30\n ELSE\n ?? 40\n ENDIF\nNEXT",
+        {"if chain",
+         "FOR x = 1 TO 4\n IF x = 1\n ?? 10\n ELSEIF x = 2\n ?? 20\n ELSEIF x = 3\n"
+         " ?? 30\n ELSE\n ?? 40\n ENDIF\nNEXT",
          "10 20 30 40 "},
         {"if without else", "x = 2\nIF x = 1\n?? 1\nENDIF\nIF x = 2\n?? 2\nENDIF", "2 "},
         {"while, loop, exit",
          "i = 0\nDO WHILE i < 10\n i = i + 1\n IF i = 3\n LOOP\n ENDIF\n IF i = 6\n EXIT\n"
          " ENDIF\n ?? i\nENDDO\n?? 99",
          "1 2 4 5 99 "},
-        {"case", "FOR x = 1 TO 3\nDO CASE\nCASE x = 1\n?? 1\nCASE x = 2\n?? 2\nOTHERWISE\n?? 9\n"
-                 "ENDCASE\nNEXT\nDO CASE\nCASE x = 0\n?? 0\nENDCASE",
+        {"case",
+         "FOR x = 1 TO 3\nDO CASE\nCASE x = 1\n?? 1\nCASE x = 2\n?? 2\nOTHERWISE\n?? 9\n"
+         "ENDCASE\nNEXT\nDO CASE\nCASE x = 0\n?? 0\nENDCASE",
          "1 2 9 "},
-        {"for steps", "FOR i = 5 TO 1 STEP -2\n?? i\nNEXT\ns = 2\nFOR i = 1 TO 6 STEP s\n"
-                      " IF i = 3\n LOOP\n ENDIF\n ?? i\nNEXT\ns = -3\nFOR i = 3 TO -3 STEP s\n"
-                      "?? i\nNEXT i",
+        {"for steps",
+         "FOR i = 5 TO 1 STEP -2\n?? i\nNEXT\ns = 2\nFOR i = 1 TO 6 STEP s\n"
+         " IF i = 3\n LOOP\n ENDIF\n ?? i\nNEXT\ns = -3\nFOR i = 3 TO -3 STEP s\n"
+         "?? i\nNEXT i",
          "5 3 1 1 5 3 0 -3 "},
-        {"nested for, exit", "FOR i = 1 TO 3\n FOR j = 1 TO 3\n IF j > i\n EXIT\n ENDIF\n"
-                             " ?? j\n NEXT\n ?? 0\nNEXT",
+        {"nested for, exit",
+         "FOR i = 1 TO 3\n FOR j = 1 TO 3\n IF j > i\n EXIT\n ENDIF\n"
+         " ?? j\n NEXT\n ?? 0\nNEXT",
          "1 0 1 2 0 1 2 3 0 "},
         {"empty for", "FOR i = 2 TO 1\n?? i\nNEXT\n?? i", "2 "},
-        {"scan", "SCAN FOR RECNO() # 2 WHILE RECNO() < 5\n IF RECNO() = 3\n LOOP\n ENDIF\n"
-                 " ?? RECNO()\nENDSCAN\n?? 0",
+        {"scan",
+         "SCAN FOR RECNO() # 2 WHILE RECNO() < 5\n IF RECNO() = 3\n LOOP\n ENDIF\n"
+         " ?? RECNO()\nENDSCAN\n?? 0",
          "1 4 0 ", 6},
         {"scan to the end", "SCAN\n?? RECNO()\nENDSCAN", "1 2 3 ", 3},
-        {"end closes any", "i = 0\nDO WHILE i < 2\ni = i + 1\nIF i = 1\n?? i\nEND\nEND\n"
-                           "FOR k = 1 TO 2\n?? k\nEND",
+        {"end closes any",
+         "i = 0\nDO WHILE i < 2\ni = i + 1\nIF i = 1\n?? i\nEND\nEND\n"
+         "FOR k = 1 TO 2\n?? k\nEND",
          "1 1 2 "},
         {"print and quit", "? 1, 2\nQUIT\n? 3", "|1 0 2 QUIT"},
     };

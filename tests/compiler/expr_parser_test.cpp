@@ -22,8 +22,8 @@ TEST(ExprParser, BlockLayout) {
     BlockResult r = CompileBlock("x + 1");
     ASSERT_EQ(r.error, 0);
     // BLOCK, length (itself, the op-codes and 0xFFFE), op-codes, 0xFFFE, spare word.
-    const std::vector<uint16_t> expected = {op::PushBlock, 7,  op::PushVarByName, 'X', op::PushInt, 1,
-                                            op::Add,      kEndStatement, 0};
+    const std::vector<uint16_t> expected = {
+        op::PushBlock, 7, op::PushVarByName, 'X', op::PushInt, 1, op::Add, kEndStatement, 0};
     EXPECT_EQ(r.block, expected);
 }
 
@@ -120,9 +120,9 @@ TEST(ExprParser, FunctionCalls) {
     };
     for (const Case& c : cases) EXPECT_EQ(Ops(c.text), c.ops) << c.text;
     // Any result type: no check against its neighbours.
-    EXPECT_EQ(Ops("IIF(l, 1, 'a') + 1"),
-              "PUSHNAME L INT 1 TEXT a CALL " + std::to_string(FindFunctionName("IIF")->code()) +
-                  " INT 1 ADD");
+    EXPECT_EQ(Ops("IIF(l, 1, 'a') + 1"), "PUSHNAME L INT 1 TEXT a CALL " +
+                                             std::to_string(FindFunctionName("IIF")->code()) +
+                                             " INT 1 ADD");
 }
 
 TEST(ExprParser, ErrorNumbers) {
@@ -132,14 +132,29 @@ TEST(ExprParser, ErrorNumbers) {
         size_t position;
     };
     const Case cases[] = {
-        {"1 +", 109, 3},          {"", 109, 0},             {"LEN(", 109, 4},
-        {"SUBSTR('a')", 109, 10}, {"(1+2", 113, 4},          {"1 + 'a'", 113, 4},
-        {"'a' * 2", 113, 0},      {".NOT. 1", 113, 6},       {"LEN('a') $ 'b'", 113, 0},
-        {"-'a'", 113, 1},         {"{01/01/2000} + {01/01/2000}", 113, 15},
-        {"1 = 'a'", 113, 4},      {"LEN('a', 2)", 106, 7},   {"arr(1", 106, 5},
-        {"'abc", 115, 0},         {"1 + \"x", 115, 4},       {"~", 156, 0},
-        {"1 ~", 156, 2},          {"{13/45/1999}", 156, 0},  {")", 104, 0},
-        {"1 2", 104, 2},          {"a = b = c", 104, 6},     {"@1", 104, 1},
+        {"1 +", 109, 3},
+        {"", 109, 0},
+        {"LEN(", 109, 4},
+        {"SUBSTR('a')", 109, 10},
+        {"(1+2", 113, 4},
+        {"1 + 'a'", 113, 4},
+        {"'a' * 2", 113, 0},
+        {".NOT. 1", 113, 6},
+        {"LEN('a') $ 'b'", 113, 0},
+        {"-'a'", 113, 1},
+        {"{01/01/2000} + {01/01/2000}", 113, 15},
+        {"1 = 'a'", 113, 4},
+        {"LEN('a', 2)", 106, 7},
+        {"arr(1", 106, 5},
+        {"'abc", 115, 0},
+        {"1 + \"x", 115, 4},
+        {"~", 156, 0},
+        {"1 ~", 156, 2},
+        {"{13/45/1999}", 156, 0},
+        {")", 104, 0},
+        {"1 2", 104, 2},
+        {"a = b = c", 104, 6},
+        {"@1", 104, 1},
     };
     for (const Case& c : cases) {
         BlockResult r = CompileBlock(c.text);

@@ -22,14 +22,29 @@ TEST(Keywords, LookupWithAbbreviations) {
         int number;  // -1: no match
     };
     const Case cases[] = {
-        {"DISPLAY", cmd::Display}, {"DISP", cmd::Display},  {"DIS", -1},
-        {"ELSE", cmd::Else},       {"ELSEI", cmd::ElseIf},  {"END", cmd::End},
-        {"ENDD", cmd::EndDo},      {"ENDI", cmd::EndIf},    {"ENDC", cmd::EndCase},
-        {"OTHE", cmd::Otherwise},  {"RETU", cmd::Return},   {"CANC", cmd::Cancel},
-        {"DO", cmd::Do},           {"GO", cmd::Go},         {"GOTO", cmd::Go},
-        {"EDIT", cmd::Change},     {"DROP", cmd::Close},    {"FLUSH", cmd::Commit},
-        {"COMPUTE", cmd::Calculate}, {"SUSPEND", cmd::Break}, {"DISPLAYS", -1},
-        {"ZZZZ", -1},              {"", -1},
+        {"DISPLAY", cmd::Display},
+        {"DISP", cmd::Display},
+        {"DIS", -1},
+        {"ELSE", cmd::Else},
+        {"ELSEI", cmd::ElseIf},
+        {"END", cmd::End},
+        {"ENDD", cmd::EndDo},
+        {"ENDI", cmd::EndIf},
+        {"ENDC", cmd::EndCase},
+        {"OTHE", cmd::Otherwise},
+        {"RETU", cmd::Return},
+        {"CANC", cmd::Cancel},
+        {"DO", cmd::Do},
+        {"GO", cmd::Go},
+        {"GOTO", cmd::Go},
+        {"EDIT", cmd::Change},
+        {"DROP", cmd::Close},
+        {"FLUSH", cmd::Commit},
+        {"COMPUTE", cmd::Calculate},
+        {"SUSPEND", cmd::Break},
+        {"DISPLAYS", -1},
+        {"ZZZZ", -1},
+        {"", -1},
     };
     for (const Case& c : cases) {
         const Keyword* k = FindCommand(c.word);
@@ -59,7 +74,7 @@ TEST(DayNumbers, Validity) {
         bool valid;
     };
     const Case cases[] = {
-        {0, 0, 0, true},     {1999, 12, 31, true}, {1999, 2, 29, false}, {2000, 2, 29, true},
+        {0, 0, 0, true},      {1999, 12, 31, true}, {1999, 2, 29, false}, {2000, 2, 29, true},
         {1999, 4, 31, false}, {1999, 13, 1, false}, {1999, 1, 0, false},  {1999, 0, 1, false},
     };
     for (const Case& c : cases)
@@ -76,7 +91,8 @@ TEST(DayNumbers, RoundTripOverTheWholeRange) {
         ASSERT_TRUE(IsValidDate(d.year, d.month, d.day)) << n;
         ASSERT_EQ(DayNumber(d.year, d.month, d.day), n) << n;
         bool nextDay = d.day == prev.day + 1 && d.month == prev.month && d.year == prev.year;
-        bool nextMonth = d.day == 1 && (d.month == prev.month + 1 || (d.month == 1 && d.year == prev.year + 1));
+        bool nextMonth =
+            d.day == 1 && (d.month == prev.month + 1 || (d.month == 1 && d.year == prev.year + 1));
         ASSERT_TRUE(nextDay || nextMonth) << n;
         prev = d;
     }

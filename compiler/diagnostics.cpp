@@ -25,8 +25,14 @@ std::string Diagnostics::Format() const {
         return a.pos.column < b.pos.column;
     });
     std::string out;
-    for (const Diagnostic& d : sorted)
-        out += fmt::format("{}:{}:{}: {}\n", d.file, d.pos.line, d.pos.column, d.message);
+    for (const Diagnostic& d : sorted) {
+        if (d.file.empty())
+            out += fmt::format("velc: {}\n", d.message);
+        else if (d.pos.line == 0)
+            out += fmt::format("{}: {}\n", d.file, d.message);
+        else
+            out += fmt::format("{}:{}:{}: {}\n", d.file, d.pos.line, d.pos.column, d.message);
+    }
     return out;
 }
 

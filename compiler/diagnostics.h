@@ -1,4 +1,5 @@
-// Compiler diagnostics, reported as "file:line:col: message".
+// Compiler diagnostics, reported as "file:line:col: message" ("file: message"
+// for the file as a whole, "velc: message" for the program as a whole).
 #pragma once
 
 #include <string>

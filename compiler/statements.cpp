@@ -262,13 +262,14 @@ struct ForParts {
     VarName var;
     std::vector<uint16_t> limit, step;
     ExprResult limitType, stepType;
+    size_t limitAt = 0, stepAt = 0;  // source offsets, for type mismatches
 };
 
 // `v <= limit` (or >=) with the limit's code placed again.
 void CompareWithLimit(Statement& s, const ForParts& f, int relation) {
     s.Out().Variable(f.var);
     s.Append(f.limit);
-    s.Guard([&] { s.Parser().Compare(relation, ExprType::Unknown, f.limitType.type, 0); });
+    s.Guard([&] { s.Parser().Compare(relation, ExprType::Unknown, f.limitType.type, f.limitAt); });
 }
 
 // The loop test. A constant step decides the direction at compile time;
@@ -279,7 +280,8 @@ void ForTest(Statement& s, const ForParts& f) {
     auto stepSign = [&](int relation) {
         s.Append(f.step);
         s.Out().Integer(0);
-        s.Guard([&] { s.Parser().Compare(relation, f.stepType.type, ExprType::Numeric, 0); });
+        s.Guard(
+            [&] { s.Parser().Compare(relation, f.stepType.type, ExprType::Numeric, f.stepAt); });
     };
     stepSign(tok::Ge);
     CompareWithLimit(s, f, tok::Le);
@@ -303,8 +305,12 @@ void CompileFor(Statement& s) {
     s.Out().Op(op::Assign);
     s.End();
     s.ExpectClause(clause::To, "TO");
+    f.limitAt = s.Peek().start;
     f.limitType = s.Fragment(f.limit);
-    if (s.AcceptClause(clause::Step)) f.stepType = s.Fragment(f.step);
+    if (s.AcceptClause(clause::Step)) {
+        f.stepAt = s.Peek().start;
+        f.stepType = s.Fragment(f.step);
+    }
     s.ExpectEnd();
 
     uint16_t top = s.Here();

@@ -105,6 +105,8 @@ TEST(Compile, Diagnostics) {
         {"SET MARGIN ON", "T.PRG:1:12: expected TO before 'ON'\n"},
         {"@ 1 SAY 'x'", "T.PRG:1:5: expected ',' before 'SAY'\n"},
         {"DO proc", "T.PRG:1:1: DO of a procedure is not supported yet\n"},
+        {"FOR i = 1 TO 5 STEP 'a'\nNEXT",
+         "T.PRG:1:21: type mismatch: Character compared with Numeric\n"},
         // Continued lines report the physical line of the fault.
         {"x = 1 + ;\n    'a'", "T.PRG:2:5: type mismatch: Numeric + Character\n"},
         // Errors are reported in line order, and each statement only once.

@@ -118,7 +118,7 @@ Token DottedWord(std::string_view s, size_t start) {
     return LexError(156, start, i + 1);
 }
 
-// Reads n digits (blanks allowed before them) as a number; false when there are none.
+// Reads a number of up to six digits (blanks allowed before it); false when there is none.
 bool ReadField(std::string_view text, size_t& i, int& out) {
     while (i < text.size() && text[i] == ' ') ++i;
     size_t begin = i;

@@ -9,6 +9,7 @@
 #include "exec/procedures.h"
 #include "exec/runtime.h"
 
+// Texts shown to the user are code page 1252 bytes.
 namespace vel {
 namespace {
 
@@ -59,7 +60,10 @@ int LoadErrorText(Runtime& rt, int n) {
         e.message = e.hasDetail ? fmt::format("{}.\n{}", text, e.detail) : text + ".";
     } else {
         e.fatal = false;
-        e.message = fmt::format("ERR.DAT kann nicht geöffnet werden - Fehler {}", n);
+        e.message = fmt::format(
+            "ERR.DAT kann nicht ge\xF6"
+            "ffnet werden - Fehler {}",
+            n);
         // Keep the detail: without the file it is the only hint at the cause.
         if (e.hasDetail) e.message += "\n" + e.detail;
         severity = -1;
@@ -151,7 +155,7 @@ void RaiseErrorWithText(Runtime& rt, std::string_view text, int n) {
 }
 
 void RaiseNotAvailable(Runtime& rt, std::string_view what) {
-    RaiseErrorWithText(rt, fmt::format("Nicht verfügbar in dieser Version: {}", what), 44);
+    RaiseErrorWithText(rt, fmt::format("Nicht verf\xFCgbar in dieser Version: {}", what), 44);
 }
 
 void ShowFileError(Runtime& rt, int n, std::string_view fileName) {

@@ -70,6 +70,13 @@ inline bool IsText(uint16_t t) {
 
 // --- Arithmetic -------------------------------------------------------------
 
+inline void PushIntegerOrNumeric(Runtime& rt, int v) {
+    if (v < -32768 || v > 32767)
+        PushNumeric(rt, double(v));
+    else
+        PushInteger(rt, int16_t(v));
+}
+
 void Arithmetic(Runtime& rt, uint16_t code) {
     Value b = Pop(rt);
     Value a = Pop(rt);
@@ -77,15 +84,15 @@ void Arithmetic(Runtime& rt, uint16_t code) {
     if (a.type == kInteger && b.type == kInteger) {
         int x = a.i, y = b.i;
         switch (code) {
-            case op::Sub: PushInteger(rt, int16_t(x - y)); return;
-            case op::Add: PushInteger(rt, int16_t(x + y)); return;
+            // A sum outside 16 bits becomes a Numeric instead of wrapping around.
+            case op::Sub: PushIntegerOrNumeric(rt, x - y); return;
+            case op::Add: PushIntegerOrNumeric(rt, x + y); return;
             case op::Div:
                 if (y == 0) RaiseError(rt, 180);
-                if (x % y == 0 && !(x == -32768 && y == -1)) {
-                    PushInteger(rt, int16_t(x / y));
-                } else {
+                if (x % y == 0)
+                    PushIntegerOrNumeric(rt, x / y);
+                else
                     PushNumeric(rt, double(x) / double(y));
-                }
                 return;
             case op::Mul:
                 if (std::abs(x) < 178 && std::abs(y) < 178) {
@@ -164,7 +171,7 @@ void DateSub(Runtime& rt) {
 void Negate(Runtime& rt) {
     Value v = Pop(rt);
     if (v.type == kInteger)
-        PushInteger(rt, int16_t(-v.i));
+        PushIntegerOrNumeric(rt, -int(v.i));
     else if (v.type == kNumeric)
         PushNumeric(rt, -v.num);
     else

@@ -179,6 +179,7 @@ int LoadOverlay(Runtime& rt, const std::string& requested, long offset) {
         return 79;
     }
     p->variableMark = rt.vars.Count();
+    p->serial = ++rt.loads;
     rt.reg.next = p->CodeBase();
     rt.reg.current = p->CodeBase();
     rt.program = std::move(p);

@@ -50,6 +50,7 @@ struct Program {
     int symbolCount = 0;
     int variableMark = 0;
     std::vector<ProcedureEntry> procedures;
+    uint32_t serial = 0;  // which load of the run made this record
     // Statements translated for the hot loop, built as they are first run.
     std::unique_ptr<StatementCache> cache;
 

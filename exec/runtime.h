@@ -85,6 +85,7 @@ struct Runtime {
     ValueStack stack;
     TextRing ring;
     std::unique_ptr<Program> program;
+    uint32_t loads = 0;  // overlay loads so far: numbers the program records
     std::vector<ExternalRoutine> externals;
     SetSwitches sets;
     int16_t decimals = 2;  // SET DECIMALS

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 #include "exec/opcodes.h"
 #include "exec/runtime.h"
@@ -47,6 +48,10 @@ bool IsCompare(uint16_t code) {
     return (code >= 31 && code <= 36) || (code >= 61 && code <= 66);
 }
 
+bool IsConstant(Micro k) {
+    return k == Micro::PushInt || k == Micro::PushNum;
+}
+
 // One micro-op per original op-code.
 bool Decode(const Program& p, const uint16_t* cur, TranslatedStatement& out) {
     const uint16_t* limit = out.limit;
@@ -62,13 +67,18 @@ bool Decode(const Program& p, const uint16_t* cur, TranslatedStatement& out) {
         m.next = pc;
         bool ends = false;
         switch (m.code) {
-            case op::PushInt: m.kind = Micro::PushInt; break;
+            case op::PushInt:
+                m.kind = Micro::PushInt;
+                m.constant.type = kInteger;
+                m.constant.i = int16_t(m.word);
+                break;
             case op::PushLogical: m.kind = Micro::PushLogical; break;
             case op::PushRef: m.kind = Micro::PushRef; break;
             case op::SetMod1: m.kind = Micro::SetMod1; break;
             case op::PushNumConst:
                 if (uint32_t(m.word) + 8 > p.poolSize) return false;
-                std::memcpy(&m.num, p.pool.data() + m.word, 8);
+                m.constant.type = kNumeric;
+                std::memcpy(&m.constant.num, p.pool.data() + m.word, 8);
                 m.kind = Micro::PushNum;
                 break;
             case op::PushVar:
@@ -118,18 +128,18 @@ void Fuse(TranslatedStatement& t) {
             m.span = uint8_t(n);
             m.code = last.code;
             m.next = last.next;
-            if (kindAt(i + 1) == Micro::PushNum) m.num = in[i + 1].num;
+            if (IsConstant(kindAt(i + 1))) m.constant = in[i + 1].constant;
             fused.push_back(m);
             i += n;
         };
         Micro a = kindAt(i), b = kindAt(i + 1), c = kindAt(i + 2);
-        if (a == Micro::PushVar && b == Micro::PushNum && c == Micro::Arith)
+        if (a == Micro::PushVar && IsConstant(b) && c == Micro::Arith)
             merge(Micro::VarConstArith, 3);
-        else if (a == Micro::PushVar && b == Micro::PushNum && c == Micro::Compare)
+        else if (a == Micro::PushVar && IsConstant(b) && c == Micro::Compare)
             merge(Micro::VarConstCompare, 3);
-        else if (a == Micro::PushNum && b == Micro::Arith)
+        else if (IsConstant(a) && b == Micro::Arith)
             merge(Micro::ConstArith, 2);
-        else if (a == Micro::PushNum && b == Micro::Compare)
+        else if (IsConstant(a) && b == Micro::Compare)
             merge(Micro::ConstCompare, 2);
         else if (a == Micro::PushVar && b == Micro::Arith)
             merge(Micro::VarArith, 2);
@@ -169,29 +179,85 @@ bool Translate(const Program& p, const uint16_t* cur, TranslatedStatement& out) 
     return true;
 }
 
-// a op b for the arithmetic op-codes; false when the general path must
-// decide (a zero divisor raises there).
-inline bool Apply(uint16_t code, double a, double b, double& out) {
-    switch (code) {
-        case op::Mul: out = a * b; return true;
-        case op::Add:
-        case op::GenAdd: out = a + b; return true;
-        case op::Sub:
-        case op::GenSub: out = a == b ? 0.0 : a - b; return true;
-        case op::Div:
-            if (b == 0) return false;
-            out = a / b;
-            return true;
-        case op::Mod:
-            if (b == 0) return false;
-            out = std::fmod(a, b);
-            return true;
-        default: return false;
+inline bool IsNumber(const Value& v) {
+    return v.type == kNumeric || v.type == kInteger;
+}
+inline double AsDouble(const Value& v) {
+    return v.type == kInteger ? v.i : v.num;
+}
+
+inline void SetIntegerOrNumeric(Value& out, int v) {
+    if (v < -32768 || v > 32767) {
+        out.type = kNumeric;
+        out.num = v;
+    } else {
+        out.type = kInteger;
+        out.i = int16_t(v);
     }
 }
 
-inline int16_t Compare(uint16_t code, double a, double b) {
-    return Relation(a < b ? -1 : a > b, code <= 36 ? code - 31 : code - 61);
+// a op b by the typing rules of the arithmetic op-codes (a and b numbers;
+// out may be one of them). False when the general path must decide: a zero
+// divisor raises there, and powers are left to it.
+[[gnu::always_inline]] inline bool Arith(uint16_t code, const Value& a, const Value& b,
+                                         Value& out) {
+    if (a.type == kInteger && b.type == kInteger) {
+        int x = a.i, y = b.i;
+        switch (code) {
+            case op::Add:
+            case op::GenAdd: SetIntegerOrNumeric(out, x + y); return true;
+            case op::Sub:
+            case op::GenSub: SetIntegerOrNumeric(out, x - y); return true;
+            case op::Mul:
+                if (std::abs(x) < 178 && std::abs(y) < 178) {
+                    SetIntegerOrNumeric(out, x * y);
+                } else {
+                    double p = double(x) * double(y);
+                    if (std::fabs(p) < 32000.0)
+                        SetIntegerOrNumeric(out, int(p));
+                    else
+                        out.type = kNumeric, out.num = p;
+                }
+                return true;
+            case op::Div:
+                if (y == 0) return false;
+                if (x % y == 0)
+                    SetIntegerOrNumeric(out, x / y);
+                else
+                    out.type = kNumeric, out.num = double(x) / double(y);
+                return true;
+            case op::Mod:
+                if (y == 0) return false;
+                SetIntegerOrNumeric(out, y == -1 ? 0 : x % y);
+                return true;
+            default: return false;
+        }
+    }
+    double x = AsDouble(a), y = AsDouble(b), r;
+    switch (code) {
+        case op::Mul: r = x * y; break;
+        case op::Add:
+        case op::GenAdd: r = x + y; break;
+        case op::Sub:
+        case op::GenSub: r = x == y ? 0.0 : x - y; break;
+        case op::Div:
+            if (y == 0) return false;
+            r = x / y;
+            break;
+        case op::Mod:
+            if (y == 0) return false;
+            r = std::fmod(x, y);
+            break;
+        default: return false;
+    }
+    out.type = kNumeric;
+    out.num = r;
+    return true;
+}
+
+inline int16_t Compare(uint16_t code, const Value& a, const Value& b) {
+    double x = AsDouble(a), y = AsDouble(b);
+    return Relation(x < y ? -1 : x > y, code <= 36 ? code - 31 : code - 61);
 }
 
 }  // namespace
@@ -219,179 +285,198 @@ const TranslatedStatement* TranslatedAt(Runtime& rt, uint32_t pos) {
 
 StatementEnd RunTranslated(Runtime& rt, const TranslatedStatement* t) {
     Registers& r = rt.reg;
+    const Program* const prog = rt.program.get();  // owns t and every hint
+    const uint32_t serial = prog->serial;          // a new load may reuse the address
     ValueStack& st = rt.stack;
     Value* const base = &st.At(0);
     Value* sp = base + st.Depth();  // one past the top entry
-    int bytes = st.BytesUsed();
-    auto sync = [&] { st.SetTop(int(sp - base), bytes); };
-    auto reload = [&] {
-        sp = base + st.Depth();
-        bytes = st.BytesUsed();
+    // The byte budget is not kept entry by entry here: the room for every fast
+    // push of a statement is checked when it begins, and the bytes in use are
+    // counted again when the stack object is brought up to date (the stack is
+    // nearly empty between statements, so that costs little).
+    auto bytesInUse = [&] {
+        int n = 0;
+        for (const Value* v = base; v < sp; ++v) n += EntryCost(v->type);
+        return n;
     };
+    auto sync = [&] { st.SetTop(int(sp - base), bytesInUse()); };
+    auto reload = [&] { sp = base + st.Depth(); };
     // Pushes whose room was checked when the statement began.
     auto push = [&](uint16_t type) -> Value& {
-        bytes += EntryCost(type);
         sp->type = type;
         return *sp++;
     };
-    auto numericAt = [&](int k) { return sp - base >= k && sp[-k].type == kNumeric; };
-    // A Numeric variable's value, tracking width and decimals as a read does.
-    auto numericVar = [&](const SymbolEntry* s, double& v) {
+    auto numberAt = [&](int k) { return sp - base >= k && IsNumber(sp[-k]); };
+    // A number variable's value; a Numeric read tracks width and decimals.
+    auto numberVar = [&](const SymbolEntry* s, Value& v) {
         const Descriptor* d = s->desc;
-        if (!d || d->type != kNumeric) return false;
+        if (!d) return false;
+        if (d->type == kInteger) {
+            v.type = kInteger;
+            v.i = d->value.i;
+            return true;
+        }
+        if (d->type != kNumeric) return false;
         // Only a general op-code can show a number in this statement.
         if (t->tracksWidth) {
             if (d->length > r.widthTracker) r.widthTracker = int16_t(d->length);
             if (r.decimalsTracker < 0 || d->decimals > r.decimalsTracker)
                 r.decimalsTracker = d->decimals;
         }
-        v = d->value.num;
+        v.type = kNumeric;
+        v.num = d->value.num;
         return true;
     };
     for (;;) {
         // Room for every fast push of this statement, or the general path for all of it.
-        if (bytes + t->pushBytes > kStackBytes) {
+        if (bytesInUse() + t->pushBytes > kStackBytes) {
             sync();
             return RunOne(rt, Cursor{t->start + 1, t->limit});
         }
         if (t->line >= 0) r.line = uint16_t(t->line);
-        for (const MicroOp* m = t->ops.data();; ++m) {
-            double x, y;
-            switch (m->kind) {
-                case Micro::PushInt: push(kInteger).i = int16_t(m->word); continue;
-                case Micro::PushLogical: push(kLogical).i = int16_t(m->word); continue;
-                case Micro::PushRef: push(kVarIndexRef).i = int16_t(m->word); continue;
-                case Micro::SetMod1: r.mod1 = int16_t(m->word); continue;
-                case Micro::PushNum: push(kNumeric).num = m->num; continue;
-                case Micro::PushVar:
-                    if (numericVar(m->symbol, x)) {
-                        push(kNumeric).num = x;
-                        continue;
-                    }
-                    break;
-                case Micro::Arith:
-                    if (numericAt(1) && numericAt(2) &&
-                        Apply(m->code, sp[-2].num, sp[-1].num, sp[-2].num)) {
-                        --sp;
-                        bytes -= EntryCost(kNumeric);
-                        continue;
-                    }
-                    break;
-                case Micro::ConstArith:
-                    if (numericAt(1) && Apply(m->code, sp[-1].num, m->num, sp[-1].num)) continue;
-                    break;
-                case Micro::VarArith:
-                    if (numericAt(1) && numericVar(m->symbol, y) &&
-                        Apply(m->code, sp[-1].num, y, sp[-1].num))
-                        continue;
-                    break;
-                case Micro::VarConstArith:
-                    if (m->symbol->desc && m->symbol->desc->type == kNumeric &&
-                        ((m->code != op::Div && m->code != op::Mod) || m->num != 0) &&
-                        numericVar(m->symbol, x)) {
-                        Apply(m->code, x, m->num, push(kNumeric).num);
-                        continue;
-                    }
-                    break;
-                case Micro::Compare:
-                    if (numericAt(1) && numericAt(2)) {
-                        int16_t v = Compare(m->code, sp[-2].num, sp[-1].num);
-                        --sp;
-                        sp[-1].type = kLogical;
-                        sp[-1].i = v;
-                        bytes -= 2 * EntryCost(kNumeric) - EntryCost(kLogical);
-                        continue;
-                    }
-                    break;
-                case Micro::ConstCompare:
-                    if (numericAt(1)) {
-                        sp[-1].i = Compare(m->code, sp[-1].num, m->num);
-                        sp[-1].type = kLogical;
-                        bytes -= EntryCost(kNumeric) - EntryCost(kLogical);
-                        continue;
-                    }
-                    break;
-                case Micro::VarConstCompare:
-                    if (numericVar(m->symbol, x)) {
-                        push(kLogical).i = Compare(m->code, x, m->num);
-                        continue;
-                    }
-                    break;
-                case Micro::JumpIfFalse:
-                    if (sp - base >= 2 && sp[-1].type == kLogical && sp[-2].type == kInteger) {
-                        int16_t cond = sp[-1].i;
-                        uint16_t target = uint16_t(sp[-2].i);
-                        const Program& p = *rt.program;
-                        if (cond == 0 && target >= p.codeWords) break;  // the general path raises
-                        sp -= 2;
-                        bytes -= EntryCost(kLogical) + EntryCost(kInteger);
-                        if (cond == 0) r.next = p.CodeBase() + target;
-                        goto next_statement;
-                    }
-                    break;
-                case Micro::Jump:
-                    if (sp - base >= 1 && sp[-1].type == kInteger &&
-                        uint16_t(sp[-1].i) < rt.program->codeWords) {
-                        r.next = rt.program->CodeBase() + uint16_t(sp[-1].i);
-                        --sp;
-                        bytes -= EntryCost(kInteger);
-                        goto next_statement;
-                    }
-                    break;
-                case Micro::Goto:
-                    if (m->word < rt.program->codeWords) {
-                        r.next = rt.program->CodeBase() + m->word;
-                        goto next_statement;
-                    }
-                    break;
-                case Micro::Assign1:
-                    if (numericAt(1) && sp - base >= 2 && sp[-2].type == kVarIndexRef) {
-                        uint16_t index = uint16_t(sp[-2].i);
-                        const Program& p = *rt.program;
-                        Descriptor* d = index < p.symbolCount ? p.symbols[index].desc : nullptr;
-                        if (d && d->type == kNumeric && d->area == kMemVarArea) {
-                            r.mod1 = 1;
-                            d->value.num = sp[-1].num;
-                            sp -= 2;
-                            bytes -= EntryCost(kNumeric) + EntryCost(kVarIndexRef);
-                            goto next_statement;
-                        }
-                    }
-                    break;
-                case Micro::End: goto next_statement;
-                case Micro::General: break;
-            }
-            // The general path on the original words of the micro-op.
-            sync();
-            {
-                Cursor c{m->origin, t->limit};
-                for (int k = 0; k < m->span; ++k) {
-                    uint16_t code = *c.pc++;
-                    OpResult result = SlowOp(rt, code, c);
-                    if (result == OpResult::Leave) return StatementEnd::Leave;
-                    if (result == OpResult::Next) {
-                        reload();
-                        goto next_statement;
-                    }
+        // Threaded dispatch: each micro-op jumps straight to the next one's code
+        // (labels as values), which a switch in a loop cannot do.
+        static const void* const kDispatch[] = {
+            &&push_int,
+            &&push_logical,
+            &&push_ref,
+            &&set_mod1,
+            &&push_num,
+            &&push_var,
+            &&arith,
+            &&const_arith,
+            &&var_arith,
+            &&var_const_arith,
+            &&compare,
+            &&const_compare,
+            &&var_const_compare,
+            &&jump_if_false,
+            &&jump,
+            &&go_to,
+            &&assign1,
+            &&end,
+            &&general,
+        };
+        static_assert(std::size(kDispatch) == size_t(Micro::General) + 1);
+        const MicroOp* m = t->ops.data();
+        Value v;
+        goto* kDispatch[size_t(m->kind)];
+    push_int:
+        push(kInteger).i = int16_t(m->word);
+        goto* kDispatch[size_t((++m)->kind)];
+    push_logical:
+        push(kLogical).i = int16_t(m->word);
+        goto* kDispatch[size_t((++m)->kind)];
+    push_ref:
+        push(kVarIndexRef).i = int16_t(m->word);
+        goto* kDispatch[size_t((++m)->kind)];
+    set_mod1:
+        r.mod1 = int16_t(m->word);
+        goto* kDispatch[size_t((++m)->kind)];
+    push_num:
+        push(kNumeric).num = m->constant.num;
+        goto* kDispatch[size_t((++m)->kind)];
+    push_var:
+        if (!numberVar(m->symbol, v)) goto general;
+        push(v.type) = v;
+        goto* kDispatch[size_t((++m)->kind)];
+    arith:
+        if (!numberAt(1) || !numberAt(2) || !Arith(m->code, sp[-2], sp[-1], sp[-2])) goto general;
+        --sp;
+        goto* kDispatch[size_t((++m)->kind)];
+    const_arith:
+        if (!numberAt(1) || !Arith(m->code, sp[-1], m->constant, sp[-1])) goto general;
+        goto* kDispatch[size_t((++m)->kind)];
+    var_arith:
+        if (!numberAt(1) || !numberVar(m->symbol, v) || !Arith(m->code, sp[-1], v, sp[-1]))
+            goto general;
+        goto* kDispatch[size_t((++m)->kind)];
+    var_const_arith:
+        if (!numberVar(m->symbol, v) || !Arith(m->code, v, m->constant, v)) goto general;
+        push(v.type) = v;
+        goto* kDispatch[size_t((++m)->kind)];
+    compare:
+        if (!numberAt(1) || !numberAt(2)) goto general;
+        sp[-2].i = Compare(m->code, sp[-2], sp[-1]);
+        sp[-2].type = kLogical;
+        --sp;
+        goto* kDispatch[size_t((++m)->kind)];
+    const_compare:
+        if (!numberAt(1)) goto general;
+        sp[-1].i = Compare(m->code, sp[-1], m->constant);
+        sp[-1].type = kLogical;
+        goto* kDispatch[size_t((++m)->kind)];
+    var_const_compare:
+        if (!numberVar(m->symbol, v)) goto general;
+        push(kLogical).i = Compare(m->code, v, m->constant);
+        goto* kDispatch[size_t((++m)->kind)];
+    jump_if_false : {
+        if (sp - base < 2 || sp[-1].type != kLogical || sp[-2].type != kInteger) goto general;
+        int16_t cond = sp[-1].i;
+        uint16_t target = uint16_t(sp[-2].i);
+        if (cond == 0 && target >= prog->codeWords) goto general;  // the general path raises
+        sp -= 2;
+        if (cond == 0) r.next = prog->CodeBase() + target;
+        goto next_statement;
+    }
+    jump:
+        if (sp - base < 1 || sp[-1].type != kInteger || uint16_t(sp[-1].i) >= prog->codeWords)
+            goto general;
+        r.next = prog->CodeBase() + uint16_t(sp[-1].i);
+        --sp;
+        goto next_statement;
+    go_to:
+        if (m->word >= prog->codeWords) goto general;
+        r.next = prog->CodeBase() + m->word;
+        goto next_statement;
+    assign1 : {
+        if (!numberAt(1) || sp - base < 2 || sp[-2].type != kVarIndexRef) goto general;
+        uint16_t index = uint16_t(sp[-2].i);
+        Descriptor* d = index < prog->symbolCount ? prog->symbols[index].desc : nullptr;
+        // Same type, memory variable: no retyping, so a plain store.
+        if (!d || d->type != sp[-1].type || d->area != kMemVarArea) goto general;
+        r.mod1 = 1;
+        if (d->type == kNumeric)
+            d->value.num = sp[-1].num;
+        else
+            d->value.i = sp[-1].i;
+        sp -= 2;
+        goto next_statement;
+    }
+    end:
+        goto next_statement;
+    general:
+        // The general path on the original words of the micro-op.
+        sync();
+        {
+            Cursor c{m->origin, t->limit};
+            for (int k = 0; k < m->span; ++k) {
+                uint16_t code = *c.pc++;
+                OpResult result = SlowOp(rt, code, c);
+                if (result == OpResult::Leave) return StatementEnd::Leave;
+                if (result == OpResult::Next) {
+                    reload();
+                    goto next_statement;
                 }
-                // It read more than its layout says: finish the statement the general way.
-                if (c.pc != m->next) return RunOne(rt, c);
             }
-            reload();
+            // It read more than its layout says: finish the statement the general way.
+            if (c.pc != m->next) return RunOne(rt, c);
         }
+        reload();
+        goto* kDispatch[size_t((++m)->kind)];
     next_statement:
         // The prologue of the next statement, as RunStatements does it, while it
-        // is a translated statement of the code area.
-        if (r.nested || !rt.program) break;
+        // is a translated statement of the same program (an overlay switch or a
+        // nested evaluation ends the chain).
+        if (r.nested || !rt.program || rt.program->serial != serial) break;
         {
-            const Program& p = *rt.program;
             const uint16_t* cur = r.next;
-            if (!p.InCode(cur) || !p.cache) break;
             const TranslatedStatement* n;
             if (cur == t->hintAt) {
                 n = t->hint;
             } else {
-                n = p.cache->index[size_t(cur - p.CodeBase())];
+                if (!prog->InCode(cur)) break;
+                n = prog->cache->index[size_t(cur - prog->CodeBase())];
                 if (!n || n == &kGeneralPath) break;
                 t->hintAt = cur;
                 t->hint = n;

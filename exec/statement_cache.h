@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "exec/interp_internal.h"
+#include "exec/value.h"
 
 namespace vel {
 
@@ -49,7 +50,7 @@ struct MicroOp {
     uint16_t word;           // the word operand of a single op-code
     const uint16_t* origin;  // its first original op-code, for the general path
     const uint16_t* next;    // the original op-code after the span
-    double num;              // the constant
+    Value constant;          // the constant (Integer or Numeric)
     SymbolEntry* symbol;     // the variable
 };
 

@@ -4,7 +4,7 @@ x = 0
 s = ""
 FOR i = 1 TO 10000000
    x = x + i * 2 - 1
-   IF i % 1000000 = 0
+   IF i \ 1000000 = 0
       s = s + "x"
    ENDIF
 NEXT

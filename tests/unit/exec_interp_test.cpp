@@ -64,7 +64,12 @@ TEST(Arithmetic, IntegerAndDoubleTyping) {
         {Cat({Int(6), Int(3), {op::Div}}), "5:2"},
         {Cat({Int(7), Int(-3), {op::Mod}}), "5:1"},
         {Cat({Int(-7), Int(3), {op::Mod}}), "5:-1"},
-        {Cat({Int(32767), Int(1), {op::Add}}), "5:-32768"},
+        // Beyond 16 bits a sum becomes a Numeric instead of wrapping around.
+        {Cat({Int(32767), Int(1), {op::Add}}), "8:32768"},
+        {Cat({Int(-32768), Int(1), {op::Sub}}), "8:-32769"},
+        {Cat({Int(-32768), {op::Neg}}), "8:32768"},
+        {Cat({Int(-32768), Int(-1), {op::Div}}), "8:32768"},
+        {Cat({Int(32000), Int(700), {op::GenAdd}}), "5:32700"},
         {Cat({Dbl(0.1), Dbl(0.1), {op::Sub}}), "8:0"},
         {Cat({Int(2), Int(10), {op::Pow}}), "8:1024"},
         {Cat({Int(5), {op::Neg}}), "5:-5"},
@@ -287,7 +292,8 @@ TEST(Recovery, ErrorLineNamesProgramAndLine) {
     EXPECT_EQ(fx.Run(b), 1);
     ASSERT_EQ(fx.host.boxes.size(), 1u);
     EXPECT_NE(fx.host.boxes[0].find("\nProgramm-DEMO, Zeile 7."), std::string::npos);
-    EXPECT_NE(fx.host.boxes[0].find("ERR.DAT kann nicht geöffnet werden - Fehler 180"),
+    EXPECT_NE(fx.host.boxes[0].find("ERR.DAT kann nicht ge\xF6"
+                                    "ffnet werden - Fehler 180"),
               std::string::npos);
 }
 

@@ -16,9 +16,6 @@ namespace {
 using K = StructureKind;
 using enum TokenClass;
 
-// Statement op-codes that have no name in exec/opcodes.h.
-constexpr uint16_t kAtClearToEol = 86, kClearTo = 87, kSkip = 110, kAtClear = 190;
-
 // --- Structures ------------------------------------------------------------------
 
 Structure& Open(Statement& s, K kind) {
@@ -125,12 +122,12 @@ void CompileAt(Statement& s) {
     } else if (s.AcceptClause(clause::Clear)) {
         if (s.AcceptClause(clause::To)) {
             RowColumn(s);
-            s.Out().Op(kClearTo);
+            s.Out().Op(op::ClearTo);
         } else {
-            s.Out().Op(kAtClear);
+            s.Out().Op(op::AtClear);
         }
     } else if (s.AtEnd()) {
-        s.Out().Op(kAtClearToEol);
+        s.Out().Op(op::AtClearToEol);
     } else if (s.IsClause(s.Peek(), clause::Get) || s.IsClause(s.Peek(), clause::To)) {
         s.Fail(s.Peek().start, fmt::format("@ ... {} is not supported yet", s.Peek().text));
     } else {
@@ -411,7 +408,7 @@ void CloseScan(Statement& s, Structure& b) {
     PatchAll(s, b.loops, s.Here());
     s.Begin();
     s.Out().Integer(1);
-    s.Out().Op(kSkip);
+    s.Out().Op(op::Skip);
     s.End();
     s.JumpTo(b.top);
     Close(s);

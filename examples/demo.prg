@@ -2,43 +2,49 @@
 * control structures, as far as the runtime provides them today.
 SET EXACT OFF
 CLEAR
-@ 0, 24 SAY "Velmar - Vorführprogramm"
-@ 1, 24 SAY "========================"
+@ 0, 28 SAY "Velmar - Vorführprogramm"
+@ 1, 28 SAY "========================"
 
-* A multiplication table with FOR loops.
-@ 3, 2 SAY "Einmaleins"
-FOR zeile = 1 TO 5
-   FOR spalte = 1 TO 5
-      @ 3 + zeile, spalte * 5 SAY zeile * spalte
+* A multiplication table with FOR loops; a number takes 17 columns.
+@ 3, 0 SAY "Einmaleins:"
+FOR zeile = 1 TO 4
+   FOR spalte = 1 TO 4
+      @ 3 + zeile, (spalte - 1) * 17 SAY zeile * spalte
    NEXT
 NEXT
 
 * Sums with DO WHILE.
 summe = 0
 n = 0
-DO WHILE n < 100
+DO WHILE .T.
    n = n + 1
+   IF n > 100
+      EXIT
+   ENDIF
    summe = summe + n
 ENDDO
-@ 3, 40 SAY "Summe 1 bis 100:"
-@ 3, 57 SAY summe
+@ 9, 0 SAY "Summe 1 bis 100:"
+@ 9, 20 SAY summe
 
-* Dates: day numbers and their arithmetic.
+* Dates and their arithmetic.
 start = {12/24/2026}
-@ 5, 40 SAY "Heiligabend:"
-@ 5, 57 SAY start
-@ 6, 40 SAY "Eine Woche später:"
-@ 6, 57 SAY start + 7
+@ 10, 0 SAY "Heiligabend:"
+@ 10, 20 SAY start
+@ 11, 0 SAY "Eine Woche später:"
+@ 11, 20 SAY start + 7
+@ 12, 0 SAY "Tage bis Silvester:"
+@ 12, 20 SAY {12/31/2026} - start
 
 * Texts and comparisons.
 name = "Meier"
 gruss = "Guten Tag, " + name + "!"
-@ 8, 40 SAY gruss
+@ 14, 0 SAY gruss
 IF "Meierhofer" = name
-   @ 9, 40 SAY "Meierhofer beginnt mit Meier."
+   @ 15, 0 SAY "Meierhofer beginnt mit Meier."
 ENDIF
 
 * DO CASE by size.
+zeile = 17
 FOR wert = 5 TO 25 STEP 10
    DO CASE
    CASE wert < 10
@@ -48,7 +54,8 @@ FOR wert = 5 TO 25 STEP 10
    OTHERWISE
       art = "groß"
    ENDCASE
-   @ 10 + wert / 5, 40 SAY art
+   @ zeile, 0 SAY art
+   zeile = zeile + 1
 NEXT
 
-@ 17, 2 SAY "Ende der Vorführung."
+@ 21, 0 SAY "Ende der Vorführung."

@@ -45,6 +45,7 @@ inline constexpr uint16_t Not = 37, And = 38, Or = 39, Fault = 40, Like = 41, Co
 inline constexpr uint16_t CharGt = 49, DateGt = 55, NumGt = 61;  // + 0..5: > < >= <= = <>
 inline constexpr uint16_t JumpIfFalse = 67, Jump = 68, PrintLine = 69, Assign = 70;
 inline constexpr uint16_t AtPosition = 71, Say = 74, Return = 78, ClearConsole = 82,
+                          AtClearToEol = 86, ClearTo = 87, Skip = 110, AtClear = 190,
                           EvalDiscard = 91, Do = 117, Quit = 137, NewLine = 134, SetSwitch = 147,
                           Cancel = 149, MultiPurpose = 165, Resume = 166, Retry = 174,
                           DoOverlay = 188, SetAtPosition = 199;

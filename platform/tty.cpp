@@ -1,5 +1,7 @@
 #include "platform/tty.h"
 
+#include "platform/headless.h"
+
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -276,6 +278,12 @@ TtyBackend::~TtyBackend() {
         termkey_destroy(s_->tk);
     }
     RestoreTerminal();
+    // The last screen stays readable in the terminal after the run, as the
+    // output of any terminal program does.
+    if (s_ && s_->havePrevious) {
+        std::string text = DumpText(s_->previous);
+        WriteAll(text.data(), text.size());
+    }
 }
 
 Capabilities TtyBackend::GetCapabilities() const {

@@ -1,0 +1,6 @@
+* Ignore continues after the failing statement; Retry runs it again.
+CLEAR
+n = 0
+x = 1 / n
+? "nach Ignorieren"
+? "ende"

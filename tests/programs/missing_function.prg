@@ -1,0 +1,6 @@
+* A function without a routine reports "Hoppala", waits for a key and leaves
+* the stack empty; the statement then fails with error 44.
+CLEAR
+? "vorher"
+? LEN("abc")
+? "nachher"

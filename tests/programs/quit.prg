@@ -1,0 +1,5 @@
+* QUIT ends the program and the runtime with status 0.
+CLEAR
+? "vorher"
+QUIT
+? "nachher"

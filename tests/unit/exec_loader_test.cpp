@@ -158,3 +158,109 @@ TEST(Loader, RunningOffTheEndRaises44) {
 
 }  // namespace
 }  // namespace vel::test
+
+namespace vel::test {
+namespace {
+
+// DO NAME of another overlay file: op 577 finds no procedure and starts the file.
+std::vector<uint16_t> DoFile(OverlayBuilder& b, const char* name) {
+    return {op::SetMod3, 0, op::PushCharConst, b.Text(name), op::FindProc, op::Do};
+}
+
+TEST(Overlays, DoOfAnotherFileRunsItAndReturnsAfterTheCall) {
+    ExecFixture fx;
+    fx.rt.defaultDirectory = fx.dir.string() + "/";
+    OverlayBuilder sub;
+    uint16_t v = sub.Symbol("INNER");
+    sub.Statement({op::PushRef, v, op::PushInt, 7, op::SetMod1, 1, op::Assign});
+    sub.Statement({op::PushVar, v, op::Say});
+    sub.End();  // the end of a called file returns to the caller
+    fx.Write("SUB.VLO", sub.Image());
+
+    OverlayBuilder main;
+    uint16_t inner = main.Symbol("INNER");
+    main.Statement({op::PushInt, 1, op::Say});
+    main.Statement(DoFile(main, "SUB"));
+    main.Statement({op::PushInt, 2, op::Say});
+    main.Statement({op::PushVar, inner, op::Say});  // released on return: error 2
+    main.End();
+    EXPECT_EQ(fx.Run(main), 1);
+    EXPECT_EQ(fx.output, (std::vector<std::string>{"5:1", "5:7", "5:2"}));
+    EXPECT_EQ(fx.rt.err.lastError, 2);
+    EXPECT_EQ(fx.rt.overlayDepth, 0);
+}
+
+TEST(Overlays, ReturnInACalledFileGoesBackToTheCaller) {
+    ExecFixture fx;
+    fx.rt.defaultDirectory = fx.dir.string() + "/";
+    OverlayBuilder sub;
+    sub.Statement({op::PushInt, 5, op::Say});
+    sub.Statement({op::Return});
+    sub.Statement({op::PushInt, 6, op::Say});
+    sub.End();
+    fx.Write("SUB.VLO", sub.Image());
+    OverlayBuilder main;
+    main.Statement(DoFile(main, "SUB"));
+    main.Statement({op::PushInt, 9, op::Say});
+    main.End();
+    EXPECT_EQ(fx.Run(main), 0);
+    EXPECT_EQ(fx.output, (std::vector<std::string>{"5:5", "5:9"}));
+}
+
+TEST(Overlays, TheTwentyFifthNestedCallRaises13) {
+    ExecFixture fx;
+    fx.rt.defaultDirectory = fx.dir.string() + "/";
+    OverlayBuilder self;
+    self.Statement({op::PushInt, 1, op::Say});
+    self.Statement(DoFile(self, "SELF"));
+    self.End();
+    fx.Write("SELF.VLO", self.Image());
+    EXPECT_EQ(fx.RunImage(self.Image()), 1);
+    EXPECT_EQ(fx.rt.err.lastError, 13);
+    EXPECT_EQ(fx.output.size(), 25u);  // the first file and 24 nested ones
+}
+
+TEST(Overlays, NeitherProcedureNorFileRaises133) {
+    ExecFixture fx;
+    fx.rt.defaultDirectory = fx.dir.string() + "/";
+    OverlayBuilder main;
+    main.Statement(DoFile(main, "NOWHERE"));
+    main.End();
+    EXPECT_EQ(fx.Run(main), 1);
+    EXPECT_EQ(fx.rt.err.lastError, 133);
+}
+
+TEST(Overlays, ProcedureDoAndReturn) {
+    // DO of a procedure of the same file: op 577 finds it, op 117 calls it.
+    ExecFixture fx;
+    OverlayBuilder b;
+    uint16_t name = b.Text("SHOW");
+    b.Statement({op::SetMod3, 0, op::PushCharConst, name, op::FindProc, op::Do});
+    b.Statement({op::PushInt, 2, op::Say});
+    b.Statement({op::Quit});
+    uint16_t entry = b.Statement({op::PushInt, 1, op::Say});
+    b.Statement({op::Return});
+    b.End();
+    b.Procedure("SHOW", entry, 0);
+    EXPECT_EQ(fx.Run(b), 0);
+    EXPECT_EQ(fx.output, (std::vector<std::string>{"5:1", "5:2"}));
+}
+
+TEST(Overlays, SwitchDuringAProcedureCallRaises15) {
+    ExecFixture fx;
+    fx.rt.defaultDirectory = fx.dir.string() + "/";
+    fx.Write("SUB.VLO", Hello().Image());
+    OverlayBuilder b;
+    uint16_t name = b.Text("PROC");
+    b.Statement({op::SetMod3, 0, op::PushCharConst, name, op::FindProc, op::Do});
+    b.Statement({op::Quit});
+    uint16_t entry = b.Statement(DoFile(b, "SUB"));
+    b.Statement({op::Return});
+    b.End();
+    b.Procedure("PROC", entry, 0);
+    EXPECT_EQ(fx.Run(b), 1);
+    EXPECT_EQ(fx.rt.err.lastError, 15);
+}
+
+}  // namespace
+}  // namespace vel::test

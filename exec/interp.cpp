@@ -323,6 +323,20 @@ Descriptor* ResolveRef(Runtime& rt, const Value& v, int location) {
     return d;
 }
 
+// Whether a reference names an existing variable (without raising).
+bool Resolves(Runtime& rt, const Value& v) {
+    if (v.type == kVarNameRef) return FindByName(rt, v.text) != nullptr;
+    SymbolEntry& s = Symbol(rt, uint16_t(v.i));
+    return s.desc || ResolveSymbol(rt, s, uint16_t(v.i));
+}
+
+// A new memory variable named by a reference.
+Descriptor* CreateFromReference(Runtime& rt, const Value& v) {
+    if (v.type == kVarNameRef) return CreateVariable(rt, nullptr, -1, v.text);
+    SymbolEntry& s = Symbol(rt, uint16_t(v.i));
+    return CreateVariable(rt, &s, uint16_t(v.i), s.name);
+}
+
 // --- Clause op-codes ----------------------------------------------------------
 
 void FileName(Runtime& rt, std::string& target, std::string_view ext) {
@@ -381,9 +395,33 @@ bool ExtendedClause(Runtime& rt, uint16_t code, Cursor& c) {
         }
         case op::CallUserFunction: CallUserFunction(rt, PopInteger(rt)); return true;
         case op::FieldList:
-        case op::BlockList:
         case op::VarList:
-        case op::VarListCreate: Word(rt, c); RaiseNotAvailable(rt, "Liste");
+        case op::VarListCreate: {
+            // The references were pushed in source order: the last one is on top.
+            uint16_t n = Word(rt, c);
+            std::vector<Descriptor*>& list = code == op::FieldList ? r.fieldList : r.varList;
+            list.assign(n, nullptr);
+            for (int k = n - 1; k >= 0; --k) {
+                Value v = Pop(rt);
+                if (v.type != kVarIndexRef && v.type != kVarNameRef) RaiseError(rt, 72);
+                if (code == op::VarListCreate && !Resolves(rt, v)) {
+                    list[size_t(k)] = CreateFromReference(rt, v);
+                } else {
+                    list[size_t(k)] = ResolveRef(rt, v, code == op::FieldList ? 12 : 13);
+                }
+            }
+            return true;
+        }
+        case op::BlockList: {
+            uint16_t n = Word(rt, c);
+            r.blockList.assign(n, nullptr);
+            for (int k = n - 1; k >= 0; --k) {
+                Value v = Pop(rt);
+                if (v.type != kExpression) RaiseError(rt, 72);
+                r.blockList[size_t(k)] = v.block;
+            }
+            return true;
+        }
         case op::Macro: RaiseNotAvailable(rt, "Makro (&)");
         case op::PrepareVarList: RaiseNotAvailable(rt, "Variablenliste");
         default: Malformed(rt);

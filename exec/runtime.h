@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "exec/host_services.h"
 #include "exec/program.h"
@@ -45,6 +46,10 @@ struct Registers {
     const uint16_t* forCondition = nullptr;
     const uint16_t* whileCondition = nullptr;
     std::string fileName1, fileName2;
+    // Reference lists, in source order (ops 565, 566, 568, 569).
+    std::vector<Descriptor*> fieldList;
+    std::vector<const uint16_t*> blockList;
+    std::vector<Descriptor*> varList;
     uint16_t lastStatementOp = 0;  // the statement op-code being run, for diagnostics
     int16_t widthTracker = 0;
     int16_t decimalsTracker = -1;

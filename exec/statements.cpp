@@ -1,5 +1,8 @@
 #include "exec/statements.h"
 
+#include <string>
+#include <vector>
+
 #include <fmt/format.h>
 
 #include "exec/errors.h"
@@ -43,6 +46,28 @@ int Assign(Runtime& rt) {
         StoreIntoReference(rt, ref, v);
     }
     return kNextStatement;
+}
+
+// One logical line from the code-block list: each value as text, one blank
+// between items, at the current output position.
+int PrintLine(Runtime& rt) {
+    std::vector<const uint16_t*> blocks = rt.reg.blockList;  // a block may build lists itself
+    std::string line;
+    for (size_t k = 0; k < blocks.size(); ++k) {
+        EvaluateBlock(rt, blocks[k], true);
+        Value v = rt.blockResult;
+        switch (v.type) {
+            case kInteger: line += std::to_string(v.i); break;
+            case kPicture: RaiseNotAvailable(rt, "Bild");
+            default:
+                PushValue(rt, v);
+                line += PopAsText(rt);
+                break;
+        }
+        if (k + 1 < blocks.size()) line += ' ';
+    }
+    rt.host->ConsoleWrite(line);
+    return kContinue;
 }
 
 int EvaluateAndDiscard(Runtime& rt) {
@@ -115,6 +140,7 @@ void StatementTable::Register(uint16_t op, StatementHandler handler) {
 
 void RegisterExecStatements(StatementTable& table) {
     table.Register(op::Assign, Assign);
+    table.Register(op::PrintLine, PrintLine);
     table.Register(op::EvalDiscard, EvaluateAndDiscard);
     for (uint16_t op : {101, 103, 114, 136, 157}) table.Register(op, NoEffect);
     table.Register(op::Quit, Quit);

@@ -316,3 +316,135 @@ TEST(Statements, QuitEndsWithStatusZero) {
 
 }  // namespace
 }  // namespace vel::test
+
+namespace vel::test {
+namespace {
+
+// An embedded code block: op 10, its length, the op-codes, end of statement, a spare word.
+W Block(W ops) {
+    W b = {op::PushBlock, uint16_t(ops.size() + 2)};
+    b.insert(b.end(), ops.begin(), ops.end());
+    b.push_back(kEndStatement);
+    b.push_back(0);
+    return b;
+}
+
+TEST(Blocks, AnExpressionVariableIsEvaluatedWhenRead) {
+    ExecFixture fx;
+    OverlayBuilder b;
+    uint16_t e = b.Symbol("E"), n = b.Symbol("N");
+    b.Statement({op::PushRef, n, op::PushInt, 40, op::SetMod1, 1, op::Assign});
+    b.Statement(Cat({{op::PushRef, e},
+                     Block({op::PushVar, n, op::PushInt, 2, op::Add}),
+                     {op::SetMod1, 1, op::Assign}}));
+    b.Statement({op::PushVar, e, op::Say});
+    b.Statement({op::PushRef, n, op::PushInt, 1, op::SetMod1, 1, op::Assign});
+    b.Statement({op::PushVar, e, op::Say});
+    b.End();
+    EXPECT_EQ(fx.Run(b), 0);
+    EXPECT_EQ(fx.output, (std::vector<std::string>{"5:42", "5:3"}));
+}
+
+TEST(Blocks, AnErrorInsideABlockBelongsToTheStatementThatRanIt) {
+    // Ignore resumes after the statement that evaluated the block.
+    ExecFixture fx;
+    fx.host.answers = {kAnswerIgnore};
+    OverlayBuilder b;
+    uint16_t e = b.Symbol("E");
+    b.Statement(Cat({{op::PushRef, e},
+                     Block({op::PushInt, 1, op::PushInt, 0, op::Div}),
+                     {op::SetMod1, 1, op::Assign}}));
+    b.Statement({op::PushVar, e, op::Say});
+    b.Statement({op::PushInt, 8, op::Say});
+    b.End();
+    EXPECT_EQ(fx.Run(b), 0);
+    EXPECT_EQ(fx.rt.err.lastError, 180);
+    EXPECT_EQ(fx.output, std::vector<std::string>{"5:8"});
+}
+
+TEST(Lists, BlockListAndTheLineOutput) {
+    ExecFixture fx;
+    OverlayBuilder b;
+    b.Statement(Cat({Block({op::PushInt, 12}),
+                     Block({op::PushCharConst, b.Text("ab")}),
+                     Block({op::PushLogical, 1}),
+                     {op::BlockList, 3, op::PrintLine}}));
+    b.End();
+    EXPECT_EQ(fx.Run(b), 0);
+    EXPECT_EQ(fx.host.console, "12 ab .T.");
+}
+
+TEST(Lists, VariableListsKeepSourceOrderAndCreateOnlyWhenAsked) {
+    ExecFixture fx;
+    OverlayBuilder b;
+    uint16_t a = b.Symbol("A"), c = b.Symbol("C");
+    b.Statement({op::PushRef, a, op::PushInt, 1, op::SetMod1, 1, op::Assign});
+    b.Statement({op::PushRef, a, op::PushRef, c, op::VarListCreate, 2});
+    b.Statement({op::PushRef, c, op::PushRef, a, op::VarList, 2});
+    b.End();
+    EXPECT_EQ(fx.Run(b), 0);
+    ASSERT_EQ(fx.rt.reg.varList.size(), 2u);
+    EXPECT_EQ(fx.rt.reg.varList[0]->Name(), "C");
+    EXPECT_EQ(fx.rt.reg.varList[1]->Name(), "A");
+
+    ExecFixture missing;
+    OverlayBuilder m;
+    uint16_t x = m.Symbol("X");
+    m.Statement({op::PushRef, x, op::VarList, 1});
+    m.End();
+    EXPECT_EQ(missing.Run(m), 1);
+    EXPECT_EQ(missing.rt.err.lastError, 2);
+    EXPECT_NE(missing.host.boxes.at(0).find("proc 13."), std::string::npos);
+}
+
+TEST(Clauses, RegistersAreLoaded) {
+    ExecFixture fx;
+    OverlayBuilder b;
+    uint16_t v = b.Symbol("V");
+    b.Statement({op::PushRef, v, op::PushInt, 3, op::SetMod1, 1, op::Assign});
+    b.Statement({op::PushRef,
+                 v,
+                 op::Target,
+                 op::ScopeKind,
+                 1,
+                 op::PushInt,
+                 5,
+                 op::ScopeCount,
+                 op::Count,
+                 9,
+                 op::SecondArea,
+                 0xFFFF,
+                 op::PushCharConst,
+                 b.Text("kunden"),
+                 op::FileMem,
+                 op::FileCopy,
+                 op::PushDouble,
+                 0,
+                 0,
+                 0,
+                 0x4004,
+                 op::DoubleArg1,
+                 op::PushInt,
+                 77,
+                 op::TextArg1,
+                 op::PushCharConst,
+                 b.Text("PROZ"),
+                 op::ProcName});
+    b.End();
+    EXPECT_EQ(fx.Run(b), 0);
+    const Registers& r = fx.rt.reg;
+    ASSERT_NE(r.target, nullptr);
+    EXPECT_EQ(r.target->Name(), "V");
+    EXPECT_EQ(r.scopeKind, 1);
+    EXPECT_EQ(r.scopeCount, 5);
+    EXPECT_EQ(r.count, 9);
+    EXPECT_EQ(r.secondArea, 12);
+    EXPECT_EQ(r.fileName1, "kunden.MEM");
+    EXPECT_EQ(r.fileName2, "kunden.MEM");
+    EXPECT_EQ(r.double1, 2.5);
+    EXPECT_STREQ(r.text1, "               77");
+    EXPECT_EQ(fx.rt.procedureName, "PROZ");
+}
+
+}  // namespace
+}  // namespace vel::test

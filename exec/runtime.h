@@ -94,6 +94,7 @@ struct Runtime {
     std::vector<ExternalRoutine> externals;
     SetSwitches sets;
     int16_t decimals = 2;  // SET DECIMALS
+    int16_t getFrame = 0;  // outline the GET being edited (SET option 44)
     VariableArea vars;
     ErrorState err;
     Host* host = nullptr;

@@ -88,6 +88,11 @@ int SetSwitch(Runtime& rt) {
     switch (info.entry) {
         case SetEntry::Variable: rt.sets.Set(option, r.mod1); break;
         case SetEntry::Special:
+            if (option == setopt::GetFrame) {
+                rt.getFrame = r.mod1;  // read by GET editing
+                break;
+            }
+            if (option == setopt::ResetPictures) break;  // no picture or box state exists yet
             if (!rt.host->SetSpecial(option, r.mod1, r.mod2, r.mod3))
                 RaiseNotAvailable(rt, fmt::format("SET-Option {} ({})", option, info.role));
             break;
@@ -112,6 +117,12 @@ int MultiPurpose(Runtime& rt) {
         case 41: PopCharacter(rt); RaiseError(rt, 120);
         default: RaiseNotAvailable(rt, fmt::format("Anweisung 165/{}", r.mod1));
     }
+}
+
+// Op 192: an internal fault, as op-code 40.
+int Fault(Runtime& rt) {
+    InternalFault(rt);
+    return kContinue;
 }
 
 [[noreturn]] int Resume(Runtime& rt) {
@@ -148,6 +159,7 @@ void RegisterExecStatements(StatementTable& table) {
     table.Register(op::SetSwitch, SetSwitch);
     table.Register(op::MultiPurpose, MultiPurpose);
     table.Register(op::Resume, Resume);
+    table.Register(192, Fault);
     table.Register(op::Retry, Retry);
     table.Register(op::DoOverlay, DoOverlay);
     RegisterProcedureStatements(table);

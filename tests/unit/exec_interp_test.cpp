@@ -250,6 +250,8 @@ TEST(SetSwitches, VariablesAndEntriesWithoutEffect) {
     b.Statement({op::SetMod1, 7, op::PushInt, 10, op::SetSwitch});  // not settable
     b.Statement({op::SetMod1, 5, op::PushInt, 24, op::SetSwitch});  // empty entry
     b.Statement({op::PushInt, 40, op::Mod1FromStack, op::PushInt, 32, op::SetSwitch});
+    b.Statement({op::SetMod1, 1, op::PushInt, 44, op::SetSwitch});  // GET frame: special
+    b.Statement({op::PushInt, 53, op::SetSwitch});                  // nothing to reset yet
     b.End();
     EXPECT_EQ(fx.Run(b), 0);
     EXPECT_TRUE(fx.rt.sets.Exact());
@@ -257,6 +259,17 @@ TEST(SetSwitches, VariablesAndEntriesWithoutEffect) {
     EXPECT_EQ(fx.rt.sets.Get(24), 0);
     EXPECT_EQ(fx.rt.sets.Get(setopt::MemoWidth), 40);
     EXPECT_EQ(fx.rt.sets.Get(setopt::DelimiterChars), 0x3A3A);
+    EXPECT_EQ(fx.rt.getFrame, 1);
+}
+
+TEST(SetSwitches, ASpecialOptionOfAMissingSubsystemSaysSo) {
+    // The printer (option 35) is not part of this runtime yet.
+    ExecFixture fx;
+    OverlayBuilder b;
+    b.Statement({op::SetMod1, 1, op::PushInt, 35, op::SetSwitch});
+    b.End();
+    EXPECT_EQ(fx.Run(b), 1);
+    EXPECT_NE(fx.host.boxes.at(0).find("SET-Option 35"), std::string::npos);
 }
 
 TEST(Recovery, IgnoreResumesAfterTheFailingStatementAndRetryRunsItAgain) {

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <iterator>
+#include <optional>
 
 #include "exec/opcodes.h"
 #include "exec/runtime.h"
@@ -154,6 +155,74 @@ void Fuse(TranslatedStatement& t) {
     in = std::move(fused);
 }
 
+// The net stack effect of a run of micro-ops, or nothing when one of them has
+// no fixed effect or reads below the run's own entries.
+std::optional<int> StackEffect(const MicroOp* first, const MicroOp* last) {
+    int depth = 0;
+    for (const MicroOp* m = first; m != last; ++m) {
+        int pops, pushes = 1;
+        switch (m->kind) {
+            case Micro::PushInt:
+            case Micro::PushLogical:
+            case Micro::PushRef:
+            case Micro::PushNum:
+            case Micro::PushVar:
+            case Micro::VarConstArith:
+            case Micro::VarConstCompare: pops = 0; break;
+            case Micro::ConstArith:
+            case Micro::VarArith:
+            case Micro::ConstCompare: pops = 1; break;
+            case Micro::Arith:
+            case Micro::Compare: pops = 2; break;
+            case Micro::SetMod1: pops = pushes = 0; break;
+            default: return std::nullopt;
+        }
+        if (depth < pops) return std::nullopt;
+        depth += pushes - pops;
+    }
+    return depth;
+}
+
+// A statement that opens with the target of its store or jump and computes
+// exactly one value above it needs no stack entry for that target: the last
+// micro-op carries it, and puts it back on the stack only when it leaves for
+// the general path.
+void FoldLeadingEntry(TranslatedStatement& t) {
+    auto& ops = t.ops;
+    if (ops.size() < 2) return;
+    MicroOp& first = ops.front();
+    MicroOp& last = ops.back();
+    Micro folded;
+    if (first.kind == Micro::PushRef && last.kind == Micro::Assign1)
+        folded = Micro::StoreTo;
+    else if (first.kind == Micro::PushInt && last.kind == Micro::JumpIfFalse)
+        folded = Micro::JumpTo;
+    else
+        return;
+    if (StackEffect(ops.data() + 1, ops.data() + ops.size() - 1) != 1) return;
+    last.kind = folded;
+    last.word = first.word;
+    ops.erase(ops.begin());
+}
+
+// The most common statements of loops, a test and a step, get a head that
+// does them in one step.
+void AddHead(TranslatedStatement& t) {
+    auto& ops = t.ops;
+    if (ops.size() != 2) return;
+    Micro head;
+    if (ops[0].kind == Micro::VarConstCompare && ops[1].kind == Micro::JumpTo)
+        head = Micro::CompareJump;
+    else if (ops[0].kind == Micro::VarConstArith && ops[1].kind == Micro::StoreTo)
+        head = Micro::ArithStore;
+    else
+        return;
+    MicroOp h = ops[0];
+    h.kind = head;
+    h.word = ops[1].word;
+    ops.insert(ops.begin(), h);
+}
+
 // Translates one statement; false when it must take the general path.
 bool Translate(const Program& p, const uint16_t* cur, TranslatedStatement& out) {
     uint16_t count = cur[0];
@@ -174,6 +243,8 @@ bool Translate(const Program& p, const uint16_t* cur, TranslatedStatement& out) 
         out.ops.erase(out.ops.begin());
     }
     Fuse(out);
+    FoldLeadingEntry(out);
+    AddHead(out);
     out.tracksWidth = false;
     for (const MicroOp& m : out.ops) out.tracksWidth |= m.kind == Micro::General;
     return true;
@@ -307,6 +378,19 @@ StatementEnd RunTranslated(Runtime& rt, const TranslatedStatement* t) {
         return *sp++;
     };
     auto numberAt = [&](int k) { return sp - base >= k && IsNumber(sp[-k]); };
+    // Puts a folded entry (the word operand of m) back below the top entry.
+    const MicroOp* m = nullptr;
+    auto unfold = [&](uint16_t type) {
+        if (sp - base >= 1) {
+            sp[0] = sp[-1];
+            sp[-1].type = type;
+            sp[-1].i = int16_t(m->word);
+        } else {
+            sp[0].type = type;
+            sp[0].i = int16_t(m->word);
+        }
+        ++sp;
+    };
     // A number variable's value; a Numeric read tracks width and decimals.
     auto numberVar = [&](const SymbolEntry* s, Value& v) {
         const Descriptor* d = s->desc;
@@ -337,28 +421,14 @@ StatementEnd RunTranslated(Runtime& rt, const TranslatedStatement* t) {
         // Threaded dispatch: each micro-op jumps straight to the next one's code
         // (labels as values), which a switch in a loop cannot do.
         static const void* const kDispatch[] = {
-            &&push_int,
-            &&push_logical,
-            &&push_ref,
-            &&set_mod1,
-            &&push_num,
-            &&push_var,
-            &&arith,
-            &&const_arith,
-            &&var_arith,
-            &&var_const_arith,
-            &&compare,
-            &&const_compare,
-            &&var_const_compare,
-            &&jump_if_false,
-            &&jump,
-            &&go_to,
-            &&assign1,
-            &&end,
-            &&general,
+            &&push_int,    &&push_logical,  &&push_ref,          &&set_mod1,      &&push_num,
+            &&push_var,    &&arith,         &&const_arith,       &&var_arith,     &&var_const_arith,
+            &&compare,     &&const_compare, &&var_const_compare, &&jump_if_false, &&jump,
+            &&go_to,       &&assign1,       &&store_to,          &&jump_to,       &&compare_jump,
+            &&arith_store, &&end,           &&general,
         };
         static_assert(std::size(kDispatch) == size_t(Micro::General) + 1);
-        const MicroOp* m = t->ops.data();
+        m = t->ops.data();
         Value v;
         goto* kDispatch[size_t(m->kind)];
     push_int:
@@ -443,6 +513,57 @@ StatementEnd RunTranslated(Runtime& rt, const TranslatedStatement* t) {
         sp -= 2;
         goto next_statement;
     }
+    store_to : {
+        // x = value with the reference folded in: the store itself when the
+        // types allow it, else the reference goes back below the value.
+        if (sp - base >= 1 && IsNumber(sp[-1]) && m->word < prog->symbolCount) {
+            Descriptor* d = prog->symbols[m->word].desc;
+            if (d && d->type == sp[-1].type && d->area == kMemVarArea) {
+                r.mod1 = 1;
+                if (d->type == kNumeric)
+                    d->value.num = sp[-1].num;
+                else
+                    d->value.i = sp[-1].i;
+                --sp;
+                goto next_statement;
+            }
+        }
+        unfold(kVarIndexRef);
+        goto general;
+    }
+    jump_to:
+        if (sp - base >= 1 && sp[-1].type == kLogical &&
+            (sp[-1].i != 0 || m->word < prog->codeWords)) {
+            if (sp[-1].i == 0) r.next = prog->CodeBase() + m->word;
+            --sp;
+            goto next_statement;
+        }
+        unfold(kInteger);
+        goto general;
+    compare_jump:
+        if (numberVar(m->symbol, v)) {
+            int16_t cond = Compare(m->code, v, m->constant);
+            if (cond) goto next_statement;
+            if (m->word < prog->codeWords) {
+                r.next = prog->CodeBase() + m->word;
+                goto next_statement;
+            }
+        }
+        goto* kDispatch[size_t((++m)->kind)];  // the two micro-ops it stands for
+    arith_store:
+        if (numberVar(m->symbol, v) && Arith(m->code, v, m->constant, v) &&
+            m->word < prog->symbolCount) {
+            Descriptor* d = prog->symbols[m->word].desc;
+            if (d && d->type == v.type && d->area == kMemVarArea) {
+                r.mod1 = 1;
+                if (v.type == kNumeric)
+                    d->value.num = v.num;
+                else
+                    d->value.i = v.i;
+                goto next_statement;
+            }
+        }
+        goto* kDispatch[size_t((++m)->kind)];
     end:
         goto next_statement;
     general:

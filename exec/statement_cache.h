@@ -39,6 +39,12 @@ enum class Micro : uint8_t {
     Jump,
     Goto,
     Assign1,
+    StoreTo,  // Assign1 whose target reference was folded in (word: its symbol)
+    JumpTo,   // JumpIfFalse whose target was folded in (word: the target)
+    // Heads: do the work of the two micro-ops that follow them in one step, or
+    // fall through to them when the fast case does not apply.
+    CompareJump,  // VarConstCompare, JumpTo
+    ArithStore,   // VarConstArith, StoreTo
     End,
     General,
 };

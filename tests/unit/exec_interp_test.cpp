@@ -461,3 +461,42 @@ TEST(Clauses, RegistersAreLoaded) {
 
 }  // namespace
 }  // namespace vel::test
+
+namespace vel::test {
+namespace {
+
+TEST(Statements, LoopTestsAndStepsFallBackWhenTypesChange) {
+    // i = i + 1 crosses from Integer to Numeric; the loop test and the step
+    // take their general paths for it and go on.
+    ExecFixture fx;
+    OverlayBuilder b;
+    uint16_t i = b.Symbol("I");
+    b.Statement({op::PushRef, i, op::PushInt, 32765, op::SetMod1, 1, op::Assign});
+    uint16_t test = b.Statement({op::PushInt, 0, op::PushVar, i, op::PushNumConst, b.Number(32769),
+                                 op::GenLe, op::JumpIfFalse},
+                                false);
+    b.Statement({op::PushVar, i, op::Say});
+    b.Statement(
+        {op::PushRef, i, op::PushVar, i, op::PushInt, 1, op::GenAdd, op::SetMod1, 1, op::Assign});
+    b.Statement({op::PushInt, test, op::Jump}, false);
+    uint16_t after = b.Statement({op::PushInt, 0, op::Say});
+    b.Code()[test + 2] = after;
+    b.End();
+    EXPECT_EQ(fx.Run(b), 0);
+    EXPECT_EQ(fx.output, (std::vector<std::string>{"5:32765", "5:32766", "5:32767", "8:32768.00",
+                                                   "8:32769.00", "5:0"}));
+
+    // A text where the step expects a number: the general path raises error 3.
+    ExecFixture text;
+    OverlayBuilder t;
+    uint16_t x = t.Symbol("X");
+    t.Statement({op::PushRef, x, op::PushCharConst, t.Text("a"), op::SetMod1, 1, op::Assign});
+    t.Statement(
+        {op::PushRef, x, op::PushVar, x, op::PushInt, 1, op::GenAdd, op::SetMod1, 1, op::Assign});
+    t.End();
+    EXPECT_EQ(text.Run(t), 1);
+    EXPECT_EQ(text.rt.err.lastError, 3);
+}
+
+}  // namespace
+}  // namespace vel::test

@@ -24,6 +24,9 @@ class Host {
     virtual ~Host() = default;
     // Writes text at the console cursor in the say attribute (BEL, LF, CR act).
     virtual void ConsoleWrite(std::string_view text) = 0;
+    // Program output at the current position in the say attribute, to every
+    // destination that is switched on (console, printer, alternate file).
+    virtual void OutputText(std::string_view text) = 0;
     // The standard beep.
     virtual void Beep() = 0;
     // Blocking wait for a key; returns its key code.

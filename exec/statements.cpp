@@ -66,7 +66,7 @@ int PrintLine(Runtime& rt) {
         }
         if (k + 1 < blocks.size()) line += ' ';
     }
-    rt.host->ConsoleWrite(line);
+    rt.host->OutputText(line);
     return kContinue;
 }
 

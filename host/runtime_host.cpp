@@ -245,6 +245,10 @@ void RuntimeHost::ConsoleWrite(std::string_view text) {
     vel::ConsoleWrite(console, text);
 }
 
+void RuntimeHost::OutputText(std::string_view text) {
+    vel::OutputText(rt, text, console.attr.say);
+}
+
 void RuntimeHost::Beep() {
     ws.Beep();
 }

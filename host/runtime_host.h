@@ -70,6 +70,7 @@ class RuntimeHost : public Host {
 
     // Host.
     void ConsoleWrite(std::string_view text) override;
+    void OutputText(std::string_view text) override;
     void Beep() override;
     int WaitKey() override;
     int MessageBox(BoxKind kind, std::string_view text, std::string_view title = {}) override;

@@ -26,6 +26,7 @@ class RecordingHost : public Host {
     int beeps = 0;
 
     void ConsoleWrite(std::string_view text) override { console += text; }
+    void OutputText(std::string_view text) override { console += text; }
     void Beep() override { ++beeps; }
     int WaitKey() override { return 27; }
     int MessageBox(BoxKind kind, std::string_view text, std::string_view) override {

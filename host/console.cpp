@@ -96,14 +96,14 @@ done:
     return true;
 }
 
-void ApplyColours(ConsoleState& cs, const ColourSpec& spec) {
-    if (spec.attr[0] >= 0) {
-        uint8_t a = DisplayAttribute(cs, spec.attr[0]);
+void ApplyColours(ConsoleState& cs, const ColourSpec& colours) {
+    if (colours.attr[0] >= 0) {
+        uint8_t a = DisplayAttribute(cs, colours.attr[0]);
         cs.attr.standard = cs.attr.say = a;
         ConsoleSetAttribute(cs, a);
     }
-    if (spec.attr[1] >= 0) {
-        uint8_t a = DisplayAttribute(cs, spec.attr[1]);
+    if (colours.attr[1] >= 0) {
+        uint8_t a = DisplayAttribute(cs, colours.attr[1]);
         cs.attr.enhanced = cs.attr.get = cs.attr.secondEnhanced = a;
     }
     // The third attribute is accepted and has no effect.

@@ -131,7 +131,7 @@ struct ColourSpec {
 // False when the string is invalid (run-time error 104).
 bool ParseColourString(std::string_view text, ColourSpec& out);
 // Applies a parsed string: standard and say, enhanced, get and second enhanced.
-void ApplyColours(ConsoleState& cs, const ColourSpec& spec);
+void ApplyColours(ConsoleState& cs, const ColourSpec& colours);
 
 // --- Operations on the current console ----------------------------------------
 

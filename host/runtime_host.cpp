@@ -328,9 +328,9 @@ bool RuntimeHost::SetSpecial(int option, int16_t mod1, int16_t mod2, int16_t /*m
     switch (option) {
         case setopt::Color:
             if (mod1 == -2) {
-                ColourSpec spec;
-                if (!ParseColourString(rt.reg.text1, spec)) RaiseError(rt, 104);
-                ApplyColours(console, spec);
+                ColourSpec colours;
+                if (!ParseColourString(rt.reg.text1, colours)) RaiseError(rt, 104);
+                ApplyColours(console, colours);
             } else if (mod1 == 0 && mod2 == 0) {
                 // SET COLOR TO without a text restores the saved standard colour.
                 console.attr.standard = console.attr.say = console.savedStandard;
@@ -338,11 +338,11 @@ bool RuntimeHost::SetSpecial(int option, int16_t mod1, int16_t mod2, int16_t /*m
             } else {
                 // Modifier 3 is left out: it survives from earlier statements.
                 // A modifier 2 of 0 is one not given (it is reset at every statement).
-                ColourSpec spec;
-                spec.attr[0] = mod1;
-                spec.attr[1] = mod2 == 0 ? -1 : mod2;
+                ColourSpec colours;
+                colours.attr[0] = mod1;
+                colours.attr[1] = mod2 == 0 ? -1 : mod2;
                 if (mod1 != -1) console.savedStandard = DisplayAttribute(console, mod1);
-                ApplyColours(console, spec);
+                ApplyColours(console, colours);
             }
             rt.sets.Set(setopt::StandardColor, console.attr.standard);
             return true;

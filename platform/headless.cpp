@@ -257,14 +257,14 @@ std::optional<InputEvent> HeadlessBackend::PollInput(bool wait) {
     return InputEvent::QuitWith(1);
 }
 
-std::optional<BoxButton> HeadlessBackend::AnswerBox(const BoxSpec& spec) {
+std::optional<BoxButton> HeadlessBackend::AnswerBox(const BoxSpec& box) {
     BoxButton answer =
-        spec.buttons[size_t(std::clamp(spec.defaultButton, 0, int(spec.buttons.size()) - 1))];
+        box.buttons[size_t(std::clamp(box.defaultButton, 0, int(box.buttons.size()) - 1))];
     std::string note = " (default)";
     if (!script_.answers.empty()) {
         BoxButton wanted = script_.answers.front();
         script_.answers.pop_front();
-        if (std::find(spec.buttons.begin(), spec.buttons.end(), wanted) != spec.buttons.end()) {
+        if (std::find(box.buttons.begin(), box.buttons.end(), wanted) != box.buttons.end()) {
             answer = wanted;
             note.clear();
         } else {
@@ -272,8 +272,8 @@ std::optional<BoxButton> HeadlessBackend::AnswerBox(const BoxSpec& spec) {
         }
     }
     if (echo_) {
-        std::string out = "--- " + ToUtf8(spec.title, CodePage::Ansi1252, true) + " ---\n" +
-                          ToUtf8(spec.text, CodePage::Ansi1252, true) + "\n--> " +
+        std::string out = "--- " + ToUtf8(box.title, CodePage::Ansi1252, true) + " ---\n" +
+                          ToUtf8(box.text, CodePage::Ansi1252, true) + "\n--> " +
                           std::string(ButtonName(answer)) + note + "\n";
         std::fputs(out.c_str(), echo_);
         std::fflush(echo_);

@@ -77,7 +77,7 @@ class HeadlessBackend : public Backend {
     Capabilities GetCapabilities() const override { return caps_; }
     void Present(const Frame& frame) override { last_ = frame; }
     std::optional<InputEvent> PollInput(bool wait) override;
-    std::optional<BoxButton> AnswerBox(const BoxSpec& spec) override;
+    std::optional<BoxButton> AnswerBox(const BoxSpec& box) override;
 
   private:
     Script script_;

@@ -73,24 +73,24 @@ std::optional<BoxButton> ButtonFromName(std::string_view name) {
 }
 
 BoxButton MessageBox(WindowSystem& ws, const BoxSpec& request) {
-    BoxSpec spec = request;
-    if (spec.buttons.empty()) spec.buttons = {BoxButton::Ok};
-    const int count = int(spec.buttons.size());
-    const int fallback = std::clamp(spec.defaultButton, 0, count - 1);
-    WindowSystem::OpenBox box{&spec, fallback};
+    BoxSpec desc = request;
+    if (desc.buttons.empty()) desc.buttons = {BoxButton::Ok};
+    const int count = int(desc.buttons.size());
+    const int fallback = std::clamp(desc.defaultButton, 0, count - 1);
+    WindowSystem::OpenBox box{&desc, fallback};
     BoxGuard guard(ws, &box);
     ws.Present(true);
 
     if (Backend* b = ws.GetBackend())
-        if (auto answer = b->AnswerBox(spec))
-            return IndexOf(spec, *answer) >= 0 ? *answer : spec.buttons[fallback];
+        if (auto answer = b->AnswerBox(desc))
+            return IndexOf(desc, *answer) >= 0 ? *answer : desc.buttons[fallback];
 
     for (;;) {
         Msg m;
         if (!ws.GetMessage(m)) {
             // Leave the quit message for the loop that owns the program.
             ws.PostQuitMessage(int(m.wParam));
-            return spec.buttons[fallback];
+            return desc.buttons[fallback];
         }
         switch (m.message) {
             case wm::KeyDown:
@@ -102,28 +102,28 @@ BoxButton MessageBox(WindowSystem& ws, const BoxSpec& request) {
                                                             : (box.focus + 1) % count;
                         break;
                     case vk::Return:
-                    case vk::Space: return spec.buttons[box.focus];
+                    case vk::Space: return desc.buttons[box.focus];
                     case vk::Escape:
                         for (BoxButton b : {BoxButton::Cancel, BoxButton::No})
-                            if (IndexOf(spec, b) >= 0) return b;
+                            if (IndexOf(desc, b) >= 0) return b;
                         break;
                     default:
                         if (m.wParam >= 'A' && m.wParam <= 'Z')
-                            for (BoxButton b : spec.buttons)
+                            for (BoxButton b : desc.buttons)
                                 if (SameLetter(ButtonCaption(b)[0], char(m.wParam))) return b;
                         break;
                 }
                 ws.Invalidate();
                 break;
             case wm::Char:
-                for (BoxButton b : spec.buttons)
+                for (BoxButton b : desc.buttons)
                     if (SameLetter(ButtonCaption(b)[0], char(m.wParam))) return b;
                 break;
             case wm::SysKeyDown:
                 // Alt+F4 closes a box that can be cancelled.
                 if (int(m.wParam) == vk::F(4))
                     for (BoxButton b : {BoxButton::Cancel, BoxButton::No})
-                        if (IndexOf(spec, b) >= 0) return b;
+                        if (IndexOf(desc, b) >= 0) return b;
                 break;
             case wm::KeyUp:
             case wm::SysKeyUp: break;

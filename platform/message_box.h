@@ -36,6 +36,6 @@ std::optional<BoxButton> ButtonFromName(std::string_view name);
 // focused button, Esc takes Cancel (or No) when the box has it, and the first
 // letter of a caption takes that button. With no input left the default
 // button is taken.
-BoxButton MessageBox(WindowSystem& ws, const BoxSpec& spec);
+BoxButton MessageBox(WindowSystem& ws, const BoxSpec& desc);
 
 }  // namespace vel::platform

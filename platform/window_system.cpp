@@ -501,11 +501,11 @@ void WindowSystem::PopBox(OpenBox* box) {
 }
 
 void WindowSystem::PaintBox(const OpenBox& box) {
-    const BoxSpec& spec = *box.spec;
+    const BoxSpec& desc = *box.desc;
     // Lines of at most 60 cells; longer ones are wrapped.
     constexpr int kMaxLine = 60;
     std::vector<std::string_view> lines;
-    std::string_view text = spec.text;
+    std::string_view text = desc.text;
     for (;;) {
         size_t nl = text.find('\n');
         std::string_view line = text.substr(0, nl);
@@ -518,24 +518,24 @@ void WindowSystem::PaintBox(const OpenBox& box) {
         text.remove_prefix(nl + 1);
     }
     int buttonsWidth = 0;
-    for (BoxButton b : spec.buttons) buttonsWidth += int(ButtonCaption(b).size()) + 6;
-    int width = std::max({int(spec.title.size()) + 4, buttonsWidth + 2, 24});
+    for (BoxButton b : desc.buttons) buttonsWidth += int(ButtonCaption(b).size()) + 6;
+    int width = std::max({int(desc.title.size()) + 4, buttonsWidth + 2, 24});
     for (auto l : lines) width = std::max(width, int(l.size()) + 4);
     width = std::min(width, frame_.cols);
     int height = int(lines.size()) + 5;
 
     CellRect area{0, 0, frame_.rows, frame_.cols};
-    if (Window* owner = Find(spec.owner)) area = CellsOf(owner->rect);
+    if (Window* owner = Find(desc.owner)) area = CellsOf(owner->rect);
     int top = std::max(area.row + (area.rows - height) / 2, 0);
     int left = std::max(area.col + (area.cols - width) / 2, 0);
     Canvas c(frame_, top, left, CellRect{top, left, height, width});
     c.Fill(0, 0, height, width, kBoxAttr);
     c.Fill(0, 0, 1, width, kCaptionAttr);
-    c.Text(0, (width - int(spec.title.size())) / 2, spec.title, kCaptionAttr);
+    c.Text(0, (width - int(desc.title.size())) / 2, desc.title, kCaptionAttr);
     for (size_t i = 0; i < lines.size(); ++i) c.Text(2 + int(i), 2, lines[i], kBoxAttr);
     int col = (width - buttonsWidth) / 2 + 1;
-    for (size_t i = 0; i < spec.buttons.size(); ++i) {
-        std::string label = "[ " + std::string(ButtonCaption(spec.buttons[i])) + " ]";
+    for (size_t i = 0; i < desc.buttons.size(); ++i) {
+        std::string label = "[ " + std::string(ButtonCaption(desc.buttons[i])) + " ]";
         c.Text(height - 2, col, label, int(i) == box.focus ? kFocusAttr : kBoxAttr);
         col += int(label.size()) + 2;
     }

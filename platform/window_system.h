@@ -171,7 +171,7 @@ class WindowSystem {
 
     // --- Message boxes (kept open by MessageBox while its loop runs) ---
     struct OpenBox {
-        const BoxSpec* spec;
+        const BoxSpec* desc;
         int focus;
     };
     void PushBox(OpenBox* box);

@@ -15,6 +15,44 @@ std::string_view Descriptor::Name() const {
 
 namespace {
 
+// Offsets of the packed record.
+constexpr int kOffName = 0, kOffType = 11, kOffLength = 12, kOffDecimals = 14, kOffStorage = 15,
+              kOffStatus = 16, kOffArea = 17, kOffOwner = 34, kOffValue = 36;
+static_assert(kOffValue + 8 == kRecordSize);
+
+}  // namespace
+
+void WriteRecord(const Descriptor& d, uint8_t* out) {
+    std::memset(out, 0, kRecordSize);
+    std::memcpy(out + kOffName, d.name, sizeof d.name);
+    out[kOffType] = d.type;
+    out[kOffLength] = uint8_t(d.length);
+    out[kOffLength + 1] = uint8_t(d.length >> 8);
+    out[kOffDecimals] = d.decimals;
+    out[kOffStorage] = d.storage;
+    out[kOffStatus] = d.status;
+    out[kOffArea] = d.area;
+    out[kOffOwner] = uint8_t(d.owner);
+    out[kOffOwner + 1] = uint8_t(uint16_t(d.owner) >> 8);
+    std::memcpy(out + kOffValue, &d.value, 8);  // little-endian like the file
+}
+
+void ReadRecord(const uint8_t* in, Descriptor& d) {
+    d = Descriptor{};
+    std::memcpy(d.name, in + kOffName, sizeof d.name);
+    d.name[sizeof d.name - 1] = 0;
+    d.type = in[kOffType];
+    d.length = uint16_t(in[kOffLength] | (in[kOffLength + 1] << 8));
+    d.decimals = in[kOffDecimals];
+    d.storage = in[kOffStorage];
+    d.status = in[kOffStatus];
+    d.area = in[kOffArea];
+    d.owner = int16_t(in[kOffOwner] | (in[kOffOwner + 1] << 8));
+    std::memcpy(&d.value, in + kOffValue, 8);
+}
+
+namespace {
+
 // Display width of a number stored into a memory variable: the width numbers
 // have when no variable is involved, so both show alike.
 constexpr uint16_t kNumberWidth = 17;

@@ -64,6 +64,14 @@ struct Descriptor {
     char* Text() const { return static_cast<char*>(data); }
 };
 
+// The descriptor's packed record: the 44 bytes above (a descriptor in
+// memory keeps native pointers instead). Pointer fields are written as 0 and
+// read as null; the value is kept byte for byte.
+inline constexpr int kRecordSize = 44;
+inline constexpr int kDescriptorSize = 48;  // what one descriptor costs in the area's budget
+void WriteRecord(const Descriptor& d, uint8_t* out);
+void ReadRecord(const uint8_t* in, Descriptor& d);
+
 class VariableArea {
   public:
     // Sizes from the configuration (MEMVAR descriptors, MEMSIZE text bytes).

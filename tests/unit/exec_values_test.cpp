@@ -165,3 +165,43 @@ TEST(TypeTables, NamesAndLetters) {
 
 }  // namespace
 }  // namespace vel::test
+
+namespace vel::test {
+namespace {
+
+TEST(DescriptorRecord, PackedLayoutRoundTrips) {
+    Descriptor d{};
+    std::memcpy(d.name, "KUNDE", 6);
+    d.type = kNumeric;
+    d.length = 0x1234;
+    d.decimals = 3;
+    d.storage = 3 | kFlagPublic;
+    d.area = kMemVarArea;
+    d.owner = -1;
+    d.value.num = 2.5;
+    int dummy;
+    d.data = &dummy;  // pointers are not written
+    uint8_t rec[kRecordSize];
+    WriteRecord(d, rec);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(rec)), "KUNDE");
+    EXPECT_EQ(rec[11], kNumeric);
+    EXPECT_EQ(rec[12], 0x34);
+    EXPECT_EQ(rec[13], 0x12);
+    EXPECT_EQ(rec[14], 3);
+    EXPECT_EQ(rec[15], 7);
+    EXPECT_EQ(rec[17], 12);
+    for (int i = 18; i < 34; ++i) EXPECT_EQ(rec[i], 0) << i;
+    EXPECT_EQ(rec[34], 0xFF);
+    EXPECT_EQ(rec[35], 0xFF);
+    EXPECT_EQ(rec[43], 0x40);  // 2.5 = 0x4004000000000000, little-endian
+    Descriptor back;
+    ReadRecord(rec, back);
+    EXPECT_EQ(back.Name(), "KUNDE");
+    EXPECT_EQ(back.length, 0x1234);
+    EXPECT_EQ(back.owner, -1);
+    EXPECT_EQ(back.value.num, 2.5);
+    EXPECT_EQ(back.data, nullptr);
+}
+
+}  // namespace
+}  // namespace vel::test

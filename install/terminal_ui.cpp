@@ -184,7 +184,8 @@ class Canvas {
         Put(x + w - 1, y + h - 1, br, fg, bg);
     }
 
-    std::string Ansi(std::optional<std::pair<int, int>> cursor) const {
+    // cursor: the column and row of the text cursor; a negative column hides it.
+    std::string Ansi(std::pair<int, int> cursor) const {
         std::string out = "\x1b[?25l";
         int fg = -1, bg = -1, ul = -1;
         for (int r = 0; r < rows_; ++r) {
@@ -202,9 +203,9 @@ class Canvas {
             }
         }
         out += "\x1b[0m";
-        if (cursor)
-            out += "\x1b[" + std::to_string(cursor->second + 1) + ";" +
-                   std::to_string(cursor->first + 1) + "H\x1b[?25h";
+        if (cursor.first >= 0)
+            out += "\x1b[" + std::to_string(cursor.second + 1) + ";" +
+                   std::to_string(cursor.first + 1) + "H\x1b[?25h";
         return out;
     }
 
@@ -324,8 +325,11 @@ void DrawButton(Canvas& canvas, int x, int y, std::string_view caption, bool foc
     canvas.Put(cx + 1, y, U']', fg, bg);
 }
 
-// Draws the dialog; returns the cursor position when the edit field has focus.
-std::optional<std::pair<int, int>> DrawDialog(Canvas& canvas, DialogState& st, bool unicode) {
+constexpr std::pair<int, int> kNoCursor{-1, -1};
+
+// Draws the dialog; returns the cursor position when the edit field has focus,
+// else kNoCursor.
+std::pair<int, int> DrawDialog(Canvas& canvas, DialogState& st, bool unicode) {
     const DialogForm& form = *st.form;
     Layout l = Measure(form, canvas.Cols(), canvas.Rows());
     canvas.Fill(l.x, l.y, l.w, l.h, kWindowText, kWindow);
@@ -344,7 +348,7 @@ std::optional<std::pair<int, int>> DrawDialog(Canvas& canvas, DialogState& st, b
     for (size_t i = 0; i < l.lines.size(); ++i)
         canvas.Text(textX, l.y + 2 + int(i), l.lines[i], kWindowText, kWindow, l.textWidth);
 
-    std::optional<std::pair<int, int>> cursor;
+    std::pair<int, int> cursor = kNoCursor;
     if (form.edit) {
         int ew = l.w - 4;
         if (st.cursor < st.scroll) st.scroll = st.cursor;
@@ -353,7 +357,7 @@ std::optional<std::pair<int, int>> DrawDialog(Canvas& canvas, DialogState& st, b
         std::u32string visible = st.text.substr(std::min(st.scroll, st.text.size()), size_t(ew));
         for (size_t i = 0; i < visible.size(); ++i)
             canvas.Put(l.x + 2 + int(i), l.y + l.editRow, visible[i], kBrightWhite, kBlack);
-        if (st.focus == 0) cursor = {{l.x + 2 + int(st.cursor - st.scroll), l.y + l.editRow}};
+        if (st.focus == 0) cursor = {l.x + 2 + int(st.cursor - st.scroll), l.y + l.editRow};
     }
     for (size_t b = 0; b < form.buttons.size(); ++b)
         DrawButton(canvas, l.buttonX[b], l.y + l.buttonRow, form.buttons[b],
@@ -443,7 +447,7 @@ struct TerminalUi::Impl {
         canvas.Text(1, rows - 1, "Tab: weiter  Enter: bestätigen  Esc: abbrechen  Alt+I: Info",
                     kBlack, kCyan, cols - 2);
         if (progressOpen) DrawProgress(canvas);
-        std::optional<std::pair<int, int>> cursor;
+        std::pair<int, int> cursor = kNoCursor;
         for (DialogState* st : stack) cursor = DrawDialog(canvas, *st, unicode);
         std::string out = canvas.Ansi(cursor);
         std::fwrite(out.data(), 1, out.size(), stdout);

@@ -1,0 +1,104 @@
+// Random programs that velc accepts run to an end, an error or a time limit,
+// never to a crash: every mix of types, constants and control structures goes
+// through the interpreter's fast paths and their fallbacks. Each runs in a
+// child process so that an endless loop only costs its limit.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <random>
+
+#include "compiler/compiler.h"
+#include "tests/unit/exec_support.h"
+
+namespace vel::test {
+namespace {
+
+const std::vector<std::string> kLines = {
+    "x = 1",
+    "x = 1.5",
+    "x = \"ab\"",
+    "x = .T.",
+    "x = {01/31/2000}",
+    "y = x + 1",
+    "y = x - x",
+    "y = x * 2",
+    "y = x / 3",
+    "y = x \\ 2",
+    "y = x ^ 2",
+    "y = -x",
+    "y = x + \"c\"",
+    "y = x = 1",
+    "y = x < 2",
+    "y = x $ \"abc\"",
+    "y = .NOT. x",
+    "y = x .AND. .T.",
+    "? x",
+    "? y",
+    "?? x, y",
+    "@ 2, 3 SAY x",
+    "@ 5, 0 CLEAR",
+    "STORE x TO y, z",
+    "z = y + z",
+    "IF x = 1",
+    "ELSE",
+    "ENDIF",
+    "DO WHILE x < 5",
+    "x = x + 1",
+    "ENDDO",
+    "FOR i = 1 TO 3",
+    "NEXT",
+    "DO CASE",
+    "CASE x = 2",
+    "OTHERWISE",
+    "ENDCASE",
+    "SET EXACT ON",
+    "SET FIXED ON",
+    "SET CENTURY ON",
+    "x = 32767",
+    "x = x + 1",
+    "x = -32768",
+    "x = x - 1",
+    "x = 177",
+    "x = x * x",
+};
+
+bool RunsInChild(const std::vector<uint8_t>& image) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        alarm(2);
+        {
+            ExecFixture fx;
+            fx.host.answers = {kAnswerIgnore, kAnswerIgnore, kAnswerIgnore, kAnswerIgnore};
+            fx.RunImage(image);
+        }
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (WIFSIGNALED(status)) return WTERMSIG(status) == SIGALRM;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+TEST(RandomPrograms, RunWithoutCrashing) {
+    std::mt19937 rng(2212);
+    int ran = 0;
+    for (int round = 0; round < 1500 && ran < 600; ++round) {
+        std::string text;
+        int n = 2 + int(rng() % 12);
+        for (int k = 0; k < n; ++k) text += kLines[rng() % kLines.size()] + "\n";
+        Diagnostics diags;
+        Compiler compiler(diags);
+        SourceFile f{"R.PRG", ProgramNameOf("R.PRG"), SplitStatements(text)};
+        compiler.CompileFile(f);
+        std::vector<uint8_t> image = compiler.Finish();
+        if (!diags.Format().empty()) continue;
+        ++ran;
+        ASSERT_TRUE(RunsInChild(image)) << text;
+    }
+    EXPECT_GT(ran, 200);
+}
+
+}  // namespace
+}  // namespace vel::test

@@ -145,7 +145,12 @@ std::string ChooseOverlayName(Runtime& rt, std::string_view commandLine) {
     if (kBoundName[0] != '.') {
         name.assign(kBoundName, strnlen(kBoundName, kBoundNameSize));
     } else if (!commandLine.empty()) {
-        name = std::string(commandLine.substr(0, kCommandLineLimit));
+        // The name field holds 24 characters. A host directory in front of the
+        // name is kept whole: today's paths are longer than any DOS name.
+        size_t sep = commandLine.find_last_of("/\\");
+        size_t start = sep == std::string_view::npos ? 0 : sep + 1;
+        name = std::string(commandLine.substr(0, start)) +
+               std::string(commandLine.substr(start, kCommandLineLimit));
     } else {
         return {};
     }

@@ -15,9 +15,10 @@ extern const char kBoundName[kBoundNameSize + 1];
 inline constexpr const char* kUnboundMarker = ".@@$$$@@.";
 inline constexpr int kCommandLineLimit = 24;
 
-// Chooses the overlay file: the bound name, else the command line (cut to 24
-// characters), completed with the default directory and ".VLO". Empty when
-// neither gives one (the file dialog would be next). Sets rt.programName.
+// Chooses the overlay file: the bound name, else the command line (its file
+// name cut to 24 characters, a directory before it kept), completed with the
+// default directory and ".VLO". Empty when neither gives one (the file dialog
+// would be next). Sets rt.programName.
 std::string ChooseOverlayName(Runtime& rt, std::string_view commandLine);
 
 // Loads the file into a new program record: 0 or an error number (after the

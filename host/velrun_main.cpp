@@ -63,7 +63,9 @@ int main(int argc, char** argv) {
     CLI::App app{"velrun runs a compiled Velmar application (an overlay file .VLO).", "velrun"};
     std::string overlay, inputPath, dumpPath, attrsPath;
     bool headless = false;
-    app.add_option("APP", overlay, "the overlay file to run (at most 24 characters are used)");
+    app.add_option(
+        "APP", overlay,
+        "the overlay file to run (its name is cut to 24 characters; a directory is kept)");
     app.add_flag("--headless", headless,
                  "run without a terminal: input from a script, screen dumps");
     app.add_option("--input", inputPath, "the input script (headless)")->check(CLI::ExistingFile);

@@ -51,6 +51,12 @@ TEST(Loader, CommandLineIsCutTo24Characters) {
     EXPECT_EQ(name, "ABCDEFGHIJKLMNOPQRSTUVWX.VLO");
     EXPECT_EQ(fx.rt.programName, "ABCDEFGHIJKLMNOPQRSTUVWX");
     EXPECT_EQ(ChooseOverlayName(fx.rt, "demo.prg"), "demo.prg");
+    // A directory in front of the name does not count against the 24 characters.
+    EXPECT_EQ(ChooseOverlayName(fx.rt, "/home/someone/projects/velmar/out/DEMO.VLO"),
+              "/home/someone/projects/velmar/out/DEMO.VLO");
+    EXPECT_EQ(ChooseOverlayName(fx.rt, "/tmp/ABCDEFGHIJKLMNOPQRSTUVWXYZ"),
+              "/tmp/ABCDEFGHIJKLMNOPQRSTUVWX.VLO");
+    EXPECT_EQ(fx.rt.programName, "ABCDEFGHIJKLMNOPQRSTUVWX");
     EXPECT_EQ(ChooseOverlayName(fx.rt, ""), "");
     EXPECT_STREQ(kBoundName, kUnboundMarker);
 }

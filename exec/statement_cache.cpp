@@ -245,6 +245,8 @@ bool Translate(const Program& p, const uint16_t* cur, TranslatedStatement& out) 
     Fuse(out);
     FoldLeadingEntry(out);
     AddHead(out);
+    for (MicroOp& m : out.ops)
+        m.constantNum = m.constant.type == kInteger ? m.constant.i : m.constant.num;
     out.tracksWidth = false;
     for (const MicroOp& m : out.ops) out.tracksWidth |= m.kind == Micro::General;
     return true;
@@ -265,6 +267,30 @@ inline void SetIntegerOrNumeric(Value& out, int v) {
         out.type = kInteger;
         out.i = int16_t(v);
     }
+}
+
+// x op y in doubles (out may be x); false when the general path must decide.
+[[gnu::always_inline]] inline bool DoubleArith(uint16_t code, double x, double y, double& out) {
+    switch (code) {
+        case op::Mul: out = x * y; return true;
+        case op::Add:
+        case op::GenAdd: out = x + y; return true;
+        case op::Sub:
+        case op::GenSub: out = x == y ? 0.0 : x - y; return true;
+        case op::Div:
+            if (y == 0) return false;
+            out = x / y;
+            return true;
+        case op::Mod:
+            if (y == 0) return false;
+            out = std::fmod(x, y);
+            return true;
+        default: return false;
+    }
+}
+
+inline int16_t CompareDoubles(uint16_t code, double x, double y) {
+    return Relation(x < y ? -1 : x > y, code <= 36 ? code - 31 : code - 61);
 }
 
 // a op b by the typing rules of the arithmetic op-codes (a and b numbers;
@@ -304,31 +330,16 @@ inline void SetIntegerOrNumeric(Value& out, int v) {
             default: return false;
         }
     }
-    double x = AsDouble(a), y = AsDouble(b), r;
-    switch (code) {
-        case op::Mul: r = x * y; break;
-        case op::Add:
-        case op::GenAdd: r = x + y; break;
-        case op::Sub:
-        case op::GenSub: r = x == y ? 0.0 : x - y; break;
-        case op::Div:
-            if (y == 0) return false;
-            r = x / y;
-            break;
-        case op::Mod:
-            if (y == 0) return false;
-            r = std::fmod(x, y);
-            break;
-        default: return false;
-    }
+    // out may be a or b, and a failure leaves both as they were for the general path.
+    double r;
+    if (!DoubleArith(code, AsDouble(a), AsDouble(b), r)) return false;
     out.type = kNumeric;
     out.num = r;
     return true;
 }
 
 inline int16_t Compare(uint16_t code, const Value& a, const Value& b) {
-    double x = AsDouble(a), y = AsDouble(b);
-    return Relation(x < y ? -1 : x > y, code <= 36 ? code - 31 : code - 61);
+    return CompareDoubles(code, AsDouble(a), AsDouble(b));
 }
 
 }  // namespace
@@ -411,6 +422,7 @@ StatementEnd RunTranslated(Runtime& rt, const TranslatedStatement* t) {
         v.num = d->value.num;
         return true;
     };
+    bool first = true;
     for (;;) {
         // Room for every fast push of this statement, or the general path for all of it.
         if (bytesInUse() + t->pushBytes > kStackBytes) {
@@ -430,6 +442,8 @@ StatementEnd RunTranslated(Runtime& rt, const TranslatedStatement* t) {
         static_assert(std::size(kDispatch) == size_t(Micro::General) + 1);
         m = t->ops.data();
         Value v;
+        bool generalRan = first;  // the chain's first statement: RunStatements's state
+        first = false;
         goto* kDispatch[size_t(m->kind)];
     push_int:
         push(kInteger).i = int16_t(m->word);
@@ -455,14 +469,23 @@ StatementEnd RunTranslated(Runtime& rt, const TranslatedStatement* t) {
         --sp;
         goto* kDispatch[size_t((++m)->kind)];
     const_arith:
-        if (!numberAt(1) || !Arith(m->code, sp[-1], m->constant, sp[-1])) goto general;
+        if (sp - base >= 1 && sp[-1].type == kNumeric) {
+            if (!DoubleArith(m->code, sp[-1].num, m->constantNum, sp[-1].num)) goto general;
+        } else if (!numberAt(1) || !Arith(m->code, sp[-1], m->constant, sp[-1])) {
+            goto general;
+        }
         goto* kDispatch[size_t((++m)->kind)];
     var_arith:
         if (!numberAt(1) || !numberVar(m->symbol, v) || !Arith(m->code, sp[-1], v, sp[-1]))
             goto general;
         goto* kDispatch[size_t((++m)->kind)];
     var_const_arith:
-        if (!numberVar(m->symbol, v) || !Arith(m->code, v, m->constant, v)) goto general;
+        if (!numberVar(m->symbol, v)) goto general;
+        if (v.type == kNumeric) {
+            if (!DoubleArith(m->code, v.num, m->constantNum, v.num)) goto general;
+        } else if (!Arith(m->code, v, m->constant, v)) {
+            goto general;
+        }
         push(v.type) = v;
         goto* kDispatch[size_t((++m)->kind)];
     compare:
@@ -473,12 +496,12 @@ StatementEnd RunTranslated(Runtime& rt, const TranslatedStatement* t) {
         goto* kDispatch[size_t((++m)->kind)];
     const_compare:
         if (!numberAt(1)) goto general;
-        sp[-1].i = Compare(m->code, sp[-1], m->constant);
+        sp[-1].i = CompareDoubles(m->code, AsDouble(sp[-1]), m->constantNum);
         sp[-1].type = kLogical;
         goto* kDispatch[size_t((++m)->kind)];
     var_const_compare:
         if (!numberVar(m->symbol, v)) goto general;
-        push(kLogical).i = Compare(m->code, v, m->constant);
+        push(kLogical).i = CompareDoubles(m->code, AsDouble(v), m->constantNum);
         goto* kDispatch[size_t((++m)->kind)];
     jump_if_false : {
         if (sp - base < 2 || sp[-1].type != kLogical || sp[-2].type != kInteger) goto general;
@@ -542,7 +565,7 @@ StatementEnd RunTranslated(Runtime& rt, const TranslatedStatement* t) {
         goto general;
     compare_jump:
         if (numberVar(m->symbol, v)) {
-            int16_t cond = Compare(m->code, v, m->constant);
+            int16_t cond = CompareDoubles(m->code, AsDouble(v), m->constantNum);
             if (cond) goto next_statement;
             if (m->word < prog->codeWords) {
                 r.next = prog->CodeBase() + m->word;
@@ -551,7 +574,9 @@ StatementEnd RunTranslated(Runtime& rt, const TranslatedStatement* t) {
         }
         goto* kDispatch[size_t((++m)->kind)];  // the two micro-ops it stands for
     arith_store:
-        if (numberVar(m->symbol, v) && Arith(m->code, v, m->constant, v) &&
+        if (numberVar(m->symbol, v) &&
+            (v.type == kNumeric ? DoubleArith(m->code, v.num, m->constantNum, v.num)
+                                : Arith(m->code, v, m->constant, v)) &&
             m->word < prog->symbolCount) {
             Descriptor* d = prog->symbols[m->word].desc;
             if (d && d->type == v.type && d->area == kMemVarArea) {
@@ -568,6 +593,7 @@ StatementEnd RunTranslated(Runtime& rt, const TranslatedStatement* t) {
         goto next_statement;
     general:
         // The general path on the original words of the micro-op.
+        generalRan = true;
         sync();
         {
             Cursor c{m->origin, t->limit};
@@ -589,7 +615,8 @@ StatementEnd RunTranslated(Runtime& rt, const TranslatedStatement* t) {
         // The prologue of the next statement, as RunStatements does it, while it
         // is a translated statement of the same program (an overlay switch or a
         // nested evaluation ends the chain).
-        if (r.nested || !rt.program || rt.program->serial != serial) break;
+        // Only a general op-code can start a nested evaluation or load another program.
+        if (generalRan && (r.nested || !rt.program || rt.program->serial != serial)) break;
         {
             const uint16_t* cur = r.next;
             const TranslatedStatement* n;

@@ -57,6 +57,7 @@ struct MicroOp {
     const uint16_t* origin;  // its first original op-code, for the general path
     const uint16_t* next;    // the original op-code after the span
     Value constant;          // the constant (Integer or Numeric)
+    double constantNum;      // the constant as a double
     SymbolEntry* symbol;     // the variable
 };
 

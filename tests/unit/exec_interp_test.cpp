@@ -75,6 +75,9 @@ TEST(Arithmetic, IntegerAndDoubleTyping) {
         {Cat({Int(5), {op::Neg}}), "5:-5"},
         {Cat({Dbl(2.5), {op::Neg}}), "8:-2.50"},
         {Cat({Int(1), Dbl(0.5), {op::GenAdd}}), "8:1.50"},
+        {Cat({Dbl(1.5), Int(2), {op::Mul}}), "8:3"},
+        {Cat({Int(3), Dbl(0.5), {op::GenSub}}), "8:2.50"},
+        {Cat({Int(7), Dbl(2), {op::Mod}}), "8:1"},
     };
     for (const Case& c : cases) {
         Outcome o = RunProgram({Say(c.expr)});
@@ -91,6 +94,8 @@ TEST(Arithmetic, Errors) {
         {Cat({Int(6), Int(0), {op::Div}}), 180},
         {Cat({Int(6), Int(0), {op::Mod}}), 180},
         {Cat({Dbl(6), Dbl(0), {op::Div}}), 180},
+        {Cat({Int(6), Dbl(0), {op::Div}}), 180},
+        {Cat({Dbl(6), Int(0), {op::Mod}}), 180},
         {Cat({Int(1), {op::PushLogical, 1}, {op::Add}}), 3},
         {Cat({{op::PushLogical, 1}, {op::Not}, {op::PushInt, 1}, {op::And}}), 104},
         {Cat({Int(1), Date(719178), {op::GenAdd}}), 3},

@@ -2,6 +2,7 @@
 
 #include <langinfo.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <termkey.h>
@@ -20,6 +21,36 @@ namespace vel {
 // Text helpers
 
 namespace {
+
+// The terminal as it was before the dialogs took it over; restored when a
+// signal ends the process, which the destructors would not see. The state is
+// process-wide because the terminal is.
+struct SavedTerminal {
+    termios settings{};
+    volatile sig_atomic_t active = 0;
+};
+SavedTerminal gSaved;
+
+void RestoreOnSignal(int sig) {
+    if (gSaved.active) {
+        static const char kLeave[] = "\x1b[0m\x1b[?25h\x1b[?1049l";
+        ssize_t written = ::write(STDOUT_FILENO, kLeave, sizeof kLeave - 1);
+        (void)written;
+        ::tcsetattr(STDIN_FILENO, TCSANOW, &gSaved.settings);
+    }
+    ::signal(sig, SIG_DFL);
+    ::raise(sig);
+}
+
+void ReleaseTerminalGuard() {
+    gSaved.active = 0;
+}
+
+void GuardTerminal() {
+    if (::tcgetattr(STDIN_FILENO, &gSaved.settings) != 0) return;
+    gSaved.active = 1;
+    for (int sig : {SIGTERM, SIGHUP, SIGQUIT}) ::signal(sig, RestoreOnSignal);
+}
 
 std::u32string Decode(std::string_view s) {
     std::u32string out;
@@ -405,6 +436,7 @@ struct TerminalUi::Impl {
 
     ~Impl() {
         std::fputs("\x1b[0m\x1b[?25h\x1b[?1049l", stdout);
+        ReleaseTerminalGuard();
         std::fflush(stdout);
         if (tk) termkey_destroy(tk);
         if (prefill.verbose)
@@ -603,6 +635,7 @@ std::unique_ptr<TerminalUi> TerminalUi::Open(TerminalPrefill prefill) {
     if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) return nullptr;
     auto impl = std::make_unique<Impl>();
     impl->prefill = std::move(prefill);
+    GuardTerminal();
     impl->tk = termkey_new(STDIN_FILENO, TERMKEY_FLAG_CTRLC);
     if (!impl->tk) return nullptr;
     const char* codeset = nl_langinfo(CODESET);

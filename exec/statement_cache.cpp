@@ -608,8 +608,11 @@ StatementEnd RunTranslated(Runtime& rt, const TranslatedStatement* t) {
             }
             // It read more than its layout says: finish the statement the general way.
             if (c.pc != m->next) return RunOne(rt, c);
+            // What it pushed was checked, but it uses up room that the fast pushes
+            // still to come were promised: check them again, or go on the general way.
+            reload();
+            if (bytesInUse() + t->pushBytes > kStackBytes) return RunOne(rt, c);
         }
-        reload();
         goto* kDispatch[size_t((++m)->kind)];
     next_statement:
         // The prologue of the next statement, as RunStatements does it, while it

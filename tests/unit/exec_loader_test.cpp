@@ -270,3 +270,23 @@ TEST(Overlays, SwitchDuringAProcedureCallRaises15) {
 
 }  // namespace
 }  // namespace vel::test
+
+namespace vel::test {
+namespace {
+
+TEST(Loader, FastPushesAfterAFullStackRaise44) {
+    // 239 marker entries (4 bytes each, pushed the general way) fill the stack;
+    // the Integer pushes after them must raise error 44, not write past it.
+    ExecFixture fx;
+    OverlayBuilder b;
+    std::vector<uint16_t> ops;
+    for (int i = 0; i < 239; ++i) ops.insert(ops.end(), {op::PushMarker, 0});
+    for (int i = 0; i < 4; ++i) ops.insert(ops.end(), {op::PushInt, 1});
+    b.Statement(ops);
+    b.End();
+    EXPECT_EQ(fx.Run(b), 1);
+    EXPECT_EQ(fx.rt.err.lastError, 44);
+}
+
+}  // namespace
+}  // namespace vel::test

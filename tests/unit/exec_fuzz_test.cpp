@@ -41,7 +41,7 @@ OverlayBuilder SampleProgram() {
 bool SurvivesInChild(const std::vector<uint8_t>& image) {
     pid_t pid = fork();
     if (pid == 0) {
-        alarm(2);
+        alarm(1);
         {
             ExecFixture fx;
             fx.RunImage(image);
@@ -62,10 +62,16 @@ TEST(DamagedOverlays, RandomByteChangesNeverCrash) {
         ASSERT_EQ(fx.output.size(), 4u);
     }
     std::mt19937 rng(20261222);
-    for (int round = 0; round < 1000; ++round) {
+    for (int round = 0; round < 1500; ++round) {
         std::vector<uint8_t> image = good;
         int changes = 1 + int(rng() % 6);
-        for (int k = 0; k < changes; ++k) image[rng() % image.size()] = uint8_t(rng());
+        // Half of the rounds damage the code area only, where the interpreter reads.
+        size_t codeBytes = overlay::Get32(good.data() + overlay::kOffCodeSize);
+        bool codeOnly = rng() % 2;
+        for (int k = 0; k < changes; ++k) {
+            size_t at = codeOnly ? overlay::kHeaderSize + rng() % codeBytes : rng() % image.size();
+            image[at] = uint8_t(rng());
+        }
         if (rng() % 8 == 0) image.resize(rng() % image.size());
         ASSERT_TRUE(SurvivesInChild(image)) << "round " << round;
     }

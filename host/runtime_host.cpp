@@ -180,7 +180,10 @@ int RuntimeHost::Run(std::string_view commandLine) {
         }
         std::string name = ChooseOverlayName(rt, commandLine);
         // No name: the user would have cancelled the file dialog.
-        if (name.empty()) EndRuntime("Abbruch durch Benutzer", 1);
+        if (name.empty()) {
+            std::fputs("velrun: no overlay file given (velrun --help)\n", stderr);
+            EndRuntime("Abbruch durch Benutzer", 1);
+        }
         RunOverlay(rt, name);
         EndRuntime("Normales Beenden", 0);
     } catch (const RuntimeEnd& end) {

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need (only those missing).
 set -euo pipefail
-pkgs=(build-essential cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev
+pkgs=(build-essential cmake ninja-build pkg-config libgtest-dev libgmock-dev
       libcli11-dev libfmt-dev libtermkey-dev lua5.4 desktop-file-utils)
 missing=()
 for p in "${pkgs[@]}"; do

@@ -7,51 +7,17 @@
 #include <fmt/format.h>
 
 #include "exec/lexer.h"
+#include "platform/codepage.h"
 
 namespace vel {
 namespace {
-
-// Code page 1252 bytes 0x80..0x9F as Unicode; the five unassigned bytes map to
-// the C1 controls of the same value, as Windows does.
-constexpr uint16_t kHigh1252[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-                                    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
-uint32_t Unicode1252(unsigned char c) {
-    return c >= 0x80 && c < 0xA0 ? kHigh1252[c - 0x80] : c;
-}
-
-// The 1252 byte of a code point, or -1.
-int Byte1252(uint32_t cp) {
-    if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) return int(cp);
-    for (int i = 0; i < 32; ++i)
-        if (kHigh1252[i] == cp) return 0x80 + i;
-    return -1;
-}
-
-// Decodes one UTF-8 sequence at i; 0 when it is not well formed.
-int Utf8Sequence(std::string_view s, size_t i, uint32_t& cp) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    int len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-    if (len == 0 || i + len > s.size()) return 0;
-    cp = len == 1 ? c : c & (0x7F >> len);
-    for (int k = 1; k < len; ++k) {
-        unsigned char d = static_cast<unsigned char>(s[i + k]);
-        if ((d >> 6) != 2) return 0;
-        cp = (cp << 6) | (d & 0x3F);
-    }
-    static constexpr uint32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (cp < kMin[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-    return len;
-}
 
 // Whether the text is UTF-8 that uses at least one multi-byte sequence.
 bool LooksUtf8(std::string_view s) {
     bool multi = false;
     for (size_t i = 0; i < s.size();) {
-        uint32_t cp;
-        int len = Utf8Sequence(s, i, cp);
+        char32_t cp;
+        int len = platform::DecodeUtf8(s, i, cp);
         if (len == 0) return false;
         multi |= len > 1;
         i += size_t(len);
@@ -113,9 +79,9 @@ std::string DecodeSource(std::string_view bytes, std::vector<SourcePos>& unmappa
     std::string out;
     SourcePos pos{1, 1};
     for (size_t i = 0; i < bytes.size();) {
-        uint32_t cp;
-        i += size_t(Utf8Sequence(bytes, i, cp));
-        int b = Byte1252(cp);
+        char32_t cp;
+        i += size_t(platform::DecodeUtf8(bytes, i, cp));
+        int b = platform::AnsiByte(cp);
         if (b < 0) unmappable.push_back(pos);
         out += b < 0 ? '?' : char(b);
         pos = cp == '\n' ? SourcePos{pos.line + 1, 1} : SourcePos{pos.line, pos.column + 1};
@@ -124,21 +90,7 @@ std::string DecodeSource(std::string_view bytes, std::vector<SourcePos>& unmappa
 }
 
 std::string Cp1252ToUtf8(std::string_view text) {
-    std::string out;
-    for (char ch : text) {
-        uint32_t cp = Unicode1252(static_cast<unsigned char>(ch));
-        if (cp < 0x80) {
-            out += char(cp);
-        } else if (cp < 0x800) {
-            out += char(0xC0 | (cp >> 6));
-            out += char(0x80 | (cp & 0x3F));
-        } else {
-            out += char(0xE0 | (cp >> 12));
-            out += char(0x80 | ((cp >> 6) & 0x3F));
-            out += char(0x80 | (cp & 0x3F));
-        }
-    }
-    return out;
+    return platform::ToUtf8(text, platform::CodePage::Ansi1252, true);
 }
 
 std::vector<SourceStatement> SplitStatements(std::string_view text) {

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "exec/keywords.h"
+#include "functions/collate.h"
 #include "functions/daynum.h"
 #include "functions/function_table.h"
 
@@ -243,16 +244,7 @@ Token Symbol(std::string_view s, size_t i) {
 }  // namespace
 
 char UpperCp1252(char ch) {
-    unsigned char c = static_cast<unsigned char>(ch);
-    if (c >= 'a' && c <= 'z') return char(c - 32);
-    if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return char(c - 32);
-    switch (c) {
-        case 0x9A: return char(0x8A);
-        case 0x9C: return char(0x8C);
-        case 0x9E: return char(0x8E);
-        case 0xFF: return char(0x9F);
-        default: return ch;
-    }
+    return char(UpperAnsi(static_cast<unsigned char>(ch)));
 }
 
 bool Token::IsWord() const {

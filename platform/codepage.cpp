@@ -81,43 +81,41 @@ std::string ToUtf8(std::string_view bytes, CodePage cp, bool keepControls) {
     return out;
 }
 
+int AnsiByte(char32_t c) {
+    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) return int(c);
+    for (int k = 0; k < 32; ++k)
+        if (kAnsiHigh[k] && kAnsiHigh[k] == c) return 0x80 + k;
+    return -1;
+}
+
+int DecodeUtf8(std::string_view s, size_t i, char32_t& c) {
+    uint8_t lead = uint8_t(s[i]);
+    int len = lead < 0x80         ? 1
+              : (lead >> 5) == 6  ? 2
+              : (lead >> 4) == 14 ? 3
+              : (lead >> 3) == 30 ? 4
+                                  : 0;
+    if (len == 0 || i + size_t(len) > s.size()) return 0;
+    c = len == 1 ? lead : lead & (0x7F >> len);
+    for (int k = 1; k < len; ++k) {
+        uint8_t b = uint8_t(s[i + k]);
+        if ((b & 0xC0) != 0x80) return 0;
+        c = (c << 6) | (b & 0x3F);
+    }
+    static constexpr char32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (c < kMin[len] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return 0;
+    return len;
+}
+
 std::optional<std::string> Utf8ToAnsi(std::string_view s) {
     std::string out;
     for (size_t i = 0; i < s.size();) {
-        uint8_t lead = uint8_t(s[i]);
         char32_t c;
-        int extra;
-        if (lead < 0x80) {
-            c = lead;
-            extra = 0;
-        } else if ((lead & 0xE0) == 0xC0) {
-            c = lead & 0x1F;
-            extra = 1;
-        } else if ((lead & 0xF0) == 0xE0) {
-            c = lead & 0x0F;
-            extra = 2;
-        } else if ((lead & 0xF8) == 0xF0) {
-            c = lead & 0x07;
-            extra = 3;
-        } else {
-            return std::nullopt;
-        }
-        if (extra > 0 && i + size_t(extra) >= s.size()) return std::nullopt;
-        for (int k = 1; k <= extra; ++k) {
-            uint8_t b = uint8_t(s[i + k]);
-            if ((b & 0xC0) != 0x80) return std::nullopt;
-            c = (c << 6) | (b & 0x3F);
-        }
-        i += size_t(extra) + 1;
-        if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
-            out += char(c);
-            continue;
-        }
-        int found = -1;
-        for (int k = 0; k < 32; ++k)
-            if (kAnsiHigh[k] && kAnsiHigh[k] == c) found = 0x80 + k;
-        if (found < 0) return std::nullopt;
-        out += char(found);
+        int len = DecodeUtf8(s, i, c);
+        int byte = len ? AnsiByte(c) : -1;
+        if (byte < 0) return std::nullopt;
+        out += char(byte);
+        i += size_t(len);
     }
     return out;
 }

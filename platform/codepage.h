@@ -21,5 +21,10 @@ std::string ToUtf8(std::string_view bytes, CodePage cp, bool keepControls = fals
 // UTF-8 to CP1252 bytes; nullopt for malformed UTF-8 or a character that
 // CP1252 cannot hold.
 std::optional<std::string> Utf8ToAnsi(std::string_view utf8);
+// The CP1252 byte of a character, or -1 when CP1252 has none.
+int AnsiByte(char32_t c);
+// Decodes the UTF-8 sequence at s[i] into c; its length, or 0 when it is not
+// well formed (cut short, bad continuation, overlong, surrogate, too large).
+int DecodeUtf8(std::string_view s, size_t i, char32_t& c);
 
 }  // namespace vel::platform

@@ -20,6 +20,7 @@
 #include "functions/function_table.h"
 #include "functions/strings_util.h"
 #include "platform/fs.h"
+#include "resources/string_table.h"
 
 namespace vel {
 namespace {
@@ -760,8 +761,7 @@ void PushDescriptorValue(Runtime& rt, Descriptor* d, const SymbolEntry* sym) {
 
 void InternalFault(Runtime& rt) {
     char line[96];
-    std::snprintf(line, sizeof line, "\nHoppala, innerhalb einer Operation!!, Zeilennummer: %d",
-                  rt.reg.line);
+    std::snprintf(line, sizeof line, RuntimeString(6).data(), rt.reg.line);
     rt.host->ConsoleWrite(line);
     rt.host->Beep();
     rt.host->ConsoleWrite("\nWeiter mit beliebiger Taste...");

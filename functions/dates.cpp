@@ -36,3 +36,13 @@ bool TextToDate(const Runtime& rt, const char* text, int32_t* day) {
 }
 
 }  // namespace vel
+
+#include "functions/routines.h"
+
+namespace vel {
+
+std::span<const RoutineRow> DateRoutines() {
+    return {};
+}
+
+}  // namespace vel

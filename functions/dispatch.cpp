@@ -1,21 +1,29 @@
-// The dispatch table of the built-in functions: one routine per code. The
-// function families fill their rows as they arrive; an empty row reaches
-// MissingFunction.
+// The dispatch table of the built-in functions: one routine per code, filled
+// from the rows of the function families. An empty row reaches MissingFunction.
 #include <array>
 
 #include "exec/interp.h"
 #include "exec/runtime.h"
 #include "functions/function_table.h"
+#include "functions/routines.h"
 
 namespace vel {
 namespace {
 
-constexpr std::array<BuiltinRoutine, kFunctionCodeCount> BuildDispatch() {
-    std::array<BuiltinRoutine, kFunctionCodeCount> table{};
+using DispatchTable = std::array<BuiltinRoutine, kFunctionCodeCount>;
+
+DispatchTable BuildDispatch() {
+    DispatchTable table{};
+    for (auto family : {GeneralRoutines(), StringRoutines(), NumberRoutines(), DateRoutines()})
+        for (const RoutineRow& row : family)
+            if (row.code < kFunctionCodeCount) table[row.code] = row.routine;
     return table;
 }
 
-constexpr std::array<BuiltinRoutine, kFunctionCodeCount> kDispatch = BuildDispatch();
+const DispatchTable& Dispatch() {
+    static const DispatchTable table = BuildDispatch();
+    return table;
+}
 
 }  // namespace
 
@@ -25,7 +33,7 @@ void MissingFunction(Runtime& rt) {
 }
 
 void CallBuiltin(Runtime& rt, uint16_t code) {
-    BuiltinRoutine routine = code < kFunctionCodeCount ? kDispatch[code] : nullptr;
+    BuiltinRoutine routine = code < kFunctionCodeCount ? Dispatch()[code] : nullptr;
     if (routine)
         routine(rt);
     else

@@ -1,0 +1,9 @@
+#include "functions/routines.h"
+
+namespace vel {
+
+std::span<const RoutineRow> StringRoutines() {
+    return {};
+}
+
+}  // namespace vel

@@ -94,6 +94,8 @@ struct Runtime {
     std::vector<ExternalRoutine> externals;
     SetSwitches sets;
     int16_t decimals = 2;  // SET DECIMALS
+    uint16_t randomSeed = 0;   // RANDOM() steps it and reseeds the generator
+    uint32_t randomState = 1;  // the generator's state (1 until first seeded)
     int16_t getFrame = 0;  // outline the GET being edited (SET option 44)
     VariableArea vars;
     ErrorState err;

@@ -5,6 +5,8 @@
 namespace vel {
 namespace {
 
+// Ids without a row hold no text: 0, 2-5, 8-17 and 131-141 are quoted by no
+// message of the runtime.
 struct StringRow {
     int id;
     std::string_view text;
@@ -15,6 +17,8 @@ constexpr StringRow kStrings[] = {
     {1, "Zeile ist zu lang oder Hauptspeicher reicht f\xFC" "r"},
     {6, "\nHoppala, innerhalb einer Operation!!, Zeilennummer: %d"},
     {7, "Dieser Drucker gibt keine R\xFC" "ckmeldung."},
+    {76, "Datei %s wird komprimiert"},
+    {77, "Datei %s wird sortiert"},
     {78, "Index %s nach %s"},
     {79, "EINS "},
     {80, "ZWEI "},

@@ -44,6 +44,11 @@ void PushText(Runtime& rt, std::string_view text) {
     PushCharacter(rt, buffer);
 }
 
+// A Numeric result; a negative zero (INT(-0.5), MOD(-6, 3)) would show as "-0".
+void PushNumber(Runtime& rt, double x) {
+    PushNumeric(rt, x + 0.0);
+}
+
 // --- Conversion between text and number ---------------------------------------------
 
 void Str(Runtime& rt) {
@@ -67,38 +72,38 @@ void Str(Runtime& rt) {
 }
 
 void Val(Runtime& rt) {
-    PushNumeric(rt, TextToNumber(PopCharacter(rt)));
+    PushNumber(rt, TextToNumber(PopCharacter(rt)));
 }
 
 void Round(Runtime& rt) {
     int count = PopArgCount(rt, 2);
     int n = count >= 2 ? PopInteger(rt) : rt.decimals;
-    PushNumeric(rt, RoundDecimal(PopNumberAsDouble(rt), n));
+    PushNumber(rt, RoundDecimal(PopNumberAsDouble(rt), n));
 }
 
 // --- Integer parts and arithmetic ----------------------------------------------------
 
 void Int(Runtime& rt) {
     Number x = PopNumber(rt);
-    PushNumeric(rt, x.isInteger ? double(x.i) : std::trunc(x.d));
+    PushNumber(rt, x.isInteger ? double(x.i) : std::trunc(x.d));
 }
 
 void Frac(Runtime& rt) {
     Number x = PopNumber(rt);
-    PushNumeric(rt, x.isInteger ? 0.0 : x.d - std::trunc(x.d));
+    PushNumber(rt, x.isInteger ? 0.0 : x.d - std::trunc(x.d));
 }
 
 void Floor(Runtime& rt) {
-    PushNumeric(rt, std::floor(PopNumberAsDouble(rt)));
+    PushNumber(rt, std::floor(PopNumberAsDouble(rt)));
 }
 
 void Ceiling(Runtime& rt) {
-    PushNumeric(rt, std::ceil(PopNumberAsDouble(rt)));
+    PushNumber(rt, std::ceil(PopNumberAsDouble(rt)));
 }
 
 void Abs(Runtime& rt) {
     double x = PopNumberAsDouble(rt);
-    PushNumeric(rt, x < 0 ? x * -1 : x);
+    PushNumber(rt, x < 0 ? x * -1 : x);
 }
 
 void Sign(Runtime& rt) {
@@ -110,7 +115,7 @@ void Min(Runtime& rt) {
     if (n.bothInteger)
         PushInteger(rt, n.ia < n.ib ? n.ia : n.ib);
     else
-        PushNumeric(rt, n.a < n.b ? n.a : n.b);
+        PushNumber(rt, n.a < n.b ? n.a : n.b);
 }
 
 void Max(Runtime& rt) {
@@ -118,7 +123,7 @@ void Max(Runtime& rt) {
     if (n.bothInteger)
         PushInteger(rt, n.ia > n.ib ? n.ia : n.ib);
     else
-        PushNumeric(rt, n.a > n.b ? n.a : n.b);
+        PushNumber(rt, n.a > n.b ? n.a : n.b);
 }
 
 // The remainder takes the sign of the divisor. An exact multiple gives 0
@@ -128,7 +133,7 @@ void Mod(Runtime& rt) {
     if (n.b == 0) RaiseError(rt, kDivisionByZero);
     double r = std::fmod(n.a, n.b);
     if (r != 0 && (n.a < 0) != (n.b < 0)) r += n.b;
-    PushNumeric(rt, r);
+    PushNumber(rt, r);
 }
 
 void NRange(Runtime& rt) {
@@ -146,23 +151,23 @@ template <double (*F)(double)>
 void Math(Runtime& rt) {
     double y = F(PopNumberAsDouble(rt));
     if (!std::isfinite(y)) RaiseError(rt, kOutOfRange);
-    PushNumeric(rt, y);
+    PushNumber(rt, y);
 }
 
 void Pi(Runtime& rt) {
-    PushNumeric(rt, kPi);
+    PushNumber(rt, kPi);
 }
 
 void Nate(Runtime& rt) {
-    PushNumeric(rt, kE);
+    PushNumber(rt, kE);
 }
 
 void Dtor(Runtime& rt) {
-    PushNumeric(rt, PopNumberAsDouble(rt) / kDegree);
+    PushNumber(rt, PopNumberAsDouble(rt) / kDegree);
 }
 
 void Rtod(Runtime& rt) {
-    PushNumeric(rt, RoundDecimal(PopNumberAsDouble(rt) * kDegree, 4));
+    PushNumber(rt, RoundDecimal(PopNumberAsDouble(rt) * kDegree, 4));
 }
 
 // --- The random generator ------------------------------------------------------------
@@ -239,7 +244,7 @@ void BitReset(Runtime& rt) {
 // --- Logical, number and type conversions --------------------------------------------
 
 void Lton(Runtime& rt) {
-    PushNumeric(rt, PopLogical(rt));
+    PushNumber(rt, PopLogical(rt));
 }
 
 void Ntol(Runtime& rt) {
@@ -255,12 +260,12 @@ double PopConvertible(Runtime& rt) {
 }
 
 void ToNum(Runtime& rt) {
-    PushNumeric(rt, PopConvertible(rt));
+    PushNumber(rt, PopConvertible(rt));
 }
 
 // Cut toward zero; beyond 16 bits error 179, as every Integer pop.
 void ToInt(Runtime& rt) {
-    PushNumeric(rt, PopConvertible(rt));
+    PushNumber(rt, PopConvertible(rt));
     PushInteger(rt, PopInteger(rt));
 }
 

@@ -92,6 +92,12 @@ int SetSwitch(Runtime& rt) {
                 rt.getFrame = r.mod1;  // read by GET editing
                 break;
             }
+            if (option == setopt::Decimals) {
+                // The places of ROUND() and the free number format: 0..15.
+                if (r.mod1 < 0 || r.mod1 > kMaxDecimals) RaiseError(rt, 104);
+                rt.decimals = r.mod1;
+                break;
+            }
             if (option == setopt::ResetPictures) break;  // no picture or box state exists yet
             if (!rt.host->SetSpecial(option, r.mod1, r.mod2, r.mod3))
                 RaiseNotAvailable(rt, fmt::format("SET-Option {} ({})", option, info.role));

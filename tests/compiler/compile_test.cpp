@@ -152,6 +152,8 @@ TEST(Compile, StatementForms) {
         {"RETU TO MASTER", "MOD1 16  RETURN"},
         {"SET EXACT ON", "MOD1 1  INT 12  SET"},
         {"SET EXAC OFF", "MOD1 0  INT 12  SET"},
+        {"SET FIXED ON", "MOD1 1  INT 27  SET"},
+        {"SET DECI TO 4", "INT 4  MOD1POP  INT 28  SET"},
         {"SET MARGIN TO 5", "INT 5  MOD1POP  INT 1  SET"},
         {"SET COLOR TO 'W/B'", "CHARCONST 2 \"W/B\"  TEXT1  MOD1 -2  INT 5  SET"},
         {"SET COLOR TO", "INT 5  SET"},

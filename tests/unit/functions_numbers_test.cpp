@@ -43,7 +43,8 @@ TEST(NumberFormat, FormatNumber) {
     for (const FormatCase& c : cases) {
         std::string out(64, '#');
         int fitted = FormatNumber(c.x, c.width, c.decimals, out.data(), c.terminate, 2);
-        std::string got = c.terminate ? std::string(out.c_str()) : out.substr(0, std::strlen(c.text));
+        std::string got =
+            c.terminate ? std::string(out.c_str()) : out.substr(0, std::strlen(c.text));
         EXPECT_EQ(got, c.text) << c.x << " " << c.width << "," << c.decimals;
         EXPECT_EQ(fitted, c.fitted) << c.x << " " << c.width << "," << c.decimals;
         if (!c.terminate) {
@@ -60,11 +61,9 @@ TEST(NumberFormat, TrimDecimals) {
         int decimals;
     };
     const Case cases[] = {
-        {"  3.1000", 8, 2, "    3.10", 2},
-        {"  3.1000", 8, 1, "     3.1", 1},
+        {"  3.1000", 8, 2, "    3.10", 2}, {"  3.1000", 8, 1, "     3.1", 1},
         {"  3.0000", 8, 1, "       3", 0},  // no "0" where the point went
-        {"  3.1250", 8, 2, "   3.125", 3},
-        {"12.50", 3, 2, ".50", 2},
+        {"  3.1250", 8, 2, "   3.125", 3}, {"12.50", 3, 2, ".50", 2},
         {"1200", 4, 2, "1200", 0},
     };
     for (const Case& c : cases) {

@@ -48,6 +48,12 @@ int FormatNumber(double x, int w, int d, char* out, bool terminate, int decimals
         return 1;
     }
     if (w < 0) w = 0;
+    // An overflowed result fits no width: stars rather than "inf" or "nan".
+    if (!std::isfinite(x)) {
+        std::memset(out, '*', size_t(w));
+        out[w] = 0;
+        return 0;
+    }
     char text[kTextRoom];
     char format[32];
     if (d >= 0) {

@@ -1,6 +1,7 @@
 // The number formatter and the numeric functions.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -39,6 +40,8 @@ TEST(NumberFormat, FormatNumber) {
         // Longer than 24 digits: exponent form even in a wide field.
         {1e30, 30, -1, true, " 1.00000000000000001988462e+30", 1},
         {-1.5e200, 10, -1, true, "**********", 0},
+        {HUGE_VAL, 5, 0, true, "*****", 0},
+        {-HUGE_VAL, 5, -1, true, "*****", 0},
     };
     for (const FormatCase& c : cases) {
         std::string out(64, '#');
@@ -60,12 +63,17 @@ TEST(NumberFormat, TrimDecimals) {
         const char* out;
         int decimals;
     };
+    // clang-format off
+    // clang-format off
     const Case cases[] = {
-        {"  3.1000", 8, 2, "    3.10", 2}, {"  3.1000", 8, 1, "     3.1", 1},
+        {"  3.1000", 8, 2, "    3.10", 2},
+        {"  3.1000", 8, 1, "     3.1", 1},
         {"  3.0000", 8, 1, "       3", 0},  // no "0" where the point went
-        {"  3.1250", 8, 2, "   3.125", 3}, {"12.50", 3, 2, ".50", 2},
-        {"1200", 4, 2, "1200", 0},
+        {"  3.1250", 8, 2, "   3.125", 3},
+        {"12.50",    3, 2, ".50",      2},
+        {"1200",     4, 2, "1200",     0},
     };
+    // clang-format on
     for (const Case& c : cases) {
         std::string text = c.in;
         EXPECT_EQ(TrimDecimals(text.data(), c.width, c.setting), c.decimals) << c.in;

@@ -5,8 +5,7 @@
 namespace vel {
 namespace {
 
-// Ids without a row hold no text: 0, 2-5, 8-17 and 131-141 are quoted by no
-// message of the runtime.
+// Ids without a row hold no text: 0, 2-5, 8-17 and 131-141.
 struct StringRow {
     int id;
     std::string_view text;

@@ -228,6 +228,23 @@ TEST(NumberFunctions, SetDecimalsRulesRoundAndFreeFormat) {
     Check(f, {"1 / 8", 'N', "0.1250"});
 }
 
+TEST(NumberFunctions, SetDecimalsStatementKeepsTheRange) {
+    auto run = [](uint16_t places, ExecFixture& fx) {
+        OverlayBuilder b;
+        b.Statement(
+            {op::PushInt, places, op::Mod1FromStack, op::PushInt, setopt::Decimals, op::SetSwitch});
+        b.End();
+        fx.Run(b);
+    };
+    ExecFixture ok;
+    run(5, ok);
+    EXPECT_EQ(ok.rt.decimals, 5);
+    ExecFixture bad;
+    run(16, bad);
+    EXPECT_EQ(bad.rt.err.lastError, 104);
+    EXPECT_EQ(bad.rt.decimals, 2);
+}
+
 TEST(NumberFunctions, RandomRepeatsItsSequence) {
     EvalFixture f;
     Check(f, {"RANDOM()", 'I', "12495"});

@@ -129,6 +129,7 @@ double TextToNumber(const char* text) {
 }
 
 double RoundDecimal(double x, int n) {
+    if (!std::isfinite(x)) return x;  // its text would read back as 0
     if (n < 0) {
         double scale = std::pow(10.0, -n);
         return std::isfinite(scale) ? RoundDecimal(x / scale, 0) * scale : 0.0;

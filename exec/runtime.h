@@ -94,8 +94,6 @@ struct Runtime {
     std::vector<ExternalRoutine> externals;
     SetSwitches sets;
     int16_t decimals = 2;  // SET DECIMALS
-    uint16_t randomSeed = 0;   // RANDOM() steps it and reseeds the generator
-    uint32_t randomState = 1;  // the generator's state (1 until first seeded)
     int16_t getFrame = 0;  // outline the GET being edited (SET option 44)
     VariableArea vars;
     ErrorState err;
@@ -119,6 +117,10 @@ struct Runtime {
     char outputBuffer[kMaxText + 2] = {};
     // Holder filled by EvaluateBlock when the caller wants the value.
     Value blockResult{};
+
+    // RANDOM(): the 16-bit seed it steps, and the generator's state (1 until seeded).
+    uint16_t randomSeed = 0;
+    uint32_t randomState = 1;
 
     Runtime();
     ~Runtime();

@@ -19,11 +19,12 @@ inline constexpr int OpenMode = 0, Margin = 1, Alternate = 2, PageNumber = 4, Co
                      Delimiters = 6, DelimiterChars = 7, TopMargin = 8, StandardColor = 9,
                      CurrentColor = 11, Exact = 12, Talk = 13, Console = 17, Unique = 18,
                      Autolock = 19, Printer = 20, Exclusive = 21, Century = 22, Fields = 23,
-                     Deleted = 26, Fixed = 27, Decimals = 28, Date = 30, Device = 31, MemoWidth = 32,
+                     Deleted = 26, Fixed = 27, Date = 30, Device = 31, MemoWidth = 32,
                      Intensity = 34, PrintEcho = 35, Colors37 = 37, Colors38 = 38, SoftSeek = 39,
                      WindowType = 41, Message = 42, Bell = 43, GetFrame = 44, Dde = 45,
                      EventMask = 47, Terminal = 48, Cursor = 49, LongOperation = 51,
                      PictureList = 52, ResetPictures = 53, GetControls = 55, StrictSubstr = 56;
+inline constexpr int Decimals = 28;  // special: sets the runtime's decimals
 }
 
 enum class SetEntry : uint8_t {

@@ -194,6 +194,27 @@ void ConsoleWriteAt(ConsoleState& cs, int row, int col, std::string_view text, u
     ConsoleWrite(cs, text);
 }
 
+void ConsoleDrawCentered(ConsoleState& cs, std::string_view text, int row, int left, int right,
+                         int font, uint8_t attr) {
+    if (!cs.current) return;
+    Console& c = *cs.current;
+    // Slot fonts scale from the console cell, so a text is as wide as its cells.
+    int width = int(text.size()) * c.charWidth;
+    int x;
+    if (right <= 0 || right < left)
+        x = (4 + c.visibleColumns * c.charWidth - width) / 2;
+    else
+        x = 4 + (left - c.firstColumn) * c.charWidth +
+            ((right - left + 1) * c.charWidth - width) / 2;
+    int y = 4 + row * c.lineHeight;
+    ConsoleSetAttribute(cs, attr);
+    DisplayItem item{DisplayItem::PixelText, y, std::max(x, 0), y, std::max(x, 0) + width, 1,
+                     cs.currentAttribute, std::string(text),
+                     uint8_t(font >= 1 && font <= 15 ? font : 0)};
+    c.displayList.push_back(std::move(item));
+    Changed(cs);
+}
+
 void ConsoleSetCursor(ConsoleState& cs, int row, int col) {
     if (!cs.current) return;
     Console& c = *cs.current;

@@ -8,6 +8,7 @@
 #include "exec/runtime.h"
 #include "exec/set_switches.h"
 #include "exec/variables.h"
+#include "functions/collate.h"
 #include "tests/unit/eval_support.h"
 
 namespace vel::test {
@@ -194,6 +195,27 @@ TEST(StringFunctions, ResultsStopAtTheBound) {
                  {"LEN(STUFF(REPLICATE('a', 2000), 2, 0, REPLICATE('b', 100)))", 'N', "2045"},
                  {"LEN(LPAD('a', ' ', 3000))", 'N', "2045"},
              });
+}
+
+TEST(Collation, ExpandedLettersAndExactComparison) {
+    // Byte 252 compares like "UE" without its own secondary weight.
+    EXPECT_EQ(CollateCompare("\xFC", "UE", 2, true), 0);
+    EXPECT_LT(CollateCompare("\xFC", "ue", 2, true), 0);
+    EXPECT_LT(CollateCompare("a", "B", 1, true), 0);
+    EXPECT_LT(CollateCompare("A", "a", 1, true), 0);
+    EvalFixture f;
+    f.rt.sets.Set(setopt::Exact, 1);
+    // Different lengths are never equal and order one way only.
+    Check(f, {
+                 {"'Smith' > 'Sm'", 'L', ".T."},
+                 {"'Smith' < 'Sm'", 'L', ".F."},
+                 {"'Sm' < 'Smith'", 'L', ".T."},
+                 {"'\xFC' = 'UE'", 'L', ".F."},
+                 {"'\xFC' < 'UE'", 'L', ".T."},
+                 {"'abc' = 'abc'", 'L', ".T."},
+             });
+    f.rt.sets.Set(setopt::Exact, 0);
+    EXPECT_EQ(f.Eval("'\xFC' = 'UE'").text, ".T.");
 }
 
 // Source and token variables as GETTOKEN and BACKTOKEN take them.

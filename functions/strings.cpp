@@ -403,7 +403,11 @@ void FnToken(Runtime& rt) {
 
 void FnMlcount(Runtime& rt) {
     long width = PopCount(rt);
-    const char* s = PopCharacter(rt);
+    // A null text (a memo without contents) has no lines.
+    Value v;
+    PopValues(rt, 1, &v);
+    if (v.type != kCharacter && v.type != kMemo) RaiseError(rt, 111);
+    const char* s = v.text;
     size_t pos = 0, lines = 0;
     MemoLine line;
     while (NextMemoLine(s, pos, int(std::min(width, long(kMaxResult))), line)) ++lines;

@@ -210,7 +210,7 @@ void ConsoleDrawCentered(ConsoleState& cs, std::string_view text, int row, int l
     ConsoleSetAttribute(cs, attr);
     DisplayItem item{DisplayItem::PixelText, y, std::max(x, 0), y, std::max(x, 0) + width, 1,
                      cs.currentAttribute, std::string(text),
-                     uint8_t(font >= 1 && font <= 15 ? font : 0)};
+                     uint8_t(font >= 1 && font <= 15 ? font : 0), true};
     c.displayList.push_back(std::move(item));
     Changed(cs);
 }
@@ -288,8 +288,12 @@ void PaintConsole(const ConsoleState& cs, const Console& c, platform::Canvas& ca
     canvas.Clear(c.fillAttribute);
     // Placed text lands in the cell that holds its pixel position.
     for (const DisplayItem& d : c.displayList)
-        if (d.kind == DisplayItem::PixelText)
-            canvas.Text(d.top / c.lineHeight, d.left / c.charWidth, d.text, d.attr);
+        if (d.kind == DisplayItem::PixelText) {
+            // Transparent text keeps the background it is drawn over.
+            uint8_t attr = d.transparent ? uint8_t((c.fillAttribute & 0xF0) | (d.attr & 0x0F))
+                                         : d.attr;
+            canvas.Text(d.top / c.lineHeight, d.left / c.charWidth, d.text, attr);
+        }
     if (HasBuffer(c)) {
         int rows = std::min<int>(c.visibleRows, c.bufferRows + 1);
         int cols = std::min<int>(c.visibleColumns, c.bufferColumns - c.firstColumn);

@@ -47,7 +47,8 @@ struct DisplayItem {
     int count = 0;
     uint8_t attr = 0;
     std::string text;  // PixelText only
-    uint8_t font = 0;  // PixelText: font slot, 0 = the console font
+    uint8_t font = 0;          // PixelText: font slot, 0 = the console font
+    bool transparent = false;  // PixelText: drawn over the background, without its own
 };
 
 // Low 4 bits of the options word.

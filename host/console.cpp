@@ -208,9 +208,16 @@ void ConsoleDrawCentered(ConsoleState& cs, std::string_view text, int row, int l
             ((right - left + 1) * c.charWidth - width) / 2;
     int y = 4 + row * c.lineHeight;
     ConsoleSetAttribute(cs, attr);
-    DisplayItem item{DisplayItem::PixelText, y, std::max(x, 0), y, std::max(x, 0) + width, 1,
-                     cs.currentAttribute, std::string(text),
-                     uint8_t(font >= 1 && font <= 15 ? font : 0), true};
+    DisplayItem item;
+    item.kind = DisplayItem::PixelText;
+    item.top = item.bottom = y;
+    item.left = std::max(x, 0);
+    item.right = item.left + width;
+    item.count = 1;
+    item.attr = cs.currentAttribute;
+    item.text = std::string(text);
+    item.font = uint8_t(font >= 1 && font <= 15 ? font : 0);
+    item.transparent = true;
     c.displayList.push_back(std::move(item));
     Changed(cs);
 }
@@ -290,8 +297,8 @@ void PaintConsole(const ConsoleState& cs, const Console& c, platform::Canvas& ca
     for (const DisplayItem& d : c.displayList)
         if (d.kind == DisplayItem::PixelText) {
             // Transparent text keeps the background it is drawn over.
-            uint8_t attr = d.transparent ? uint8_t((c.fillAttribute & 0xF0) | (d.attr & 0x0F))
-                                         : d.attr;
+            uint8_t attr = d.attr;
+            if (d.transparent) attr = uint8_t((c.fillAttribute & 0xF0) | (d.attr & 0x0F));
             canvas.Text(d.top / c.lineHeight, d.left / c.charWidth, d.text, attr);
         }
     if (HasBuffer(c)) {

@@ -47,8 +47,10 @@ struct DisplayItem {
     int count = 0;
     uint8_t attr = 0;
     std::string text;  // PixelText only
-    uint8_t font = 0;          // PixelText: font slot, 0 = the console font
-    bool transparent = false;  // PixelText: drawn over the background, without its own
+    // PixelText: the font slot (0 = the console font); transparent text has no
+    // background of its own.
+    uint8_t font = 0;
+    bool transparent = false;
 };
 
 // Low 4 bits of the options word.

@@ -9,6 +9,7 @@
 #include "exec/set_switches.h"
 #include "exec/variables.h"
 #include "functions/collate.h"
+#include "functions/strings_util.h"
 #include "tests/unit/eval_support.h"
 
 namespace vel::test {
@@ -195,6 +196,21 @@ TEST(StringFunctions, ResultsStopAtTheBound) {
                  {"LEN(STUFF(REPLICATE('a', 2000), 2, 0, REPLICATE('b', 100)))", 'N', "2045"},
                  {"LEN(LPAD('a', ' ', 3000))", 'N', "2045"},
              });
+}
+
+// The utilities that no string function reaches on its own.
+TEST(TextUtilities, PadRightAndSearchWithoutCase) {
+    char buf[16] = "ab";
+    PadRight(buf, 5);
+    EXPECT_STREQ(buf, "ab   ");
+    PadRight(buf, 3);
+    EXPECT_STREQ(buf, "ab   ");
+    const char* hay =
+        "Stra\xDF"
+        "e M\xDCller";
+    EXPECT_EQ(FindTextNoCase(hay, "m\xFCl", 20), hay + 7);
+    EXPECT_EQ(FindTextNoCase(hay, "m\xFCl", 9), nullptr);  // past the first 9 bytes
+    EXPECT_EQ(FindTextNoCase(hay, "", 20), nullptr);
 }
 
 TEST(Collation, ExpandedLettersAndExactComparison) {

@@ -5,10 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "exec/errors.h"
 #include "exec/runtime.h"
 #include "exec/set_switches.h"
 #include "exec/variables.h"
 #include "functions/collate.h"
+#include "functions/function_table.h"
 #include "functions/strings_util.h"
 #include "tests/unit/eval_support.h"
 
@@ -364,6 +366,35 @@ TEST(GeneralFunctions, IifEmptyTypeAndTheFunctionsWithoutBehaviour) {
                  {"IEXPAND('a', 1)", 'L', ".F."},
                  {"FILEEDIT('a', 1, 2, 3, 4, .T.)", 'L', ".F."},
              });
+}
+
+}  // namespace
+}  // namespace vel::test
+
+namespace vel::test {
+namespace {
+
+// Memo values do not come from expression texts: the arguments are pushed here.
+TEST(GeneralFunctions, MemoArgumentsAreRefused) {
+    EvalFixture f;
+    auto errorOf = [&](std::initializer_list<Value> args, uint16_t code) {
+        f.rt.stack.Reset();
+        f.rt.err.lastError = 0;
+        for (const Value& v : args) PushValue(f.rt, v);
+        try {
+            CallBuiltin(f.rt, code);
+        } catch (const Recovery&) {
+        } catch (const RuntimeEnd&) {
+        }
+        return f.rt.err.lastError;
+    };
+    Value cond{kLogical, {}}, text{kCharacter, {}}, memo{kMemo, {}};
+    cond.i = 1;
+    text.text = "a";
+    memo.text = "notiz";
+    EXPECT_EQ(errorOf({cond, text, memo}, 59), 75);  // IIF
+    EXPECT_EQ(errorOf({memo}, 64), 76);              // EMPTY
+    EXPECT_EQ(errorOf({cond, text, text}, 59), 0);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // run-time compiler: expression text -> result type and text, or an error.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -213,6 +214,38 @@ TEST(TextUtilities, PadRightAndSearchWithoutCase) {
     EXPECT_EQ(FindTextNoCase(hay, "m\xFCl", 20), hay + 7);
     EXPECT_EQ(FindTextNoCase(hay, "m\xFCl", 9), nullptr);  // past the first 9 bytes
     EXPECT_EQ(FindTextNoCase(hay, "", 20), nullptr);
+}
+
+TEST(Collation, SortsAccentsSharpSAndTheExpandedE) {
+    // CP1252: DF = sharp s, EB = e diaeresis (sorts as "eE"), F1 = n tilde, E7 = c cedilla.
+    std::vector<std::string> words = {
+        "Stra\xDF"
+        "e",
+        "No\xEBl",
+        "garcon",
+        "Strase",
+        "Ni\xF1o",
+        "Noel",
+        "gar\xE7on",
+        "Nino",
+        "Garcon",
+        "Strasse"};
+    std::sort(words.begin(), words.end(), [](const std::string& a, const std::string& b) {
+        int count = int(std::max(a.size(), b.size())) + 1;
+        return CollateCompare(a.c_str(), b.c_str(), count, true) < 0;
+    });
+    const std::vector<std::string> expected = {"Garcon",
+                                               "garcon",
+                                               "gar\xE7on",
+                                               "Nino",
+                                               "Ni\xF1o",
+                                               "No\xEBl",
+                                               "Noel",
+                                               "Strase",
+                                               "Strasse",
+                                               "Stra\xDF"
+                                               "e"};
+    EXPECT_EQ(words, expected);
 }
 
 TEST(Collation, ExpandedLettersAndExactComparison) {

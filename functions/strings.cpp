@@ -49,7 +49,8 @@ void PushCount(Runtime& rt, size_t n) {
 char* CopyToTemp(Runtime& rt, const char* text, size_t n) {
     char* out = TakeTemp(rt);
     n = std::min(n, size_t(kMaxResult));
-    std::memcpy(out, text, n);
+    // The ring may hand back the buffer the text itself lies in.
+    std::memmove(out, text, n);
     out[n] = 0;
     return out;
 }
@@ -94,7 +95,7 @@ void FnLen(Runtime& rt) {
 
 void FnChr(Runtime& rt) {
     double d = std::trunc(PopNumberAsDouble(rt));
-    long long n = d == d ? (long long)std::fmod(d, 65536.0) : 0;
+    long long n = d == d ? static_cast<long long>(std::fmod(d, 65536.0)) : 0;
     char* out = TakeTemp(rt);
     out[0] = char(uint8_t(n & 0xFF));
     out[1] = 0;
@@ -177,7 +178,7 @@ void FnSubstr(Runtime& rt) {
     }
     // A full 2046-character piece still fits a ring buffer.
     char* out = TakeTemp(rt);
-    std::memcpy(out, from, size_t(length));
+    std::memmove(out, from, size_t(length));
     out[length] = 0;
     PushCharacter(rt, out);
 }
@@ -201,7 +202,7 @@ void FnStuff(Runtime& rt) {
 void FnMidstr(Runtime& rt) {
     long start = PopCount(rt);
     const char* s = PopCharacter(rt);
-    const char* over = PopCharacter(rt);
+    std::string over = PopCharacter(rt);
     if (start < 1 || start > kMaxResult) return PushCharacter(rt, s);
     char* out = CopyToTemp(rt, s);
     // Overwriting stays within the text: its length never changes.
@@ -232,9 +233,9 @@ void FnRat(Runtime& rt) {
 
 void FnLpad(Runtime& rt) {
     long width = std::min(PopCount(rt), long(kMaxResult));
-    const char* fill = PopCharacter(rt);
+    char fill = PopCharacter(rt)[0];
     char* out = CopyToTemp(rt, PopCharacter(rt));
-    PadLeft(out, fill[0], int(width));
+    PadLeft(out, fill, int(width));
     PushCharacter(rt, out);
 }
 
@@ -266,8 +267,8 @@ void FnCenter(Runtime& rt) {
 
 void FnReplicate(Runtime& rt) {
     long n = PopCount(rt);
-    const char* s = PopCharacter(rt);
-    size_t len = std::strlen(s);
+    std::string s = PopCharacter(rt);  // a copy: the result may take the ring buffer it lies in
+    size_t len = s.size();
     if (len == 0 || n <= 0) return PushEmpty(rt);
     char* out = TakeTemp(rt);
     size_t used = 0;
@@ -278,7 +279,7 @@ void FnReplicate(Runtime& rt) {
     } else {
         // Whole copies only, while the result stays below the bound.
         for (long k = 0; k < n && used + len < size_t(kMaxText); ++k, used += len)
-            std::memcpy(out + used, s, len);
+            std::memcpy(out + used, s.data(), len);
     }
     out[used] = 0;
     PushCharacter(rt, out);
@@ -345,24 +346,23 @@ char SoundexDigit(unsigned char c) {
 
 void FnSoundex(Runtime& rt) {
     const char* s = PopCharacter(rt);
-    char* out = TakeTemp(rt);
-    std::memcpy(out, "0000", 5);
-    if (!*s) return PushCharacter(rt, out);
+    char code[5] = "0000";
+    if (!*s) return PushCharacter(rt, CopyToTemp(rt, code));
     unsigned char prev = UpperAnsi(uint8_t(s[0]));
-    out[0] = char(prev);
+    code[0] = char(prev);
     int digits = 0;
     for (const char* p = s + 1; *p && digits < 3; ++p) {
         unsigned char c = UpperAnsi(uint8_t(*p));
         if (c == prev) continue;
         if (c == ',' || c == '.') break;
         if (char d = SoundexDigit(c)) {
-            out[1 + digits++] = d;
+            code[1 + digits++] = d;
             prev = c;
         } else if (c >= 'A' && c <= 'Z') {
             prev = c;
         }
     }
-    PushCharacter(rt, out);
+    PushCharacter(rt, CopyToTemp(rt, code));
 }
 
 void FnLike(Runtime& rt) {

@@ -39,6 +39,12 @@ class Host {
     // A SET option without a switch variable that belongs to the host (colours,
     // cursor, terminal). Returns false when the host does not handle it.
     virtual bool SetSpecial(int option, int16_t mod1, int16_t mod2, int16_t mod3) = 0;
+    // Draws text centred between two columns of a row of the current console
+    // (across the whole window when right is 0 or left of left), in a slot
+    // font (1..15, else the console font) and the say attribute, and keeps it
+    // in the display list. Hosts without a console ignore it.
+    virtual void DrawCenteredText(std::string_view /*text*/, int /*row*/, int /*left*/,
+                                  int /*right*/, int /*font*/) {}
 };
 
 }  // namespace vel

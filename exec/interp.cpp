@@ -200,8 +200,11 @@ void Concat(Runtime& rt, bool trimLeft) {
 int CompareTexts(const Runtime& rt, const char* a, const char* b) {
     if (rt.sets.Exact()) {
         size_t la = std::strlen(a), lb = std::strlen(b);
-        if (la != lb) return -1;
-        return CollateCompare(a, b, int(la), true);
+        if (la == lb) return CollateCompare(a, b, int(la), true);
+        // Texts of different lengths are never equal, and order both ways alike:
+        // over the longer length the shorter one's end sorts first.
+        int r = CollateCompare(a, b, int(std::max(la, lb)), true);
+        return r ? r : (la < lb ? -1 : 1);
     }
     return CollateCompare(a, b, int(std::strlen(b)), true);
 }

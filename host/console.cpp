@@ -194,6 +194,34 @@ void ConsoleWriteAt(ConsoleState& cs, int row, int col, std::string_view text, u
     ConsoleWrite(cs, text);
 }
 
+void ConsoleDrawCentered(ConsoleState& cs, std::string_view text, int row, int left, int right,
+                         int font, uint8_t attr) {
+    if (!cs.current) return;
+    Console& c = *cs.current;
+    // Slot fonts scale from the console cell, so a text is as wide as its cells.
+    int width = int(text.size()) * c.charWidth;
+    int x;
+    if (right <= 0 || right < left)
+        x = (4 + c.visibleColumns * c.charWidth - width) / 2;
+    else
+        x = 4 + (left - c.firstColumn) * c.charWidth +
+            ((right - left + 1) * c.charWidth - width) / 2;
+    int y = 4 + row * c.lineHeight;
+    ConsoleSetAttribute(cs, attr);
+    DisplayItem item;
+    item.kind = DisplayItem::PixelText;
+    item.top = item.bottom = y;
+    item.left = std::max(x, 0);
+    item.right = item.left + width;
+    item.count = 1;
+    item.attr = cs.currentAttribute;
+    item.text = std::string(text);
+    item.font = uint8_t(font >= 1 && font <= 15 ? font : 0);
+    item.transparent = true;
+    c.displayList.push_back(std::move(item));
+    Changed(cs);
+}
+
 void ConsoleSetCursor(ConsoleState& cs, int row, int col) {
     if (!cs.current) return;
     Console& c = *cs.current;
@@ -267,8 +295,12 @@ void PaintConsole(const ConsoleState& cs, const Console& c, platform::Canvas& ca
     canvas.Clear(c.fillAttribute);
     // Placed text lands in the cell that holds its pixel position.
     for (const DisplayItem& d : c.displayList)
-        if (d.kind == DisplayItem::PixelText)
-            canvas.Text(d.top / c.lineHeight, d.left / c.charWidth, d.text, d.attr);
+        if (d.kind == DisplayItem::PixelText) {
+            // Transparent text keeps the background it is drawn over.
+            uint8_t attr = d.attr;
+            if (d.transparent) attr = uint8_t((c.fillAttribute & 0xF0) | (d.attr & 0x0F));
+            canvas.Text(d.top / c.lineHeight, d.left / c.charWidth, d.text, attr);
+        }
     if (HasBuffer(c)) {
         int rows = std::min<int>(c.visibleRows, c.bufferRows + 1);
         int cols = std::min<int>(c.visibleColumns, c.bufferColumns - c.firstColumn);

@@ -47,6 +47,10 @@ struct DisplayItem {
     int count = 0;
     uint8_t attr = 0;
     std::string text;  // PixelText only
+    // PixelText: the font slot (0 = the console font); transparent text has no
+    // background of its own.
+    uint8_t font = 0;
+    bool transparent = false;
 };
 
 // Low 4 bits of the options word.
@@ -148,6 +152,10 @@ void ConsoleClearRegion(ConsoleState& cs, int top, int left, int bottom, int rig
 void ConsoleClearToEnd(ConsoleState& cs);
 void ConsoleSetAttribute(ConsoleState& cs, uint8_t attr);
 void ConsoleSetPixelPosition(ConsoleState& cs, int y, int x);
+// Places text centred between columns left and right of a row (the whole
+// window when right is 0 or left of left) as a display-list text in a font slot.
+void ConsoleDrawCentered(ConsoleState& cs, std::string_view text, int row, int left, int right,
+                         int font, uint8_t attr);
 // Scrolls the visible rows up by one (when at least two are visible).
 void ConsoleScrollUp(ConsoleState& cs, Console& c);
 

@@ -252,6 +252,10 @@ void RuntimeHost::OutputText(std::string_view text) {
     vel::OutputText(rt, text, console.attr.say);
 }
 
+void RuntimeHost::DrawCenteredText(std::string_view text, int row, int left, int right, int font) {
+    ConsoleDrawCentered(console, text, row, left, right, font, console.attr.say);
+}
+
 void RuntimeHost::Beep() {
     ws.Beep();
 }

@@ -76,6 +76,7 @@ class RuntimeHost : public Host {
     int MessageBox(BoxKind kind, std::string_view text, std::string_view title = {}) override;
     [[noreturn]] void EndRuntime(const char* reason, int exitStatus) override;
     bool SetSpecial(int option, int16_t mod1, int16_t mod2, int16_t mod3) override;
+    void DrawCenteredText(std::string_view text, int row, int left, int right, int font) override;
 
     // Takes one key from the keyboard messages without waiting; 0 when none.
     // Other messages met on the way are dispatched.

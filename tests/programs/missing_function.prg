@@ -2,5 +2,5 @@
 * the stack empty; the statement then fails with error 44.
 CLEAR
 ? "vorher"
-? LEN("abc")
+? GETSTRUCT(1, 2, 3)
 ? "nachher"

@@ -141,7 +141,7 @@ TEST(Texts, ConcatenationComparisonAndSearch) {
         b.Statement(SetExact(1));
         b.Statement(Say(Cat({T("Smith"), T("Sm"), {op::GenEq}})));
         b.Statement(Say(Cat({T("Sm"), T("Smith"), {op::GenLt}})));
-        b.Statement(Say(Cat({T("Smith"), T("Sm"), {op::GenLt}})));
+        b.Statement(Say(Cat({T("Smith"), T("Sm"), {op::GenLt}})));  // never both ways
         b.Statement(Say(Cat({T("AB"), T("ABC"), {op::GenEq}})));
         b.Statement(Say(Cat({T("ABC"), T("AB"), {op::GenEq}})));
         b.Statement(Say(Cat({T("bc"), T("abcd"), {op::Contains}})));
@@ -149,7 +149,7 @@ TEST(Texts, ConcatenationComparisonAndSearch) {
         b.Statement(Say(Cat({T("a"), T("B"), {op::CharGt + 1}})));  // collation, not bytes
     });
     EXPECT_EQ(o.said, (std::vector<std::string>{"9:ab  cd", "9:abcd", "6:.T.", "6:.F.", "6:.T.",
-                                                "6:.F.", "6:.T.", "6:.T.", "6:.F.", "6:.F.",
+                                                "6:.F.", "6:.T.", "6:.F.", "6:.F.", "6:.F.",
                                                 "6:.T.", "6:.F.", "6:.T."}));
 }
 

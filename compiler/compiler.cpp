@@ -56,6 +56,11 @@ void Compiler::CompileStatement(const SourceStatement& src) {
             CompileAssignment(s);
             return;
         }
+        if (word.Is(TokenClass::Macro)) {
+            s.Lex().Seek(at);
+            CompileMacroStatement(s);
+            return;
+        }
         if (!command) {
             if (word.IsEnd()) return;
             s.Fail(word.start, word.IsWord() ? fmt::format("unknown command '{}'", word.text)

@@ -145,6 +145,9 @@ using CompileRoutine = void (*)(Statement&);
 CompileRoutine FindCompileRoutine(uint16_t command);
 // Assignment: `name = expression`.
 void CompileAssignment(Statement& s);
+// A statement that begins with "&": `&name = expression` assigns to the
+// variable the text names; `&name` alone runs the text as an expression.
+void CompileMacroStatement(Statement& s);
 // Whether a command may stand between DO CASE and its first CASE.
 bool AllowedBeforeFirstCase(uint16_t command);
 

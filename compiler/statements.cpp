@@ -565,4 +565,23 @@ void CompileAssignment(Statement& s) {
     s.End();
 }
 
+void CompileMacroStatement(Statement& s) {
+    size_t at = s.Lex().Position();
+    s.Lex().Next();  // "&"
+    s.Lex().Next();
+    bool assignment = s.Peek().Is(Relation, tok::Eq) || s.Peek().Is(Operator, tok::LParen);
+    s.Lex().Seek(at);
+    if (assignment) return CompileAssignment(s);
+    // The value is dropped: the text is run for what it does (a call, say).
+    s.commandAt = s.Peek().start;
+    s.Begin();
+    s.Lex().Next();
+    VarName m = s.Name();
+    s.ExpectEnd();
+    s.Out().Variable(m);
+    s.Out().Op(op::Macro);
+    s.Out().Op(op::TextToOutput);
+    s.End();
+}
+
 }  // namespace vel

@@ -208,6 +208,11 @@ ExprType ExprParser::Add(bool minus, ExprType left, ExprType right, size_t where
 
 // --- Grammar ----------------------------------------------------------------------
 
+ExprParser::Nest::Nest(ExprParser& p, size_t where) : depth(p.depth_) {
+    if (depth >= kMaxNesting) Fail(112, where, "expression nested too deeply");
+    ++depth;
+}
+
 bool ExprParser::Accept(TokenClass cls, int value) {
     if (!Peek().Is(cls, value)) return false;
     lex_.Next();
@@ -217,6 +222,7 @@ bool ExprParser::Accept(TokenClass cls, int value) {
 ExprResult ExprParser::Expression(ExprType expected) {
     try {
         size_t where = Peek().start;
+        Nest nest(*this, where);
         ExprResult r = Disjunction();
         Require(r.type, expected, where);
         return r;
@@ -244,6 +250,7 @@ ExprResult ExprParser::Disjunction() {
 ExprResult ExprParser::Term() {
     if (!Accept(LogicalOp, tok::Not)) return Comparison();
     size_t where = Peek().start;
+    Nest nest(*this, where);
     ExprResult a = Term();
     Require(a.type, T::Logical, where);
     out_.Op(op::Not);
@@ -311,6 +318,7 @@ ExprResult ExprParser::Power() {
     if (!Accept(Operator, tok::Caret)) return a;
     Require(a.type, T::Numeric, where);
     where = Peek().start;
+    Nest nest(*this, where);
     ExprResult b = Power();
     Require(b.type, T::Numeric, where);
     out_.Op(op::Pow);
@@ -360,15 +368,15 @@ ExprResult ExprParser::Primary() {
             }
         case ShortCommand:
             if (t.value != cmd::At) break;
-            out_.Reference(NameFrom(lex_.Next()));
+            if (Accept(Macro, 0))
+                MacroReference();
+            else
+                out_.Reference(NameFrom(lex_.Next()));
             return {T::Unknown};
-        case Macro: {
-            Token name = lex_.Next();
-            if (!name.IsWord()) Fail(name.IsEnd() ? 109 : 104, name.start);
-            out_.Variable(VarName{{}, Cut(name.text)});
+        case Macro:
+            out_.Variable(MacroName());
             out_.Op(op::Macro);
             return {T::Unknown};
-        }
         case End:
         case EndOfFile: Fail(109, t.start);
         case Error:
@@ -377,6 +385,21 @@ ExprResult ExprParser::Primary() {
         default: break;
     }
     Fail(104, t.start);
+}
+
+// The variable after "&" whose text is the macro.
+VarName ExprParser::MacroName() {
+    Token name = lex_.Next();
+    if (!name.IsWord()) Fail(name.IsEnd() ? 109 : name.Is(Error) ? name.value : 104, name.start);
+    return VarName{{}, Cut(name.text)};
+}
+
+// After "&": the variable that the macro's text names, as a reference by name.
+VarName ExprParser::MacroReference() {
+    VarName m = MacroName();
+    out_.Variable(m);
+    out_.Op(op::NameToRef);
+    return m;
 }
 
 VarName ExprParser::NameFrom(const Token& first) {
@@ -411,6 +434,7 @@ void ExprParser::Subscripts() {
 
 VarName ExprParser::Reference() {
     try {
+        if (Accept(Macro, 0)) return MacroReference();
         VarName v = NameFrom(lex_.Next());
         if (Accept(Operator, tok::LParen)) Subscripts();
         out_.Reference(v);
@@ -455,14 +479,18 @@ void ExprParser::Arguments(int required, int optional, int& given) {
 
 // --- Run-time blocks ------------------------------------------------------------
 
+ExprType CompileExpression(Lexer& lexer, std::vector<uint16_t>& ops) {
+    InlineEmitter out(ops);
+    ExprParser parser(lexer, out);
+    return parser.Expression().type;
+}
+
 BlockResult CompileBlock(std::string_view text) {
     BlockResult result;
     Lexer lex(text);
     std::vector<uint16_t> ops;
-    InlineEmitter out(ops);
-    ExprParser parser(lex, out);
     try {
-        result.type = parser.Expression().type;
+        result.type = CompileExpression(lex, ops);
         const Token& rest = lex.Peek();
         if (rest.Is(Error)) Fail(rest.value, rest.start);
         if (!rest.IsEnd()) Fail(104, rest.start);

@@ -12,6 +12,7 @@
 //   signed       ["+" | "-"] primary                    a "-" before a number is its sign
 //   primary      literal | name [subscripts] | function call | "(" expression ")"
 //                | "@" name (a reference) | "&" name (macro: its value, MACRO 574)
+//                | "@" "&" name (a reference to the variable the macro names)
 //                | alias-prefix name
 //
 // Type state: every operand has a type (Character, Numeric, Logical, Date or
@@ -24,7 +25,8 @@
 //
 // Errors are thrown as CompileError with the run-time error numbers:
 // 104 unexpected token, 106 missing ")" of a call, 109 incomplete
-// expression or missing "," between required arguments, 112 too long,
+// expression or missing "," between required arguments, 112 too long (or
+// nested deeper than kMaxNesting),
 // 113 type mismatch or missing ")", 115 unterminated string, 156 lexer error.
 #pragma once
 
@@ -112,13 +114,16 @@ uint16_t RelationOp(int relation, ExprType state);
 class ExprParser {
   public:
     static constexpr size_t kRunTimeNameLimit = 23;
+    static constexpr int kMaxNesting = 64;
 
     ExprParser(Lexer& lexer, Emitter& out, size_t nameLimit = kRunTimeNameLimit)
         : lex_(lexer), out_(out), nameLimit_(nameLimit) {}
 
     // Compiles one expression; a known result type other than `expected` is error 113.
     ExprResult Expression(ExprType expected = ExprType::Unknown);
-    // A variable to store into: its subscripts, then its reference.
+    // A variable to store into: its subscripts, then its reference. After
+    // "&", the variable the macro's text names (its text, NAMETOREF); the
+    // macro variable is returned.
     VarName Reference();
     // A plain [alias->]name, nothing emitted.
     VarName Name();
@@ -145,14 +150,27 @@ class ExprParser {
     void Subscripts();
     void Arguments(int required, int optional, int& given);
     VarName NameFrom(const Token& first);
+    VarName MacroName();
+    VarName MacroReference();
     std::string Cut(std::string_view name) const;
     void Require(ExprType t, ExprType want, size_t where) const;
     const Token& Peek() { return lex_.Peek(); }
     bool Accept(TokenClass cls, int value);
 
+    // Counts the nested sub-expressions being parsed: deeper than kMaxNesting is
+    // error 112, so no text can exhaust the machine stack.
+    struct Nest {
+        Nest(ExprParser& p, size_t where);
+        ~Nest() { --depth; }
+        Nest(const Nest&) = delete;
+        Nest& operator=(const Nest&) = delete;
+        int& depth;
+    };
+
     Lexer& lex_;
     Emitter& out_;
     size_t nameLimit_;
+    int depth_ = 0;
 };
 
 // A run-time expression compiled into a self-contained code block:
@@ -167,5 +185,10 @@ struct BlockResult {
     ExprType type = ExprType::Unknown;
 };
 BlockResult CompileBlock(std::string_view text);
+
+// Compiles one expression from the lexer's position into ops, names and
+// texts inline, at most InlineEmitter::kMaxBlockOps words; the lexer stops
+// after it, so a caller can read on (a list, a clause). Throws CompileError.
+ExprType CompileExpression(Lexer& lexer, std::vector<uint16_t>& ops);
 
 }  // namespace vel

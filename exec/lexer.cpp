@@ -272,7 +272,7 @@ const Token& Lexer::Peek(unsigned tables) {
     return cache_;
 }
 
-Token Lexer::Next(unsigned tables) {
+Token Lexer::NextToken(unsigned tables) {
     Token t = Peek(tables);
     // The end of input is sticky: reading on stays there.
     if (!t.Is(TokenClass::End)) pos_ = t.end;

@@ -97,7 +97,8 @@ class Lexer {
 
     // The next token without consuming it, and the next token consumed.
     const Token& Peek(unsigned tables = kFunctionWords);
-    Token Next(unsigned tables = kFunctionWords);
+    Token NextToken(unsigned tables = kFunctionWords);
+    Token Next(unsigned tables = kFunctionWords) { return NextToken(tables); }
 
     size_t Position() const { return pos_; }
     void Seek(size_t pos);

@@ -105,6 +105,13 @@ TEST(Compile, Diagnostics) {
         {"SET MARGIN ON", "T.PRG:1:12: expected TO before 'ON'\n"},
         {"@ 1 SAY 'x'", "T.PRG:1:5: expected ',' before 'SAY'\n"},
         {"DO proc", "T.PRG:1:1: DO of a procedure is not supported yet\n"},
+        {"&m + 1", "T.PRG:1:4: unexpected '+'\n"},
+        {"& = 1", "T.PRG:1:3: unexpected '='\n"},
+        {"x = &", "T.PRG:1:6: incomplete expression\n"},
+        {"IF &c .AND. 'a'\nENDIF",
+         "T.PRG:1:13: type mismatch: Character where Logical is needed\n"},
+        {"x = {01/01/2000} + {01/01/2000}", "T.PRG:1:20: type mismatch: Date + Date\n"},
+        {"x = LEN('a') $ 'b'", "T.PRG:1:5: type mismatch: Numeric where Character is needed\n"},
         {"FOR i = 1 TO 5 STEP 'a'\nNEXT",
          "T.PRG:1:21: type mismatch: Character compared with Numeric\n"},
         // Continued lines report the physical line of the fault.
@@ -159,6 +166,13 @@ TEST(Compile, StatementForms) {
         {"x = 1.5", "PUSHREF 0 (X)  NUMCONST 4 (1.5)  MOD1 1  ASSIGN"},
         {"x = LEN(y)", "PUSHREF 0 (X)  PUSHVAR 1 (Y)  CALL 5 (LEN)  MOD1 1  ASSIGN"},
         {"x = &m", "PUSHREF 0 (X)  PUSHVAR 1 (M)  MACRO  MOD1 1  ASSIGN"},
+        // A macro as the target: the variable its text names.
+        {"&v = 1", "PUSHVAR 0 (V)  NAMEREFPOP  INT 1  MOD1 1  ASSIGN"},
+        {"STORE &m TO &v, x",
+         "PUSHVAR 1 (V)  NAMEREFPOP  PUSHREF 2 (X)  PUSHVAR 0 (M)  MACRO  MOD1 2  ASSIGN"},
+        // A macro as the whole statement: run, its value dropped.
+        {"&cmd", "PUSHVAR 0 (CMD)  MACRO  TEXTOUT"},
+        {"? LEN(@&v)", "NEWLINE  PUSHVAR 0 (V)  NAMEREFPOP  CALL 5 (LEN)  SAY"},
     };
     for (const Case& c : cases) EXPECT_EQ(Body(c.source), c.body) << c.source;
 }

@@ -95,6 +95,7 @@ TEST(ExprParser, Operands) {
         {"kunden->name", "PUSHNAME KUNDEN->NAME"},
         {"@x", "NAMEREF X"},
         {"&m + 1", "PUSHNAME M MACRO INT 1 ADD"},
+        {"@&m", "PUSHNAME M NAMEREFPOP"},
         {"abcdefghijklmnopqrstuvwxyz", "PUSHNAME ABCDEFGHIJKLMNOPQRSTUVW"},
         // A function word without "(" names a variable.
         {"time + 1", "PUSHNAME TIME INT 1 ADD"},
@@ -155,6 +156,9 @@ TEST(ExprParser, ErrorNumbers) {
         {"1 2", 104, 2},
         {"a = b = c", 104, 6},
         {"@1", 104, 1},
+        {"&", 109, 1},
+        {"&1", 104, 1},
+        {"& 'a", 115, 2},
     };
     for (const Case& c : cases) {
         BlockResult r = CompileBlock(c.text);

@@ -96,6 +96,25 @@ bool SumRule(bool minus, T a, T b, uint16_t& code, T& result) {
 
 // --- Emitters -------------------------------------------------------------------
 
+int16_t AliasArea(std::string_view alias) {
+    if (alias.size() == 1 && alias[0] >= 'A' && alias[0] <= 'Z') return int16_t(alias[0] - 'A');
+    if (alias.empty() || alias.size() > 2 || alias.find_first_not_of("0123456789") != alias.npos)
+        return -1;
+    int n = alias.size() == 1 ? alias[0] - '0' : (alias[0] - '0') * 10 + (alias[1] - '0');
+    return n >= 1 && n <= 25 ? int16_t(n - 1) : int16_t(-1);
+}
+
+namespace {
+
+std::string RunTimeName(const VarName& name) {
+    int16_t area = AliasArea(name.alias);
+    bool number = !name.alias.empty() && name.alias[0] <= '9';
+    if (area < 0 || !number) return name.Qualified();
+    return std::string(1, char('A' + area)) + "->" + name.name;
+}
+
+}  // namespace
+
 void Emitter::Put(std::span<const uint16_t> words) {
     out_->insert(out_->end(), words.begin(), words.end());
 }
@@ -151,11 +170,11 @@ void InlineEmitter::Text(std::string_view text) {
 }
 
 void InlineEmitter::Variable(const VarName& name) {
-    PutText(op::PushVarByName, name.Qualified());
+    PutText(op::PushVarByName, RunTimeName(name));
 }
 
 void InlineEmitter::Reference(const VarName& name) {
-    PutText(op::PushNameRef, name.Qualified());
+    PutText(op::PushNameRef, RunTimeName(name));
 }
 
 // --- Operator selection -----------------------------------------------------------

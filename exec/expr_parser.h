@@ -57,6 +57,10 @@ struct VarName {
     std::string Qualified() const { return alias.empty() ? name : alias + "->" + name; }
 };
 
+// The work area an alias prefix names by itself: a letter A..Z (0..25) or a
+// number 1..25 (n - 1); -1 for an alias that only the work areas can resolve.
+int16_t AliasArea(std::string_view alias);
+
 // Where compiled op-codes go. The parser emits literals and names through
 // the virtual calls, so that velc can keep them in its pool and symbol table
 // while run-time blocks carry them inline.
@@ -90,6 +94,8 @@ class Emitter {
 
 // The run-time emitter: texts, numbers and names inline (TEXT, DOUBLE,
 // PUSHNAME, NAMEREF), at most kMaxBlockOps op-code words (else error 112).
+// A number alias is written as its letter (3->X as C->X), the one form the
+// run-time name lookup has to know.
 class InlineEmitter : public Emitter {
   public:
     static constexpr size_t kMaxBlockOps = 252;  // a block is at most 255 words with its frame

@@ -398,9 +398,13 @@ ExprResult ExprParser::Primary() {
             return {T::Unknown};
         case End:
         case EndOfFile: Fail(109, t.start);
-        case Error:
+        case Error: {
+            char c = Byte(lex_.Input(), t.start);
             Fail(t.value, t.start,
-                 Byte(lex_.Input(), t.start) == '{' ? "invalid date literal" : "");
+                 c == '{'               ? "invalid date literal"
+                 : c >= '0' && c <= '9' ? "number out of range"
+                                        : "");
+        }
         default: break;
     }
     Fail(104, t.start);

@@ -1,5 +1,6 @@
 #include "exec/lexer.h"
 
+#include <cmath>
 #include <cstdlib>
 
 #include "exec/keywords.h"
@@ -90,6 +91,8 @@ Token NumberLiteral(std::string_view s, size_t start) {
     Token t = Make(Number, 0, start, i);
     t.text = std::string(s.substr(start, i - start));
     t.number = std::strtod(t.text.c_str(), nullptr);
+    // A literal beyond the doubles would reach the program as infinity.
+    if (!std::isfinite(t.number)) return LexError(156, start, i);
     t.integer = !point;
     return t;
 }

@@ -98,6 +98,7 @@ TEST(Compile, Diagnostics) {
         {"? SUBSTR('a')", "T.PRG:1:13: missing ',' between the arguments\n"},
         {"? \"open", "T.PRG:1:3: unterminated string\n"},
         {"? {02/30/1999}", "T.PRG:1:3: invalid date literal\n"},
+        {"? 1" + std::string(400, '0'), "T.PRG:1:3: number out of range\n"},
         {"x = 1 2", "T.PRG:1:7: unexpected '2'\n"},
         {"STORE 1 x", "T.PRG:1:9: expected TO before 'x'\n"},
         {"SET FOO ON", "T.PRG:1:5: unknown SET option 'FOO'\n"},

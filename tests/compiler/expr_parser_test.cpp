@@ -131,7 +131,7 @@ TEST(ExprParser, FunctionCalls) {
 
 TEST(ExprParser, ErrorNumbers) {
     struct Case {
-        std::string_view text;
+        std::string text;
         int error;
         size_t position;
     };
@@ -155,6 +155,7 @@ TEST(ExprParser, ErrorNumbers) {
         {"~", 156, 0},
         {"1 ~", 156, 2},
         {"{13/45/1999}", 156, 0},
+        {"1 + 1" + std::string(400, '0'), 156, 4},
         {")", 104, 0},
         {"1 2", 104, 2},
         {"a = b = c", 104, 6},

@@ -224,7 +224,8 @@ Token Symbol(std::string_view s, size_t i) {
         case '/': return op(tok::Slash);
         case '(': return op(tok::LParen);
         case ')': return op(tok::RParen);
-        case '\\': return op(tok::Backslash);
+        case '\\':
+        case '%': return op(tok::Backslash);  // both are the remainder
         case '^': return op(tok::Caret);
         case '$': return op(tok::Dollar);
         case ',': return op(tok::Comma);

@@ -187,6 +187,10 @@ VarName Statement::Name() {
     return Guard([&] { return parser_.Name(); });
 }
 
+ExprResult Statement::TextOperand() {
+    return Guard([&] { return parser_.TextOperand(); });
+}
+
 void Statement::Append(const std::vector<uint16_t>& words) {
     auto& code = compiler.Code().Words();
     code.insert(code.end(), words.begin(), words.end());

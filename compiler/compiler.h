@@ -102,6 +102,7 @@ class Statement {
     ExprResult Fragment(std::vector<uint16_t>& into, ExprType expected = ExprType::Unknown);
     VarName Reference();
     VarName Name();
+    ExprResult TextOperand();
     PoolEmitter& Out() { return out_; }
     ExprParser& Parser() { return parser_; }
 

@@ -486,7 +486,7 @@ void CompileSet(Statement& s) {
         case SetForm::ColorText:
             s.ExpectClause(clause::To, "TO");
             if (s.AtEnd()) break;  // SET COLOR TO: back to the saved colours
-            s.Expression(ExprType::Character);
+            s.TextOperand();
             s.Out().Op(op::TextArg1);
             s.Out().Op(op::SetMod1, uint16_t(-2));
             break;

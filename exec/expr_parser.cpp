@@ -472,6 +472,22 @@ VarName ExprParser::Name() {
     return NameFrom(lex_.Next());
 }
 
+ExprResult ExprParser::TextOperand() {
+    size_t at = lex_.Position();
+    if (Accept(Macro, 0)) {
+        VarName m = MacroName();
+        const Token& t = Peek();
+        bool continues = (t.Is(Operator) && t.value != tok::Comma && t.value != tok::RParen) ||
+                         t.Is(Relation) || t.Is(LogicalOp);
+        if (!continues) {
+            out_.Variable(m);
+            return {T::Unknown};
+        }
+        lex_.Seek(at);
+    }
+    return Expression(T::Character);
+}
+
 ExprResult ExprParser::FunctionCall(const Token& name) {
     const FunctionDescriptor& d = GetFunctionDescriptor(uint16_t(name.value));
     lex_.Next();  // "("

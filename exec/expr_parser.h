@@ -133,6 +133,10 @@ class ExprParser {
     VarName Reference();
     // A plain [alias->]name, nothing emitted.
     VarName Name();
+    // A text operand of a command (a colour, a file name, an alias): "&name"
+    // that no operator continues is the variable's text as it stands, not
+    // compiled; anything else is a Character expression.
+    ExprResult TextOperand();
     // The comparison `left relation right` of two compiled operands: checks and emits.
     void Compare(int relation, ExprType left, ExprType right, size_t where);
     // The sum of two compiled operands: checks, emits, gives the result type.

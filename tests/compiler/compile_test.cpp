@@ -163,6 +163,10 @@ TEST(Compile, StatementForms) {
         {"SET MARGIN TO 5", "INT 5  MOD1POP  INT 1  SET"},
         {"SET COLOR TO 'W/B'", "CHARCONST 2 \"W/B\"  TEXT1  MOD1 -2  INT 5  SET"},
         {"SET COLOR TO", "INT 5  SET"},
+        // A macro as a command's text operand is the variable's text itself.
+        {"SET COLOR TO &c", "PUSHVAR 0 (C)  TEXT1  MOD1 -2  INT 5  SET"},
+        {"SET COLOR TO &c + 'x'",
+         "PUSHVAR 0 (C)  MACRO  CHARCONST 4 \"x\"  CONCAT  TEXT1  MOD1 -2  INT 5  SET"},
         {"x = {12/31/1999}", "PUSHREF 0 (X)  DATE 730134 (1999-12-31)  MOD1 1  ASSIGN"},
         {"x = 1.5", "PUSHREF 0 (X)  NUMCONST 4 (1.5)  MOD1 1  ASSIGN"},
         {"x = LEN(y)", "PUSHREF 0 (X)  PUSHVAR 1 (Y)  CALL 5 (LEN)  MOD1 1  ASSIGN"},

@@ -55,9 +55,7 @@ std::vector<uint16_t> CompileOrRaise(Runtime& rt, std::string_view text) {
     return std::move(r.block);
 }
 
-void ExpandMacro(Runtime& rt) {
-    // The text may sit in the temporary ring, which the nested pass reuses.
-    std::string text = PopCharacter(rt);
+void RunExpressionText(Runtime& rt, std::string_view text) {
     if (rt.macroDepth >= kMaxMacroDepth) RaiseError(rt, 44);
     BlockResult r = CompileBlock(text);
     if (r.error) {
@@ -68,6 +66,12 @@ void ExpandMacro(Runtime& rt) {
     StatementState state(rt);
     EvaluateBlock(rt, r.block.data(), false);
     state.Restore();
+}
+
+void ExpandMacro(Runtime& rt) {
+    // The text may sit in the temporary ring, which the nested pass reuses.
+    std::string text = PopCharacter(rt);
+    RunExpressionText(rt, text);
 }
 
 }  // namespace vel

@@ -20,8 +20,12 @@ struct Runtime;
 // error of its number (104, 109, 112, 113, 115, 156).
 std::vector<uint16_t> CompileOrRaise(Runtime& rt, std::string_view text);
 
-// Op 574: pops the macro text, compiles it and runs it; its value stays on
-// the value stack. The statement's modifiers survive the nested pass.
+// Compiles an expression text and runs it once; its value is left on the
+// value stack. The running statement's modifiers survive the nested pass,
+// and what the text reads counts for the statement's width and decimals.
+void RunExpressionText(Runtime& rt, std::string_view text);
+
+// Op 574: pops the macro text and runs it as RunExpressionText does.
 void ExpandMacro(Runtime& rt);
 
 // Macros that expand macros nest at most this deep (error 44 beyond), so a

@@ -118,6 +118,15 @@ TEST(RunTimeCompiler, MacroKeepsTheStatementModifiers) {
     EXPECT_EQ(f.rt.stack.Depth(), 0);
 }
 
+TEST(RunTimeCompiler, RunExpressionTextLeavesItsValue) {
+    MacroFixture f;
+    f.Let("N", "4");
+    RunExpressionText(f.rt, "n * 2 > 7");
+    ASSERT_EQ(f.rt.stack.Depth(), 1);
+    EXPECT_EQ(PeekType(f.rt), kLogical);
+    EXPECT_EQ(PopLogical(f.rt), 1);
+}
+
 TEST(RunTimeCompiler, CompileOrRaise) {
     MacroFixture f;
     std::vector<uint16_t> block = CompileOrRaise(f.rt, "2 * 21");

@@ -388,7 +388,7 @@ ExprResult ExprParser::Primary() {
         case ShortCommand:
             if (t.value != cmd::At) break;
             if (Accept(Macro, 0))
-                MacroReference();
+                MacroReference(false);
             else
                 out_.Reference(NameFrom(lex_.Next()));
             return {T::Unknown};
@@ -417,9 +417,11 @@ VarName ExprParser::MacroName() {
     return VarName{{}, Cut(name.text)};
 }
 
-// After "&": the variable that the macro's text names, as a reference by name.
-VarName ExprParser::MacroReference() {
+// After "&": the variable that the macro's text names, as a reference by name
+// (an element's subscripts first, as for any reference).
+VarName ExprParser::MacroReference(bool subscripts) {
     VarName m = MacroName();
+    if (subscripts && Accept(Operator, tok::LParen)) Subscripts();
     out_.Variable(m);
     out_.Op(op::NameToRef);
     return m;
@@ -457,7 +459,7 @@ void ExprParser::Subscripts() {
 
 VarName ExprParser::Reference() {
     try {
-        if (Accept(Macro, 0)) return MacroReference();
+        if (Accept(Macro, 0)) return MacroReference(true);
         VarName v = NameFrom(lex_.Next());
         if (Accept(Operator, tok::LParen)) Subscripts();
         out_.Reference(v);

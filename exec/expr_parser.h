@@ -161,7 +161,7 @@ class ExprParser {
     void Arguments(int required, int optional, int& given);
     VarName NameFrom(const Token& first);
     VarName MacroName();
-    VarName MacroReference();
+    VarName MacroReference(bool subscripts);
     std::string Cut(std::string_view name) const;
     void Require(ExprType t, ExprType want, size_t where) const;
     const Token& Peek() { return lex_.Peek(); }

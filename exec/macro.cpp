@@ -10,8 +10,9 @@
 namespace vel {
 namespace {
 
-// Whether a text begins with a statement keyword: the run-time compiler only
-// knows expressions, so such a text cannot be run as a macro.
+// Whether a text that failed to compile begins with a statement keyword: the
+// run-time compiler knows expressions only, so such a text is reported as not
+// available rather than as a syntax error.
 bool BeginsWithCommand(std::string_view text) {
     Lexer lex(text);
     const Token& t = lex.Peek(kCommandWords);

@@ -89,9 +89,6 @@ TEST(RunTimeCompiler, ResultsAndErrors) {
 
 TEST(RunTimeCompiler, CommandTextsAreNamedAsNotAvailable) {
     MacroFixture f;
-    f.Let("CMD", "'QUIT'");
-    f.host.boxes.clear();
-    // QUIT compiles as a name; a command with operands does not compile.
     f.Let("CMD", "'SET EXACT ON'");
     EXPECT_EQ(f.Eval("&cmd").error, 44);
     ASSERT_FALSE(f.host.boxes.empty());

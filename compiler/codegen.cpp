@@ -39,14 +39,6 @@ void CodeBuffer::Finish() {
     words_.push_back(kEndProgram);
 }
 
-int16_t AliasArea(std::string_view alias) {
-    if (alias.size() == 1 && alias[0] >= 'A' && alias[0] <= 'Z') return int16_t(alias[0] - 'A');
-    if (alias.empty() || alias.size() > 2 || alias.find_first_not_of("0123456789") != alias.npos)
-        return -1;
-    int n = std::stoi(std::string(alias));
-    return n >= 1 && n <= 25 ? int16_t(n - 1) : int16_t(-1);
-}
-
 void PoolEmitter::Number(double value) {
     Op(op::PushNumConst, pool_.Number(value));
 }

@@ -65,7 +65,4 @@ class PoolEmitter : public Emitter {
     SymbolTable& symbols_;
 };
 
-// The work area an alias names at compile time, or -1.
-int16_t AliasArea(std::string_view alias);
-
 }  // namespace vel

@@ -56,6 +56,11 @@ void Compiler::CompileStatement(const SourceStatement& src) {
             CompileAssignment(s);
             return;
         }
+        if (word.Is(TokenClass::Macro)) {
+            s.Lex().Seek(at);
+            CompileMacroStatement(s);
+            return;
+        }
         if (!command) {
             if (word.IsEnd()) return;
             s.Fail(word.start, word.IsWord() ? fmt::format("unknown command '{}'", word.text)
@@ -180,6 +185,10 @@ VarName Statement::Reference() {
 
 VarName Statement::Name() {
     return Guard([&] { return parser_.Name(); });
+}
+
+ExprResult Statement::TextOperand() {
+    return Guard([&] { return parser_.TextOperand(); });
 }
 
 void Statement::Append(const std::vector<uint16_t>& words) {

@@ -102,6 +102,7 @@ class Statement {
     ExprResult Fragment(std::vector<uint16_t>& into, ExprType expected = ExprType::Unknown);
     VarName Reference();
     VarName Name();
+    ExprResult TextOperand();
     PoolEmitter& Out() { return out_; }
     ExprParser& Parser() { return parser_; }
 
@@ -145,6 +146,9 @@ using CompileRoutine = void (*)(Statement&);
 CompileRoutine FindCompileRoutine(uint16_t command);
 // Assignment: `name = expression`.
 void CompileAssignment(Statement& s);
+// A statement that begins with "&": `&name = expression` assigns to the
+// variable the text names; `&name` alone runs the text as an expression.
+void CompileMacroStatement(Statement& s);
 // Whether a command may stand between DO CASE and its first CASE.
 bool AllowedBeforeFirstCase(uint16_t command);
 

@@ -486,7 +486,7 @@ void CompileSet(Statement& s) {
         case SetForm::ColorText:
             s.ExpectClause(clause::To, "TO");
             if (s.AtEnd()) break;  // SET COLOR TO: back to the saved colours
-            s.Expression(ExprType::Character);
+            s.TextOperand();
             s.Out().Op(op::TextArg1);
             s.Out().Op(op::SetMod1, uint16_t(-2));
             break;
@@ -562,6 +562,25 @@ void CompileAssignment(Statement& s) {
     s.ExpectEnd();
     s.Out().Op(op::SetMod1, 1);
     s.Out().Op(op::Assign);
+    s.End();
+}
+
+void CompileMacroStatement(Statement& s) {
+    size_t at = s.Lex().Position();
+    s.Lex().Next();  // "&"
+    s.Lex().Next();
+    bool assignment = s.Peek().Is(Relation, tok::Eq) || s.Peek().Is(Operator, tok::LParen);
+    s.Lex().Seek(at);
+    if (assignment) return CompileAssignment(s);
+    // The value is dropped: the text is run for what it does (a call, say).
+    s.commandAt = s.Peek().start;
+    s.Begin();
+    s.Lex().Next();
+    VarName m = s.Name();
+    s.ExpectEnd();
+    s.Out().Variable(m);
+    s.Out().Op(op::Macro);
+    s.Out().Op(op::TextToOutput);
     s.End();
 }
 

@@ -96,6 +96,25 @@ bool SumRule(bool minus, T a, T b, uint16_t& code, T& result) {
 
 // --- Emitters -------------------------------------------------------------------
 
+int16_t AliasArea(std::string_view alias) {
+    if (alias.size() == 1 && alias[0] >= 'A' && alias[0] <= 'Z') return int16_t(alias[0] - 'A');
+    if (alias.empty() || alias.size() > 2 || alias.find_first_not_of("0123456789") != alias.npos)
+        return -1;
+    int n = alias.size() == 1 ? alias[0] - '0' : (alias[0] - '0') * 10 + (alias[1] - '0');
+    return n >= 1 && n <= 25 ? int16_t(n - 1) : int16_t(-1);
+}
+
+namespace {
+
+std::string RunTimeName(const VarName& name) {
+    int16_t area = AliasArea(name.alias);
+    bool number = !name.alias.empty() && name.alias[0] <= '9';
+    if (area < 0 || !number) return name.Qualified();
+    return std::string(1, char('A' + area)) + "->" + name.name;
+}
+
+}  // namespace
+
 void Emitter::Put(std::span<const uint16_t> words) {
     out_->insert(out_->end(), words.begin(), words.end());
 }
@@ -151,11 +170,11 @@ void InlineEmitter::Text(std::string_view text) {
 }
 
 void InlineEmitter::Variable(const VarName& name) {
-    PutText(op::PushVarByName, name.Qualified());
+    PutText(op::PushVarByName, RunTimeName(name));
 }
 
 void InlineEmitter::Reference(const VarName& name) {
-    PutText(op::PushNameRef, name.Qualified());
+    PutText(op::PushNameRef, RunTimeName(name));
 }
 
 // --- Operator selection -----------------------------------------------------------
@@ -208,6 +227,11 @@ ExprType ExprParser::Add(bool minus, ExprType left, ExprType right, size_t where
 
 // --- Grammar ----------------------------------------------------------------------
 
+ExprParser::Nest::Nest(ExprParser& p, size_t where) : depth(p.depth_) {
+    if (depth >= kMaxNesting) Fail(112, where, "expression nested too deeply");
+    ++depth;
+}
+
 bool ExprParser::Accept(TokenClass cls, int value) {
     if (!Peek().Is(cls, value)) return false;
     lex_.Next();
@@ -217,6 +241,7 @@ bool ExprParser::Accept(TokenClass cls, int value) {
 ExprResult ExprParser::Expression(ExprType expected) {
     try {
         size_t where = Peek().start;
+        Nest nest(*this, where);
         ExprResult r = Disjunction();
         Require(r.type, expected, where);
         return r;
@@ -244,6 +269,7 @@ ExprResult ExprParser::Disjunction() {
 ExprResult ExprParser::Term() {
     if (!Accept(LogicalOp, tok::Not)) return Comparison();
     size_t where = Peek().start;
+    Nest nest(*this, where);
     ExprResult a = Term();
     Require(a.type, T::Logical, where);
     out_.Op(op::Not);
@@ -311,6 +337,7 @@ ExprResult ExprParser::Power() {
     if (!Accept(Operator, tok::Caret)) return a;
     Require(a.type, T::Numeric, where);
     where = Peek().start;
+    Nest nest(*this, where);
     ExprResult b = Power();
     Require(b.type, T::Numeric, where);
     out_.Op(op::Pow);
@@ -360,23 +387,44 @@ ExprResult ExprParser::Primary() {
             }
         case ShortCommand:
             if (t.value != cmd::At) break;
-            out_.Reference(NameFrom(lex_.Next()));
+            if (Accept(Macro, 0))
+                MacroReference(false);
+            else
+                out_.Reference(NameFrom(lex_.Next()));
             return {T::Unknown};
-        case Macro: {
-            Token name = lex_.Next();
-            if (!name.IsWord()) Fail(name.IsEnd() ? 109 : 104, name.start);
-            out_.Variable(VarName{{}, Cut(name.text)});
+        case Macro:
+            out_.Variable(MacroName());
             out_.Op(op::Macro);
             return {T::Unknown};
-        }
         case End:
         case EndOfFile: Fail(109, t.start);
-        case Error:
+        case Error: {
+            char c = Byte(lex_.Input(), t.start);
             Fail(t.value, t.start,
-                 Byte(lex_.Input(), t.start) == '{' ? "invalid date literal" : "");
+                 c == '{'               ? "invalid date literal"
+                 : c >= '0' && c <= '9' ? "number out of range"
+                                        : "");
+        }
         default: break;
     }
     Fail(104, t.start);
+}
+
+// The variable after "&" whose text is the macro.
+VarName ExprParser::MacroName() {
+    Token name = lex_.Next();
+    if (!name.IsWord()) Fail(name.IsEnd() ? 109 : name.Is(Error) ? name.value : 104, name.start);
+    return VarName{{}, Cut(name.text)};
+}
+
+// After "&": the variable that the macro's text names, as a reference by name
+// (an element's subscripts first, as for any reference).
+VarName ExprParser::MacroReference(bool subscripts) {
+    VarName m = MacroName();
+    if (subscripts && Accept(Operator, tok::LParen)) Subscripts();
+    out_.Variable(m);
+    out_.Op(op::NameToRef);
+    return m;
 }
 
 VarName ExprParser::NameFrom(const Token& first) {
@@ -411,6 +459,7 @@ void ExprParser::Subscripts() {
 
 VarName ExprParser::Reference() {
     try {
+        if (Accept(Macro, 0)) return MacroReference(true);
         VarName v = NameFrom(lex_.Next());
         if (Accept(Operator, tok::LParen)) Subscripts();
         out_.Reference(v);
@@ -423,6 +472,22 @@ VarName ExprParser::Reference() {
 
 VarName ExprParser::Name() {
     return NameFrom(lex_.Next());
+}
+
+ExprResult ExprParser::TextOperand() {
+    size_t at = lex_.Position();
+    if (Accept(Macro, 0)) {
+        VarName m = MacroName();
+        const Token& t = Peek();
+        bool continues = (t.Is(Operator) && t.value != tok::Comma && t.value != tok::RParen) ||
+                         t.Is(Relation) || t.Is(LogicalOp);
+        if (!continues) {
+            out_.Variable(m);
+            return {T::Unknown};
+        }
+        lex_.Seek(at);
+    }
+    return Expression(T::Character);
 }
 
 ExprResult ExprParser::FunctionCall(const Token& name) {
@@ -455,14 +520,18 @@ void ExprParser::Arguments(int required, int optional, int& given) {
 
 // --- Run-time blocks ------------------------------------------------------------
 
+ExprType CompileExpression(Lexer& lexer, std::vector<uint16_t>& ops) {
+    InlineEmitter out(ops);
+    ExprParser parser(lexer, out);
+    return parser.Expression().type;
+}
+
 BlockResult CompileBlock(std::string_view text) {
     BlockResult result;
     Lexer lex(text);
     std::vector<uint16_t> ops;
-    InlineEmitter out(ops);
-    ExprParser parser(lex, out);
     try {
-        result.type = parser.Expression().type;
+        result.type = CompileExpression(lex, ops);
         const Token& rest = lex.Peek();
         if (rest.Is(Error)) Fail(rest.value, rest.start);
         if (!rest.IsEnd()) Fail(104, rest.start);

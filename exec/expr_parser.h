@@ -12,6 +12,7 @@
 //   signed       ["+" | "-"] primary                    a "-" before a number is its sign
 //   primary      literal | name [subscripts] | function call | "(" expression ")"
 //                | "@" name (a reference) | "&" name (macro: its value, MACRO 574)
+//                | "@" "&" name (a reference to the variable the macro names)
 //                | alias-prefix name
 //
 // Type state: every operand has a type (Character, Numeric, Logical, Date or
@@ -24,7 +25,8 @@
 //
 // Errors are thrown as CompileError with the run-time error numbers:
 // 104 unexpected token, 106 missing ")" of a call, 109 incomplete
-// expression or missing "," between required arguments, 112 too long,
+// expression or missing "," between required arguments, 112 too long (or
+// nested deeper than kMaxNesting),
 // 113 type mismatch or missing ")", 115 unterminated string, 156 lexer error.
 #pragma once
 
@@ -54,6 +56,10 @@ struct VarName {
     std::string name;
     std::string Qualified() const { return alias.empty() ? name : alias + "->" + name; }
 };
+
+// The work area an alias prefix names by itself: a letter A..Z (0..25) or a
+// number 1..25 (n - 1); -1 for an alias that only the work areas can resolve.
+int16_t AliasArea(std::string_view alias);
 
 // Where compiled op-codes go. The parser emits literals and names through
 // the virtual calls, so that velc can keep them in its pool and symbol table
@@ -88,6 +94,8 @@ class Emitter {
 
 // The run-time emitter: texts, numbers and names inline (TEXT, DOUBLE,
 // PUSHNAME, NAMEREF), at most kMaxBlockOps op-code words (else error 112).
+// A number alias is written as its letter (3->X as C->X), the one form the
+// run-time name lookup has to know.
 class InlineEmitter : public Emitter {
   public:
     static constexpr size_t kMaxBlockOps = 252;  // a block is at most 255 words with its frame
@@ -112,16 +120,23 @@ uint16_t RelationOp(int relation, ExprType state);
 class ExprParser {
   public:
     static constexpr size_t kRunTimeNameLimit = 23;
+    static constexpr int kMaxNesting = 64;
 
     ExprParser(Lexer& lexer, Emitter& out, size_t nameLimit = kRunTimeNameLimit)
         : lex_(lexer), out_(out), nameLimit_(nameLimit) {}
 
     // Compiles one expression; a known result type other than `expected` is error 113.
     ExprResult Expression(ExprType expected = ExprType::Unknown);
-    // A variable to store into: its subscripts, then its reference.
+    // A variable to store into: its subscripts, then its reference. After
+    // "&", the variable the macro's text names (its text, NAMETOREF); the
+    // macro variable is returned.
     VarName Reference();
     // A plain [alias->]name, nothing emitted.
     VarName Name();
+    // A text operand of a command (a colour, a file name, an alias): "&name"
+    // that no operator continues is the variable's text as it stands, not
+    // compiled; anything else is a Character expression.
+    ExprResult TextOperand();
     // The comparison `left relation right` of two compiled operands: checks and emits.
     void Compare(int relation, ExprType left, ExprType right, size_t where);
     // The sum of two compiled operands: checks, emits, gives the result type.
@@ -145,14 +160,27 @@ class ExprParser {
     void Subscripts();
     void Arguments(int required, int optional, int& given);
     VarName NameFrom(const Token& first);
+    VarName MacroName();
+    VarName MacroReference(bool subscripts);
     std::string Cut(std::string_view name) const;
     void Require(ExprType t, ExprType want, size_t where) const;
     const Token& Peek() { return lex_.Peek(); }
     bool Accept(TokenClass cls, int value);
 
+    // Counts the nested sub-expressions being parsed: deeper than kMaxNesting is
+    // error 112, so no text can exhaust the machine stack.
+    struct Nest {
+        Nest(ExprParser& p, size_t where);
+        ~Nest() { --depth; }
+        Nest(const Nest&) = delete;
+        Nest& operator=(const Nest&) = delete;
+        int& depth;
+    };
+
     Lexer& lex_;
     Emitter& out_;
     size_t nameLimit_;
+    int depth_ = 0;
 };
 
 // A run-time expression compiled into a self-contained code block:
@@ -167,5 +195,10 @@ struct BlockResult {
     ExprType type = ExprType::Unknown;
 };
 BlockResult CompileBlock(std::string_view text);
+
+// Compiles one expression from the lexer's position into ops, names and
+// texts inline, at most InlineEmitter::kMaxBlockOps words; the lexer stops
+// after it, so a caller can read on (a list, a clause). Throws CompileError.
+ExprType CompileExpression(Lexer& lexer, std::vector<uint16_t>& ops);
 
 }  // namespace vel

@@ -12,6 +12,7 @@
 #include "exec/errors.h"
 #include "exec/interp_internal.h"
 #include "exec/loader.h"
+#include "exec/macro.h"
 #include "exec/opcodes.h"
 #include "exec/procedures.h"
 #include "exec/runtime.h"
@@ -426,7 +427,7 @@ bool ExtendedClause(Runtime& rt, uint16_t code, Cursor& c) {
             }
             return true;
         }
-        case op::Macro: RaiseNotAvailable(rt, "Makro (&)");
+        case op::Macro: ExpandMacro(rt); return true;
         case op::PrepareVarList: RaiseNotAvailable(rt, "Variablenliste");
         default: Malformed(rt);
     }

@@ -1,5 +1,6 @@
 #include "exec/lexer.h"
 
+#include <cmath>
 #include <cstdlib>
 
 #include "exec/keywords.h"
@@ -90,6 +91,8 @@ Token NumberLiteral(std::string_view s, size_t start) {
     Token t = Make(Number, 0, start, i);
     t.text = std::string(s.substr(start, i - start));
     t.number = std::strtod(t.text.c_str(), nullptr);
+    // A literal beyond the doubles would reach the program as infinity.
+    if (!std::isfinite(t.number)) return LexError(156, start, i);
     t.integer = !point;
     return t;
 }
@@ -221,7 +224,8 @@ Token Symbol(std::string_view s, size_t i) {
         case '/': return op(tok::Slash);
         case '(': return op(tok::LParen);
         case ')': return op(tok::RParen);
-        case '\\': return op(tok::Backslash);
+        case '\\':
+        case '%': return op(tok::Backslash);  // both are the remainder
         case '^': return op(tok::Caret);
         case '$': return op(tok::Dollar);
         case ',': return op(tok::Comma);
@@ -272,7 +276,7 @@ const Token& Lexer::Peek(unsigned tables) {
     return cache_;
 }
 
-Token Lexer::Next(unsigned tables) {
+Token Lexer::NextToken(unsigned tables) {
     Token t = Peek(tables);
     // The end of input is sticky: reading on stays there.
     if (!t.Is(TokenClass::End)) pos_ = t.end;

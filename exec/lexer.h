@@ -5,7 +5,7 @@
 //   0   string literal in "...", '...' or [...]           value: its length
 //   1   number                                            number, integer
 //   2   logical constant .T. .Y. (1), .F. .N. (0), TRUE, FALSE
-//   3   "+" 0, "-" 1, "*" 2, "/" 3, "(" 4, ")" 5, "\" 6, "^" or "**" 7, "$" 8, "," 9
+//   3   "+" 0, "-" 1, "*" 2, "/" 3, "(" 4, ")" 5, "\" or "%" 6, "^" or "**" 7, "$" 8, "," 9
 //   4   relation ">" 0, "<" 1, "=" 2, "#" or "<>" 3, ">=" 4, "<=" 5, IN 6
 //   5   .AND. 0, .OR. 1, .NOT. 2 (also AND, OR, NOT)
 //   7   identifier (upper case)
@@ -97,7 +97,8 @@ class Lexer {
 
     // The next token without consuming it, and the next token consumed.
     const Token& Peek(unsigned tables = kFunctionWords);
-    Token Next(unsigned tables = kFunctionWords);
+    Token NextToken(unsigned tables = kFunctionWords);
+    Token Next(unsigned tables = kFunctionWords) { return NextToken(tables); }
 
     size_t Position() const { return pos_; }
     void Seek(size_t pos);

@@ -117,6 +117,7 @@ struct Runtime {
     char outputBuffer[kMaxText + 2] = {};
     // Holder filled by EvaluateBlock when the caller wants the value.
     Value blockResult{};
+    int macroDepth = 0;  // macros being expanded (exec/macro.h)
 
     // RANDOM(): the 16-bit seed it steps, and the generator's state (1 until seeded).
     uint16_t randomSeed = 0;

@@ -81,6 +81,16 @@ TEST_F(VelcCli, ErrorsWriteNoFile) {
     EXPECT_FALSE(Exists("missing.VLO"));
 }
 
+TEST_F(VelcCli, TypeMismatchesAreDiagnosticsWithLineAndColumn) {
+    // Function results are typed by their descriptors; a macro's type is open.
+    Write("types.prg", "n = &m + 1\nx = LEN('a') + 'b'\nIF &c .AND. 1\nENDIF\n");
+    EXPECT_EQ(Velc("types.prg"), 1);
+    EXPECT_EQ(Read("stderr.txt"),
+              "types.prg:2:16: type mismatch: Numeric + Character\n"
+              "types.prg:3:13: type mismatch: Numeric where Logical is needed\n");
+    EXPECT_FALSE(Exists("types.VLO"));
+}
+
 TEST_F(VelcCli, Utf8SourcesAreStoredAsCp1252) {
     Write("u.prg",
           "? \"Gr\xC3\xBC\xC3\x9F"

@@ -98,6 +98,7 @@ TEST(Compile, Diagnostics) {
         {"? SUBSTR('a')", "T.PRG:1:13: missing ',' between the arguments\n"},
         {"? \"open", "T.PRG:1:3: unterminated string\n"},
         {"? {02/30/1999}", "T.PRG:1:3: invalid date literal\n"},
+        {"? 1" + std::string(400, '0'), "T.PRG:1:3: number out of range\n"},
         {"x = 1 2", "T.PRG:1:7: unexpected '2'\n"},
         {"STORE 1 x", "T.PRG:1:9: expected TO before 'x'\n"},
         {"SET FOO ON", "T.PRG:1:5: unknown SET option 'FOO'\n"},
@@ -105,6 +106,13 @@ TEST(Compile, Diagnostics) {
         {"SET MARGIN ON", "T.PRG:1:12: expected TO before 'ON'\n"},
         {"@ 1 SAY 'x'", "T.PRG:1:5: expected ',' before 'SAY'\n"},
         {"DO proc", "T.PRG:1:1: DO of a procedure is not supported yet\n"},
+        {"&m + 1", "T.PRG:1:4: unexpected '+'\n"},
+        {"& = 1", "T.PRG:1:3: unexpected '='\n"},
+        {"x = &", "T.PRG:1:6: incomplete expression\n"},
+        {"IF &c .AND. 'a'\nENDIF",
+         "T.PRG:1:13: type mismatch: Character where Logical is needed\n"},
+        {"x = {01/01/2000} + {01/01/2000}", "T.PRG:1:20: type mismatch: Date + Date\n"},
+        {"x = LEN('a') $ 'b'", "T.PRG:1:5: type mismatch: Numeric where Character is needed\n"},
         {"FOR i = 1 TO 5 STEP 'a'\nNEXT",
          "T.PRG:1:21: type mismatch: Character compared with Numeric\n"},
         // Continued lines report the physical line of the fault.
@@ -157,10 +165,22 @@ TEST(Compile, StatementForms) {
         {"SET MARGIN TO 5", "INT 5  MOD1POP  INT 1  SET"},
         {"SET COLOR TO 'W/B'", "CHARCONST 2 \"W/B\"  TEXT1  MOD1 -2  INT 5  SET"},
         {"SET COLOR TO", "INT 5  SET"},
+        // A macro as a command's text operand is the variable's text itself.
+        {"SET COLOR TO &c", "PUSHVAR 0 (C)  TEXT1  MOD1 -2  INT 5  SET"},
+        {"SET COLOR TO &c + 'x'",
+         "PUSHVAR 0 (C)  MACRO  CHARCONST 4 \"x\"  CONCAT  TEXT1  MOD1 -2  INT 5  SET"},
         {"x = {12/31/1999}", "PUSHREF 0 (X)  DATE 730134 (1999-12-31)  MOD1 1  ASSIGN"},
         {"x = 1.5", "PUSHREF 0 (X)  NUMCONST 4 (1.5)  MOD1 1  ASSIGN"},
         {"x = LEN(y)", "PUSHREF 0 (X)  PUSHVAR 1 (Y)  CALL 5 (LEN)  MOD1 1  ASSIGN"},
         {"x = &m", "PUSHREF 0 (X)  PUSHVAR 1 (M)  MACRO  MOD1 1  ASSIGN"},
+        // A macro as the target: the variable its text names.
+        {"&v = 1", "PUSHVAR 0 (V)  NAMEREFPOP  INT 1  MOD1 1  ASSIGN"},
+        {"&v(2) = 1", "INT 2  PUSHVAR 0 (V)  NAMEREFPOP  INT 1  MOD1 1  ASSIGN"},
+        {"STORE &m TO &v, x",
+         "PUSHVAR 1 (V)  NAMEREFPOP  PUSHREF 2 (X)  PUSHVAR 0 (M)  MACRO  MOD1 2  ASSIGN"},
+        // A macro as the whole statement: run, its value dropped.
+        {"&cmd", "PUSHVAR 0 (CMD)  MACRO  TEXTOUT"},
+        {"? LEN(@&v)", "NEWLINE  PUSHVAR 0 (V)  NAMEREFPOP  CALL 5 (LEN)  SAY"},
     };
     for (const Case& c : cases) EXPECT_EQ(Body(c.source), c.body) << c.source;
 }

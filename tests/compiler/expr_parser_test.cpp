@@ -93,8 +93,12 @@ TEST(ExprParser, Operands) {
         {"{}", "DATE 0"},
         {"arr(i, 2)", "PUSHNAME I INT 2 PUSHNAME ARR"},
         {"kunden->name", "PUSHNAME KUNDEN->NAME"},
+        {"3->name + b->name", "PUSHNAME C->NAME PUSHNAME B->NAME GADD"},
+        {"@25->x", "NAMEREF Y->X"},
+        {"26->x", "PUSHNAME 26->X"},
         {"@x", "NAMEREF X"},
         {"&m + 1", "PUSHNAME M MACRO INT 1 ADD"},
+        {"@&m", "PUSHNAME M NAMEREFPOP"},
         {"abcdefghijklmnopqrstuvwxyz", "PUSHNAME ABCDEFGHIJKLMNOPQRSTUVW"},
         // A function word without "(" names a variable.
         {"time + 1", "PUSHNAME TIME INT 1 ADD"},
@@ -127,7 +131,7 @@ TEST(ExprParser, FunctionCalls) {
 
 TEST(ExprParser, ErrorNumbers) {
     struct Case {
-        std::string_view text;
+        std::string text;
         int error;
         size_t position;
     };
@@ -151,10 +155,14 @@ TEST(ExprParser, ErrorNumbers) {
         {"~", 156, 0},
         {"1 ~", 156, 2},
         {"{13/45/1999}", 156, 0},
+        {"1 + 1" + std::string(400, '0'), 156, 4},
         {")", 104, 0},
         {"1 2", 104, 2},
         {"a = b = c", 104, 6},
         {"@1", 104, 1},
+        {"&", 109, 1},
+        {"&1", 104, 1},
+        {"& 'a", 115, 2},
     };
     for (const Case& c : cases) {
         BlockResult r = CompileBlock(c.text);

@@ -47,6 +47,7 @@ TEST(Lexer, TokenClassesAndValues) {
         {"(", Operator, tok::LParen},
         {")", Operator, tok::RParen},
         {"\\", Operator, tok::Backslash},
+        {"%", Operator, tok::Backslash},
         {"^", Operator, tok::Caret},
         {"**", Operator, tok::Caret},
         {"$", Operator, tok::Dollar},

@@ -1,0 +1,78 @@
+#include "exec/macro.h"
+
+#include <string>
+
+#include "exec/errors.h"
+#include "exec/expr_parser.h"
+#include "exec/keywords.h"
+#include "exec/runtime.h"
+
+namespace vel {
+namespace {
+
+// Whether a text that failed to compile begins with a statement keyword: the
+// run-time compiler knows expressions only, so such a text is reported as not
+// available rather than as a syntax error.
+bool BeginsWithCommand(std::string_view text) {
+    Lexer lex(text);
+    const Token& t = lex.Peek(kCommandWords);
+    return t.Is(TokenClass::Command) || (t.Is(TokenClass::ShortCommand) && t.value != cmd::At);
+}
+
+// The statement state a nested pass resets, kept around a macro so that a
+// macro inside a statement leaves the statement as it found it; the width
+// and decimals of what the macro read still count for the statement.
+struct StatementState {
+    explicit StatementState(Runtime& rt)
+        : reg(rt.reg),
+          mod1(reg.mod1),
+          mod2(reg.mod2),
+          width(reg.widthTracker),
+          decimals(reg.decimalsTracker) {}
+    void Restore() {
+        reg.mod1 = mod1;
+        reg.mod2 = mod2;
+        if (width > reg.widthTracker) reg.widthTracker = width;
+        if (decimals > reg.decimalsTracker) reg.decimalsTracker = decimals;
+    }
+    Registers& reg;
+    int16_t mod1, mod2, width, decimals;
+};
+
+// Counts the macros being expanded; unwinding an error counts down as well.
+struct DepthGuard {
+    explicit DepthGuard(int& d) : depth(d) { ++depth; }
+    ~DepthGuard() { --depth; }
+    DepthGuard(const DepthGuard&) = delete;
+    DepthGuard& operator=(const DepthGuard&) = delete;
+    int& depth;
+};
+
+}  // namespace
+
+std::vector<uint16_t> CompileOrRaise(Runtime& rt, std::string_view text) {
+    BlockResult r = CompileBlock(text);
+    if (r.error) RaiseError(rt, r.error);
+    return std::move(r.block);
+}
+
+void RunExpressionText(Runtime& rt, std::string_view text) {
+    if (rt.macroDepth >= kMaxMacroDepth) RaiseError(rt, 44);
+    BlockResult r = CompileBlock(text);
+    if (r.error) {
+        if (BeginsWithCommand(text)) RaiseNotAvailable(rt, "Befehl als Makro");
+        RaiseError(rt, r.error);
+    }
+    DepthGuard depth(rt.macroDepth);
+    StatementState state(rt);
+    EvaluateBlock(rt, r.block.data(), false);
+    state.Restore();
+}
+
+void ExpandMacro(Runtime& rt) {
+    // The text may sit in the temporary ring, which the nested pass reuses.
+    std::string text = PopCharacter(rt);
+    RunExpressionText(rt, text);
+}
+
+}  // namespace vel

@@ -315,16 +315,16 @@ int DisplayMemory(Runtime& rt) {
 }  // namespace
 
 void RegisterMemoryStatements(StatementTable& table) {
-    table.Register(73, ReleaseAll);
-    table.Register(94, Dec);
-    table.Register(95, Inc);
-    table.Register(100, RestoreFrom);
-    table.Register(102, Save);
-    table.Register(118, ReleaseNamed);
-    table.Register(121, Public);
-    table.Register(122, Private);
-    table.Register(170, DeclareArray);
-    table.Register(177, DisplayMemory);
+    table.Register(op::ReleaseAll, ReleaseAll);
+    table.Register(op::Dec, Dec);
+    table.Register(op::Inc, Inc);
+    table.Register(op::RestoreFrom, RestoreFrom);
+    table.Register(op::SaveTo, Save);
+    table.Register(op::ReleaseList, ReleaseNamed);
+    table.Register(op::Public, Public);
+    table.Register(op::Private, Private);
+    table.Register(op::Declare, DeclareArray);
+    table.Register(op::DisplayMemory, DisplayMemory);
 }
 
 }  // namespace vel

@@ -1,5 +1,6 @@
 #include "exec/variables.h"
 
+#include <strings.h>
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -84,10 +85,17 @@ void VariableArea::Allocate(int capacity, int textSize) {
     textUsed_ = 0;
 }
 
-Descriptor* VariableArea::Find(std::string_view name, int owner) const {
+Descriptor* VariableArea::Find(std::string_view name, int owner, const Program* program) const {
     char key[11] = {};
     for (size_t i = 0; i < name.size() && i < kNameLength; ++i)
         key[i] = char(std::toupper(static_cast<unsigned char>(name[i])));
+    auto visible = [&](const Descriptor* d) {
+        if (owner < 0 || d->owner == -1 || d->owner == owner) return true;
+        if (!program || d->owner < 0 || d->owner >= program->symbolCount) return false;
+        const char* other = program->symbols[size_t(d->owner)].name;
+        return other && strncasecmp(other, key, kNameLength) == 0 &&
+               strnlen(other, kNameLength + 1) == strnlen(key, kNameLength + 1);
+    };
     // Duplicates (PRIVATE shadows) are inserted to the right: the last match is the newest.
     Descriptor* found = nullptr;
     for (Descriptor* n = root_; n;) {
@@ -95,7 +103,7 @@ Descriptor* VariableArea::Find(std::string_view name, int owner) const {
         if (c < 0) {
             n = n->left;
         } else {
-            if (c == 0 && (owner < 0 || n->owner == -1 || n->owner == owner)) found = n;
+            if (c == 0 && visible(n)) found = n;
             n = n->right;
         }
     }
@@ -419,7 +427,7 @@ Descriptor* ResolveSymbol(Runtime& rt, SymbolEntry& sym, int index) {
     }
     // Area -1: the current work area's fields come first once tables exist.
     if (area != -1 && area != kMemVarArea) return nullptr;
-    Descriptor* d = rt.vars.Find(sym.name, index);
+    Descriptor* d = rt.vars.Find(sym.name, index, rt.program.get());
     if (!d) return nullptr;
     sym.desc = d;
     if (sym.flags & 0x80) sym.area = kMemVarArea;

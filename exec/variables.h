@@ -44,6 +44,7 @@
 
 namespace vel {
 
+struct Program;
 struct Runtime;
 struct SymbolEntry;
 struct Value;
@@ -96,8 +97,9 @@ class VariableArea {
     Descriptor& Slot(int i) { return slots_[i]; }
 
     // Name lookup in the tree; with owner >= 0 only descriptors whose owner is
-    // -1 or equals it are found.
-    Descriptor* Find(std::string_view name, int owner = -1) const;
+    // -1 or equals it are found, or (given the program) whose owner is another
+    // symbol of the same name in it (X and M->X are two symbols of one variable).
+    Descriptor* Find(std::string_view name, int owner = -1, const Program* program = nullptr) const;
     // A new "Not Init" descriptor (compacting released slots when full; error 114).
     Descriptor* Create(Runtime& rt, std::string_view name, int16_t owner);
     // Changes the type; a Character that grows gets new room in the text store.

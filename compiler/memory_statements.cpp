@@ -115,7 +115,7 @@ int Dimensions(Statement& s) {
     if (t.Is(String) && s.source.text[t.start] == '[') {
         s.Lex().Next();
         size_t base = t.start + 1;
-        Lexer inner(s.source.text.substr(base, t.end - t.start - 2));
+        Lexer inner(std::string_view(s.source.text).substr(base, t.end - t.start - 2));
         int n = dims(inner, base);
         if (!inner.Peek().IsEnd()) s.Fail(base + inner.Peek().start, "expected ']'");
         return n;

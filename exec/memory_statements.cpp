@@ -125,7 +125,7 @@ void Step(Runtime& rt, int delta) {
         if (!d) {
             const SymbolEntry* sym =
                 ref.type == kVarIndexRef ? &ReferencedSymbol(rt, ref) : nullptr;
-            RaiseVariableError(rt, sym, nullptr, r.lastStatementOp, 2);
+            RaiseVariableError(rt, sym, nullptr, 15, 2);
         }
         if (d->area != kMemVarArea) RaiseNotAvailable(rt, "Zuweisung an ein Feld");
         Value v{};

@@ -132,6 +132,38 @@ TEST(MemoryVariables, PrivateShadowsUntilReleased) {
     EXPECT_EQ(f.Said(), "9:inner|9:outer");
 }
 
+// Operand forms velc does not write: DECLARE that leaves an array alone, and
+// PUBLIC of a name reference.
+TEST(MemoryVariables, HandlerOperands) {
+    struct Case {
+        bool keepArray;
+        std::vector<uint16_t> declare;
+        int error;
+    };
+    const uint16_t a = 0;
+    const Case cases[] = {
+        {true, {op::PushRef, a, op::PushInt, 9, op::SetMod1, 1, op::SetMod2, 1, op::Declare}, 0},
+        {false, {op::PushRef, a, op::PushInt, 9, op::SetMod1, 1, op::Declare}, 144},
+        {false, {op::PushNameRef, 'X', op::PushInt, 1, op::Public}, 139},
+    };
+    for (const Case& c : cases) {
+        MemFixture f;
+        OverlayBuilder b;
+        b.Symbol("A");
+        b.Statement({op::PushRef, a, op::PushInt, 3, op::SetMod1, 1, op::Declare});
+        b.Statement({op::PushInt, 1, op::PushRef, a, op::PushInt, 5, op::SetMod1, 1, op::Assign});
+        b.Statement(c.declare);
+        b.Statement({op::PushInt, 1, op::PushVar, a, op::Say});
+        b.End();
+        f.Run(b);
+        EXPECT_EQ(f.rt.err.lastError, c.error);
+        EXPECT_EQ(f.Said(), c.error ? "" : "5:5");
+        if (c.keepArray) {
+            EXPECT_EQ(f.Variables(), (std::vector<std::string>{"A:13:3:0"}));
+        }
+    }
+}
+
 // --- The area: slots, compaction, the text store ------------------------------------
 
 TEST(MemoryVariables, FullAreaReusesReleasedSlotsThenFails) {

@@ -28,9 +28,9 @@ std::string BareWord(Statement& s, std::string_view what) {
     return std::string(text.substr(from, to - from));
 }
 
-// A file name: "(expression)", a quoted string or a bare word.
+// A file name: "(expression)", a macro, a quoted string or a bare word.
 void FileName(Statement& s, uint16_t clauseOp) {
-    if (s.Peek().Is(Operator, tok::LParen))
+    if (s.Peek().Is(Operator, tok::LParen) || s.Peek().Is(Macro))
         s.Expression(ExprType::Character);
     else
         s.Out().Text(BareWord(s, "a file name"));

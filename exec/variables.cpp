@@ -159,6 +159,7 @@ void VariableArea::Compact(Runtime& rt) {
         remapMark(rt.overlays[i].variableMark);
     rt.reg.target = remap(rt.reg.target);
     for (Descriptor*& d : rt.reg.varList) d = remap(d);
+    for (Descriptor*& d : rt.reg.fieldList) d = remap(d);
     for (int i = 0; i < to; ++i)
         if (slots_[size_t(i)].type == kPointer)
             slots_[size_t(i)].data = remap(static_cast<Descriptor*>(slots_[size_t(i)].data));

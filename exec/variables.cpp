@@ -296,6 +296,7 @@ void VariableArea::Release(Runtime& rt, Descriptor* d) {
     d->name[0] = 0;
     d->type = kNotInit;
     d->data = nullptr;
+    RebuildTree();  // a nameless node would misdirect searches through it
 }
 
 void VariableArea::Settle() {

@@ -113,7 +113,8 @@ class VariableArea {
     // the skeleton.
     void ReleaseFrom(Runtime& rt, int mark, bool releasePublic, Filter filter = Filter::All,
                      const char* skeleton = nullptr);
-    // Releases one descriptor; Settle() afterwards puts the area in order.
+    // Releases one descriptor (the tree stays whole); Settle() afterwards
+    // pulls the count back.
     void Release(Runtime& rt, Descriptor* d);
     // Pulls the count back over released slots at the end, resets the store
     // when nothing is left, and relinks the tree.

@@ -210,6 +210,29 @@ TEST(MemoryVariables, TextStore) {
     }
 }
 
+// Pointers (parameters by reference) to a variable and to an element.
+TEST(MemoryVariables, PointersAndRelease) {
+    MemFixture f;
+    ASSERT_EQ(f.RunSource("x = 1\nDECLARE a[2]"), 0);
+    Descriptor* x = FindByName(f.rt, "X");
+    Descriptor* a = FindByName(f.rt, "A");
+    Descriptor* p = f.rt.vars.Create(f.rt, "P", -1);
+    p->type = kPointer;
+    p->data = x;
+    Descriptor* q = f.rt.vars.Create(f.rt, "Q", -1);
+    q->type = kPointer;
+    q->data = static_cast<Descriptor*>(a->data) + 1;
+    f.output.clear();
+    // (Each program lists X and A first: variables are bound to symbol indexes.)
+    EXPECT_EQ(f.RunSource("IF .F.\nx = 0\na = 0\nENDIF\np = 5\nq = 'e'\n?? x, a(2)"), 0);
+    EXPECT_EQ(f.Said(), "5:5|9:e");
+    EXPECT_EQ(f.RunSource("RELEASE q"), 99);
+    // Releasing a target leaves no Pointer at freed memory.
+    EXPECT_EQ(f.RunSource("RELEASE x, a"), 0);
+    EXPECT_EQ(p->type, kNotInit);
+    EXPECT_EQ(q->type, kNotInit);
+}
+
 TEST(MemoryVariables, FindByNameTakesTheAliasPrefix) {
     MemFixture f;
     ASSERT_EQ(f.RunSource("longvariablename = 1"), 0);

@@ -95,42 +95,12 @@ void CompileRelease(Statement& s) {
     s.End();
 }
 
-// The dimensions of name[rows] / name[rows, columns] (or in parentheses).
-// The lexer reads "[...]" as a string, so its text is parsed on its own.
-int Dimensions(Statement& s) {
-    auto dims = [&](Lexer& lex, size_t base) {
-        ExprParser parser(lex, s.Out(), kVelcNameLimit);
-        try {
-            parser.Expression(ExprType::Numeric);
-            if (!lex.Peek().Is(Operator, tok::Comma)) return 1;
-            lex.Next();
-            parser.Expression(ExprType::Numeric);
-            return 2;
-        } catch (CompileError& e) {
-            if (e.position != std::string_view::npos) e.position += base;
-            s.Fail(e);
-        }
-    };
-    const Token t = s.Peek();
-    if (t.Is(String) && s.source.text[t.start] == '[') {
-        s.Lex().Next();
-        size_t base = t.start + 1;
-        Lexer inner(std::string_view(s.source.text).substr(base, t.end - t.start - 2));
-        int n = dims(inner, base);
-        if (!inner.Peek().IsEnd()) s.Fail(base + inner.Peek().start, "expected ']'");
-        return n;
-    }
-    if (!s.Accept(Operator, tok::LParen)) s.Missing("'[' with the dimensions");
-    int n = dims(s.Lex(), 0);
-    s.Expect(Operator, tok::RParen, "')'");
-    return n;
-}
-
 void CompileDeclare(Statement& s) {
     do {
         s.Begin();
         s.Out().Reference(s.Name());
-        int n = Dimensions(s);
+        int n = s.Guard([&] { return s.Parser().Subscripts(); });
+        if (!n) s.Missing("'[' with the dimensions");
         s.Out().Op(op::SetMod1, uint16_t(n));
         s.Out().Op(op::Declare);
         s.End();

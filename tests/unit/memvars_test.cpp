@@ -341,6 +341,7 @@ TEST(MemoryVariables, RestoreOfABadFileChangesNothing) {
     }
     MemFixture f;
     EXPECT_EQ(f.RunSource("RESTORE FROM nosuch"), 79);
+    EXPECT_EQ(f.RunSource("x = 1\nSAVE TO /no-such-directory/v"), 86);
 }
 
 // --- DISPLAY MEMORY -------------------------------------------------------------------

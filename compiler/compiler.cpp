@@ -50,7 +50,9 @@ void Compiler::CompileStatement(const SourceStatement& src) {
         bool assignment =
             word.Is(TokenClass::AliasPrefix) ||
             (word.IsWord() && second.Is(TokenClass::Relation, tok::Eq)) ||
-            (word.IsWord() && !command && second.Is(TokenClass::Operator, tok::LParen));
+            (word.IsWord() && !command && second.Is(TokenClass::Operator, tok::LParen)) ||
+            (word.IsWord() && !command && second.Is(TokenClass::String) &&
+             src.text[second.start] == '[');  // name[subscripts] = ...
         if (assignment) {
             s.Lex().Seek(at);
             CompileAssignment(s);

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "compiler/compiler.h"
+#include "compiler/memory_statements.h"
 #include "exec/keywords.h"
 #include "exec/opcodes.h"
 #include "exec/set_switches.h"
@@ -545,7 +546,8 @@ constexpr auto kTable = [] {
 }  // namespace
 
 CompileRoutine FindCompileRoutine(uint16_t command) {
-    return command < kMaxCommand ? kTable[command] : nullptr;
+    if (command < kMaxCommand && kTable[command]) return kTable[command];
+    return FindMemoryCompileRoutine(command);
 }
 
 bool AllowedBeforeFirstCase(uint16_t command) {

@@ -421,7 +421,7 @@ VarName ExprParser::MacroName() {
 // (an element's subscripts first, as for any reference).
 VarName ExprParser::MacroReference(bool subscripts) {
     VarName m = MacroName();
-    if (subscripts && Accept(Operator, tok::LParen)) Subscripts();
+    if (subscripts) Subscripts();
     out_.Variable(m);
     out_.Op(op::NameToRef);
     return m;
@@ -445,23 +445,49 @@ std::string ExprParser::Cut(std::string_view name) const {
 
 ExprResult ExprParser::Variable(const Token& first) {
     VarName v = NameFrom(first);
-    if (Accept(Operator, tok::LParen)) Subscripts();
+    Subscripts();
     out_.Variable(v);
     return {T::Unknown};
 }
 
-// Subscripts in source order (row, then column), after the "(".
-void ExprParser::Subscripts() {
+// The row and, after a ",", the column.
+int ExprParser::SubscriptItems() {
     Expression(T::Numeric);
-    if (Accept(Operator, tok::Comma)) Expression(T::Numeric);
-    if (!Accept(Operator, tok::RParen)) Fail(106, Peek().start, "missing ')' after the subscripts");
+    if (!Accept(Operator, tok::Comma)) return 1;
+    Expression(T::Numeric);
+    return 2;
+}
+
+// Subscripts in source order (row, then column) in "(...)" or "[...]". The
+// lexer reads a bracket as a string, so its text is parsed on its own.
+int ExprParser::Subscripts() {
+    if (Accept(Operator, tok::LParen)) {
+        int n = SubscriptItems();
+        if (!Accept(Operator, tok::RParen))
+            Fail(106, Peek().start, "missing ')' after the subscripts");
+        return n;
+    }
+    if (!Peek().Is(String) || Byte(lex_.Input(), Peek().start) != '[') return 0;
+    Token t = lex_.Next();
+    size_t base = t.start + 1;
+    Lexer inner(lex_.Input().substr(base, t.end - t.start - 2));
+    ExprParser items(inner, out_, nameLimit_);
+    try {
+        int n = items.SubscriptItems();
+        if (!inner.Peek().IsEnd())
+            Fail(106, inner.Peek().start, "missing ']' after the subscripts");
+        return n;
+    } catch (CompileError& e) {
+        if (e.position != std::string_view::npos) e.position += base;
+        throw;
+    }
 }
 
 VarName ExprParser::Reference() {
     try {
         if (Accept(Macro, 0)) return MacroReference(true);
         VarName v = NameFrom(lex_.Next());
-        if (Accept(Operator, tok::LParen)) Subscripts();
+        Subscripts();
         out_.Reference(v);
         return v;
     } catch (CompileError& e) {

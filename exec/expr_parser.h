@@ -11,6 +11,7 @@
 //   power        signed ["^" power]                     POW 26, right-associative
 //   signed       ["+" | "-"] primary                    a "-" before a number is its sign
 //   primary      literal | name [subscripts] | function call | "(" expression ")"
+//   subscripts   "(" expr ["," expr] ")" | "[" expr ["," expr] "]"
 //                | "@" name (a reference) | "&" name (macro: its value, MACRO 574)
 //                | "@" "&" name (a reference to the variable the macro names)
 //                | alias-prefix name
@@ -137,6 +138,8 @@ class ExprParser {
     // that no operator continues is the variable's text as it stands, not
     // compiled; anything else is a Character expression.
     ExprResult TextOperand();
+    // Subscripts "(r[, c])" or "[r[, c]]" if they follow: emitted, their number given.
+    int Subscripts();
     // The comparison `left relation right` of two compiled operands: checks and emits.
     void Compare(int relation, ExprType left, ExprType right, size_t where);
     // The sum of two compiled operands: checks, emits, gives the result type.
@@ -157,7 +160,7 @@ class ExprParser {
     ExprResult NumberLiteral(const Token& t, bool negative);
     ExprResult Variable(const Token& first);
     ExprResult FunctionCall(const Token& name);
-    void Subscripts();
+    int SubscriptItems();
     void Arguments(int required, int optional, int& given);
     VarName NameFrom(const Token& first);
     VarName MacroName();

@@ -258,6 +258,8 @@ int16_t PopLogicalOperand(Runtime& rt) {
     return v.i != 0;
 }
 
+}  // namespace
+
 // The pattern match of op 41: "?" any character, "*" skips to the next
 // occurrence of the following character (no backtracking).
 bool PatternMatch(const char* pattern, const char* text) {
@@ -285,6 +287,8 @@ bool PatternMatch(const char* pattern, const char* text) {
         ++t;
     }
 }
+
+namespace {
 
 // --- Pushing variables ------------------------------------------------------
 

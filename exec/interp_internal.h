@@ -27,6 +27,9 @@ OpResult SlowOp(Runtime& rt, uint16_t code, Cursor& c);
 // Runs the op-codes of one statement from c.pc, every op-code checked.
 StatementEnd RunOne(Runtime& rt, Cursor c);
 
+// The pattern match of LIKE (op 41), also used for name skeletons.
+bool PatternMatch(const char* pattern, const char* text);
+
 // The result of a comparison group member (0 >, 1 <, 2 >=, 3 <=, 4 =, 5 <>).
 inline bool Relation(int cmp, int which) {
     switch (which) {

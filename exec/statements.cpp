@@ -8,6 +8,7 @@
 #include "exec/errors.h"
 #include "exec/interp.h"
 #include "exec/loader.h"
+#include "exec/memory_statements.h"
 #include "exec/opcodes.h"
 #include "exec/procedures.h"
 #include "exec/runtime.h"
@@ -169,6 +170,7 @@ void RegisterExecStatements(StatementTable& table) {
     table.Register(op::Retry, Retry);
     table.Register(op::DoOverlay, DoOverlay);
     RegisterProcedureStatements(table);
+    RegisterMemoryStatements(table);
 }
 
 }  // namespace vel

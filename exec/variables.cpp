@@ -1,11 +1,17 @@
 #include "exec/variables.h"
 
+#include <strings.h>
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 
 #include "exec/errors.h"
+#include "exec/interp_internal.h"
 #include "exec/runtime.h"
+#include "functions/collate.h"
+#include "functions/daynum.h"
+#include "functions/numfmt.h"
 
 namespace vel {
 
@@ -79,10 +85,17 @@ void VariableArea::Allocate(int capacity, int textSize) {
     textUsed_ = 0;
 }
 
-Descriptor* VariableArea::Find(std::string_view name, int owner) const {
+Descriptor* VariableArea::Find(std::string_view name, int owner, const Program* program) const {
     char key[11] = {};
     for (size_t i = 0; i < name.size() && i < kNameLength; ++i)
         key[i] = char(std::toupper(static_cast<unsigned char>(name[i])));
+    auto visible = [&](const Descriptor* d) {
+        if (owner < 0 || d->owner == -1 || d->owner == owner) return true;
+        if (!program || d->owner < 0 || d->owner >= program->symbolCount) return false;
+        const char* other = program->symbols[size_t(d->owner)].name;
+        return other && strncasecmp(other, key, kNameLength) == 0 &&
+               strnlen(other, kNameLength + 1) == strnlen(key, kNameLength + 1);
+    };
     // Duplicates (PRIVATE shadows) are inserted to the right: the last match is the newest.
     Descriptor* found = nullptr;
     for (Descriptor* n = root_; n;) {
@@ -90,7 +103,7 @@ Descriptor* VariableArea::Find(std::string_view name, int owner) const {
         if (c < 0) {
             n = n->left;
         } else {
-            if (c == 0 && (owner < 0 || n->owner == -1 || n->owner == owner)) found = n;
+            if (c == 0 && visible(n)) found = n;
             n = n->right;
         }
     }
@@ -117,27 +130,44 @@ void VariableArea::ForgetCached(Runtime& rt, Descriptor* d) {
     if (rt.reg.target == d) rt.reg.target = nullptr;
 }
 
-// Squeezes released slots out; every cached pointer into the block moves along.
+// Squeezes released slots out; every cached pointer into the block and every
+// variable mark (procedure and overlay frames, the program's) moves along.
 void VariableArea::Compact(Runtime& rt) {
     std::vector<Descriptor*> moved(size_t(count_), nullptr);
+    std::vector<int> below(size_t(count_) + 1, 0);  // live slots below an old index
     int to = 0;
     for (int from = 0; from < count_; ++from) {
-        if (!slots_[from].name[0]) continue;
+        below[size_t(from)] = to;
+        if (!slots_[size_t(from)].name[0]) continue;
         moved[size_t(from)] = &slots_[size_t(to)];
         if (to != from) slots_[size_t(to)] = slots_[size_t(from)];
         ++to;
     }
+    below[size_t(count_)] = to;
     auto remap = [&](Descriptor* p) -> Descriptor* {
         if (p < slots_.data() || p >= slots_.data() + count_) return p;
         return moved[size_t(p - slots_.data())];
     };
-    if (rt.program)
+    auto remapMark = [&](int& mark) { mark = below[size_t(std::clamp(mark, 0, count_))]; };
+    if (rt.program) {
         for (SymbolEntry& s : rt.program->symbols) s.desc = remap(s.desc);
+        remapMark(rt.program->variableMark);
+    }
+    for (int i = 0; i < rt.callDepth && i < kMaxCallFrames; ++i)
+        remapMark(rt.calls[i].variableMark);
+    for (int i = 0; i < rt.overlayDepth && i < kMaxOverlayFrames; ++i)
+        remapMark(rt.overlays[i].variableMark);
     rt.reg.target = remap(rt.reg.target);
+    for (Descriptor*& d : rt.reg.varList) d = remap(d);
+    for (Descriptor*& d : rt.reg.fieldList) d = remap(d);
     for (int i = 0; i < to; ++i)
-        if (slots_[i].type == kPointer)
-            slots_[i].data = remap(static_cast<Descriptor*>(slots_[i].data));
-    for (int i = to; i < count_; ++i) slots_[i] = Descriptor{};
+        if (slots_[size_t(i)].type == kPointer)
+            slots_[size_t(i)].data = remap(static_cast<Descriptor*>(slots_[size_t(i)].data));
+    for (ElementBlock& b : elements_)
+        for (int k = 0; k < b.count; ++k)
+            if (b.elements[k].type == kPointer)
+                b.elements[k].data = remap(static_cast<Descriptor*>(b.elements[k].data));
+    for (int i = to; i < count_; ++i) slots_[size_t(i)] = Descriptor{};
     count_ = to;
     RebuildTree();
 }
@@ -156,12 +186,17 @@ Descriptor* VariableArea::Create(Runtime& rt, std::string_view name, int16_t own
     return d;
 }
 
-// Moves the live texts down to the start of the store.
+// Moves the live texts (of variables and array elements) down to the start
+// of the store.
 void VariableArea::CompactText(Runtime&) {
     std::vector<Descriptor*> texts;
+    auto take = [&](Descriptor& d) {
+        if (d.type == kCharacter && d.data) texts.push_back(&d);
+    };
     for (int i = 0; i < count_; ++i)
-        if (slots_[i].name[0] && slots_[i].type == kCharacter && slots_[i].data)
-            texts.push_back(&slots_[i]);
+        if (slots_[size_t(i)].name[0]) take(slots_[size_t(i)]);
+    for (ElementBlock& b : elements_)
+        for (int k = 0; k < b.count; ++k) take(b.elements[k]);
     std::sort(texts.begin(), texts.end(),
               [](Descriptor* a, Descriptor* b) { return a->data < b->data; });
     int used = 0;
@@ -171,6 +206,7 @@ void VariableArea::CompactText(Runtime&) {
         d->data = text_.data() + used;
         used += size;
     }
+    std::fill(text_.begin() + used, text_.begin() + textUsed_, 0);
     textUsed_ = used;
 }
 
@@ -184,6 +220,7 @@ char* VariableArea::AllocText(Runtime& rt, int bytes) {
 
 void VariableArea::Retype(Runtime& rt, Descriptor* d, uint8_t type, uint16_t length,
                           uint8_t decimals) {
+    if (d->type == kArray && type != kArray) FreeStorage(d);
     if (type == kCharacter && (d->type != kCharacter || length > d->length || !d->data)) {
         d->data = nullptr;  // the old room is garbage until the next compaction
         d->type = kCharacter;
@@ -231,82 +268,226 @@ void VariableArea::Store(Runtime& rt, Descriptor* d, const Value& v) {
     }
 }
 
-void VariableArea::Release(Runtime& rt, Descriptor* d) {
-    ForgetCached(rt, d);
-    d->name[0] = 0;
-    d->type = kNotInit;
+// An array's element block goes back; its texts are garbage until the next
+// compaction.
+void VariableArea::FreeStorage(Descriptor* d) {
+    if (d->type != kArray || !d->data) return;
+    auto it = std::find_if(elements_.begin(), elements_.end(),
+                           [&](const ElementBlock& b) { return b.elements.get() == d->data; });
+    if (it != elements_.end()) elements_.erase(it);
     d->data = nullptr;
 }
 
-void VariableArea::ReleaseFrom(Runtime& rt, int mark, bool releasePublic) {
+void VariableArea::Release(Runtime& rt, Descriptor* d) {
+    ForgetCached(rt, d);
+    // A Pointer must not outlive its target, nor an element of it.
+    const Descriptor* first = static_cast<Descriptor*>(d->data);
+    const Descriptor* last = first;
+    if (d->type == kArray && first) last += int(d->length) * std::max<int>(d->decimals, 1);
+    for (int i = 0; i < count_; ++i) {
+        Descriptor& p = slots_[size_t(i)];
+        const Descriptor* target = static_cast<const Descriptor*>(p.data);
+        if (p.type == kPointer && (target == d || (target >= first && target < last))) {
+            p.type = kNotInit;
+            p.data = nullptr;
+        }
+    }
+    FreeStorage(d);
+    d->name[0] = 0;
+    d->type = kNotInit;
+    d->data = nullptr;
+    RebuildTree();  // a nameless node would misdirect searches through it
+}
+
+void VariableArea::Settle() {
+    while (count_ > 0 && !slots_[size_t(count_ - 1)].name[0]) --count_;
+    if (count_ == 0) {
+        std::fill(text_.begin(), text_.end(), 0);
+        textUsed_ = 0;
+        elements_.clear();
+    }
+    RebuildTree();
+}
+
+void VariableArea::ReleaseFrom(Runtime& rt, int mark, bool releasePublic, Filter filter,
+                               const char* skeleton) {
     bool any = false;
     for (int i = count_ - 1; i >= mark && i >= 0; --i) {
         Descriptor& d = slots_[size_t(i)];
         if (!d.name[0]) continue;
         if ((d.storage & kFlagPublic) && !releasePublic) continue;
+        if (filter != Filter::All &&
+            MatchesSkeleton(skeleton, d.Name()) != (filter == Filter::Like))
+            continue;
         Release(rt, &d);
         any = true;
     }
-    if (!any) return;
-    while (count_ > 0 && !slots_[size_t(count_ - 1)].name[0]) --count_;
-    if (count_ == 0) {
-        std::fill(text_.begin(), text_.end(), 0);
-        textUsed_ = 0;
+    if (any) Settle();
+}
+
+void VariableArea::MakeArray(Runtime& rt, Descriptor* d, int rows, int columns) {
+    long n = long(rows) * std::max(columns, 1);
+    if (rows < 1 || columns < 0 || columns > 255 || n > kMaxElements) RaiseError(rt, 130);
+    std::unique_ptr<Descriptor[]> block(new (std::nothrow) Descriptor[size_t(n)]);
+    if (!block) RaiseError(rt, 9);
+    for (long k = 0; k < n; ++k) {
+        Descriptor& e = block[size_t(k)];
+        e = Descriptor{};
+        std::memcpy(e.name, d->name, sizeof e.name);  // error messages name the array
+        e.type = kLogical;
+        e.length = 1;
+        e.storage = 3;
+        e.status = kStatusElement;
+        e.area = kMemVarArea;
+        e.owner = d->owner;
     }
-    RebuildTree();
+    FreeStorage(d);
+    d->type = kArray;
+    d->length = uint16_t(rows);
+    d->decimals = uint8_t(columns);
+    d->data = block.get();
+    d->value.i = columns > 0 ? 2 : 1;
+    elements_.push_back({std::move(block), int(n)});
+}
+
+bool MatchesSkeleton(const char* skeleton, std::string_view name) {
+    std::string pattern(skeleton ? skeleton : "");
+    for (char& c : pattern) c = char(UpperAnsi(static_cast<unsigned char>(c)));
+    return PatternMatch(pattern.c_str(), std::string(name).c_str());
+}
+
+std::string ValueText(Runtime& rt, const Descriptor& d) {
+    switch (d.type) {
+        case kInteger:
+        case kNumeric: {
+            std::string out(size_t(std::max<int>(d.length, 8)) + 2, 0);
+            double x = d.type == kInteger ? d.value.i : d.value.num;
+            FormatNumber(x, d.length, d.decimals, out.data(), true, rt.decimals);
+            out.resize(strnlen(out.data(), out.size()));
+            return out;
+        }
+        case kLogical: return d.value.i ? "T" : "F";
+        case kDate: {
+            if (d.value.date == 0) return "        ";
+            CalendarDate c = DateFromDayNumber(d.value.date);
+            char out[16];
+            std::snprintf(out, sizeof out, "%04d%02d%02d", c.year % 10000, c.month, c.day);
+            return out;
+        }
+        case kCharacter:
+            return d.data ? std::string(d.Text(), strnlen(d.Text(), d.length)) : std::string();
+        case kExpression: {
+            EvaluateBlock(rt, d.value.block, true);
+            PushValue(rt, rt.blockResult);
+            return PopAsText(rt);
+        }
+        case kMemo: return d.data && d.Text()[0] ? "NOTE" : "note";
+        case kPicture: return d.handle ? "PICT" : "pict";
+        default: return {};
+    }
 }
 
 // --- Symbol resolution ---------------------------------------------------
 
+namespace {
+
+// The area of an alias prefix: only the memory variables have one until the
+// work areas exist.
+int AreaOfAlias(std::string_view alias) {
+    if (alias.size() == 1 && UpperAnsi(static_cast<unsigned char>(alias[0])) == 'M')
+        return kMemVarArea;
+    if (alias.size() == 1 && std::isalpha(static_cast<unsigned char>(alias[0])))
+        return UpperAnsi(static_cast<unsigned char>(alias[0])) - 'A';
+    return -1;
+}
+
+// Splits "X->NAME" into its area and name; area -2 without a prefix.
+int SplitAlias(std::string_view& name) {
+    size_t arrow = name.find("->");
+    if (arrow == std::string_view::npos) return -2;
+    int area = AreaOfAlias(name.substr(0, arrow));
+    name = name.substr(arrow + 2);
+    return area;
+}
+
+Descriptor* SelectElement(Runtime& rt, Descriptor* d) {
+    int cols = d->decimals;
+    int col = cols > 0 ? PopInteger(rt) : 1;
+    int row = PopInteger(rt);
+    if (row < 1 || row > d->length || col < 1 || col > std::max(cols, 1)) RaiseError(rt, 131);
+    return static_cast<Descriptor*>(d->data) + (row - 1) * std::max(cols, 1) + (col - 1);
+}
+
+}  // namespace
+
 Descriptor* ResolveSymbol(Runtime& rt, SymbolEntry& sym, int index) {
-    if (sym.area != -1 && sym.area != kMemVarArea) return nullptr;  // fields: work areas
-    Descriptor* d = rt.vars.Find(sym.name, index);
-    if (d) sym.desc = d;
+    int area = sym.area;
+    if (area == -1 && sym.alias) {
+        std::string_view qualified = sym.alias;
+        area = SplitAlias(qualified);
+        if (area < 0) return nullptr;  // an alias no work area carries
+    }
+    // Area -1: the current work area's fields come first once tables exist.
+    if (area != -1 && area != kMemVarArea) return nullptr;
+    Descriptor* d = rt.vars.Find(sym.name, index, rt.program.get());
+    if (!d) return nullptr;
+    sym.desc = d;
+    if (sym.flags & 0x80) sym.area = kMemVarArea;
     return d;
 }
 
 Descriptor* FindByName(Runtime& rt, std::string_view name) {
-    if (name.size() > 3 && name[1] == '-' && name[2] == '>') return nullptr;  // alias: fields
+    int area = SplitAlias(name);
+    if (area != -2 && area != kMemVarArea) return nullptr;  // fields: work areas
     return rt.vars.Find(name.substr(0, kNameLength), -1);
 }
 
 Descriptor* CreateVariable(Runtime& rt, SymbolEntry* sym, int index, std::string_view name) {
     if (sym && sym->area != -1 && sym->area != kMemVarArea) RaiseError(rt, 166);
+    if (sym && sym->area == -1 && sym->alias) {
+        std::string_view qualified = sym->alias;
+        if (SplitAlias(qualified) != kMemVarArea) RaiseError(rt, 166);
+    }
+    int area = SplitAlias(name);
+    if (area != -2 && area != kMemVarArea) RaiseError(rt, 166);
     Descriptor* d = rt.vars.Create(rt, name, int16_t(index));
     if (sym) sym->desc = d;
     return d;
 }
 
-void StoreIntoReference(Runtime& rt, const Value& ref, const Value& v) {
-    Descriptor* d;
+SymbolEntry& ReferencedSymbol(Runtime& rt, const Value& ref) {
+    Program& p = *rt.program;
+    if (ref.type != kVarIndexRef || uint16_t(ref.i) >= p.symbolCount) RaiseError(rt, 44);
+    return p.symbols[uint16_t(ref.i)];
+}
+
+Descriptor* FindReference(Runtime& rt, const Value& ref, bool create) {
     if (ref.type == kVarNameRef) {
-        d = FindByName(rt, ref.text);
-        if (!d) d = CreateVariable(rt, nullptr, -1, ref.text);
-    } else {
-        Program& p = *rt.program;
-        uint16_t index = uint16_t(ref.i);
-        if (index >= p.symbolCount) RaiseError(rt, 44);
-        SymbolEntry& sym = p.symbols[index];
-        d = sym.desc ? sym.desc : ResolveSymbol(rt, sym, index);
-        if (!d) d = CreateVariable(rt, &sym, index, sym.name);
+        Descriptor* d = FindByName(rt, ref.text);
+        return d || !create ? d : CreateVariable(rt, nullptr, -1, ref.text);
     }
-    for (Descriptor* start = d; d->type == kPointer;) {
+    if (ref.type != kVarIndexRef) RaiseError(rt, 72);
+    SymbolEntry& sym = ReferencedSymbol(rt, ref);
+    uint16_t index = uint16_t(ref.i);
+    Descriptor* d = sym.desc ? sym.desc : ResolveSymbol(rt, sym, index);
+    return d || !create ? d : CreateVariable(rt, &sym, index, sym.name);
+}
+
+Descriptor* ReferenceTarget(Runtime& rt, const Value& ref, bool create) {
+    Descriptor* d = FindReference(rt, ref, create);
+    if (!d) return nullptr;
+    for (int hops = 0; d->type == kPointer; ++hops) {
         d = static_cast<Descriptor*>(d->data);
-        if (!d || d == start) RaiseError(rt, 44);
+        if (!d || hops > rt.vars.Capacity()) RaiseError(rt, 44);  // a Pointer loop
     }
-    if (d->type == kArray) {
-        Value sub[2];
-        int dims = d->decimals > 0 ? 2 : 1;
-        if (rt.stack.Depth() < dims) RaiseError(rt, 44);
-        for (int k = 0; k < dims; ++k) sub[k] = rt.stack.Pop();
-        int row = sub[dims - 1].type == kInteger ? sub[dims - 1].i : int(sub[dims - 1].num);
-        int col = dims == 2 ? (sub[0].type == kInteger ? sub[0].i : int(sub[0].num)) : 1;
-        int cols = dims == 2 ? d->decimals : 1;
-        if (row < 1 || row > d->length || col < 1 || col > cols) RaiseError(rt, 131);
-        if (v.type == kPicture) RaiseError(rt, 181);
-        d = static_cast<Descriptor*>(d->data) + (row - 1) * cols + (col - 1);
-    }
-    if (d->area != kMemVarArea) RaiseError(rt, 166);  // fields arrive with the work areas
+    if (d->type == kArray) d = SelectElement(rt, d);
+    return d;
+}
+
+void StoreIntoReference(Runtime& rt, const Value& ref, const Value& v) {
+    Descriptor* d = ReferenceTarget(rt, ref, true);
+    if (v.type == kPicture && (d->status & kStatusElement)) RaiseError(rt, 181);
+    if (d->area != kMemVarArea) RaiseNotAvailable(rt, "Zuweisung an ein Feld");
     rt.vars.Store(rt, d, v);
 }
 

@@ -22,16 +22,29 @@
 //
 // Invariants of the area: descriptors live in one block of `capacity` slots
 // in creation order; slots [0, count) are in use or released (empty name);
-// Character texts live in the text store and are NUL-terminated at their
-// length; the name tree links every named slot.
+// Character texts (of variables and of array elements) live in the text
+// store and are NUL-terminated at their length; the name tree links every
+// named slot, newer duplicates to the right of older ones (PRIVATE shadows);
+// an Array's element block belongs to the area and is freed with the array.
+//
+// .MEM file (SAVE TO / RESTORE FROM), little-endian:
+//   Offset Width   Field
+//   0      2       0xFF0F
+//   2      2       0xFFFF
+//   4      records per variable: the 44-byte record, then exactly `length`
+//                  bytes of the value as text (ValueText)
+//   end    2       0 (a record whose name starts with NUL)
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
 namespace vel {
 
+struct Program;
 struct Runtime;
 struct SymbolEntry;
 struct Value;
@@ -39,6 +52,8 @@ struct Value;
 inline constexpr int kMemVarArea = 12;
 inline constexpr uint8_t kFlagPublic = 4;
 inline constexpr int kNameLength = 10;
+inline constexpr uint8_t kStatusElement = 1;  // status byte of an array element
+inline constexpr int kMaxElements = 1365;     // DECLARE: rows x columns at most
 
 struct Descriptor {
     char name[11];
@@ -82,17 +97,33 @@ class VariableArea {
     Descriptor& Slot(int i) { return slots_[i]; }
 
     // Name lookup in the tree; with owner >= 0 only descriptors whose owner is
-    // -1 or equals it are found.
-    Descriptor* Find(std::string_view name, int owner = -1) const;
+    // -1 or equals it are found, or (given the program) whose owner is another
+    // symbol of the same name in it (X and M->X are two symbols of one variable).
+    Descriptor* Find(std::string_view name, int owner = -1, const Program* program = nullptr) const;
     // A new "Not Init" descriptor (compacting released slots when full; error 114).
     Descriptor* Create(Runtime& rt, std::string_view name, int16_t owner);
     // Changes the type; a Character that grows gets new room in the text store.
     void Retype(Runtime& rt, Descriptor* d, uint8_t type, uint16_t length, uint8_t decimals);
     // Stores a value into a memory variable (retyping as needed).
     void Store(Runtime& rt, Descriptor* d, const Value& v);
-    // Releases slots from mark upward (highest first); public ones only when releasePublic.
-    void ReleaseFrom(Runtime& rt, int mark, bool releasePublic);
+    // Which names a release by position (or SAVE) takes.
+    enum class Filter { All, Like, Except };
+    // Releases slots from mark upward (highest first); public ones only when
+    // releasePublic; with Like / Except only names that match / do not match
+    // the skeleton.
+    void ReleaseFrom(Runtime& rt, int mark, bool releasePublic, Filter filter = Filter::All,
+                     const char* skeleton = nullptr);
+    // Releases one descriptor (the tree stays whole); Settle() afterwards
+    // pulls the count back.
     void Release(Runtime& rt, Descriptor* d);
+    // Pulls the count back over released slots at the end, resets the store
+    // when nothing is left, and relinks the tree.
+    void Settle();
+    // Turns d into an array of rows x columns (0 = one dimension) Logical .F.
+    // elements: error 130 beyond kMaxElements, 9 without memory.
+    void MakeArray(Runtime& rt, Descriptor* d, int rows, int columns);
+    // Text store bytes in use (live texts and garbage not yet compacted).
+    int TextUsed() const { return textUsed_; }
 
   private:
     char* AllocText(Runtime& rt, int bytes);
@@ -101,21 +132,47 @@ class VariableArea {
     void RebuildTree();
     void Insert(Descriptor* d);
     void ForgetCached(Runtime& rt, Descriptor* d);
+    void FreeStorage(Descriptor* d);
 
     std::vector<Descriptor> slots_;
     int count_ = 0;
     Descriptor* root_ = nullptr;
     std::vector<char> text_;
     int textUsed_ = 0;
+    struct ElementBlock {
+        std::unique_ptr<Descriptor[]> elements;
+        int count;
+    };
+    std::vector<ElementBlock> elements_;  // the arrays' element blocks
 };
 
+// Whether a name matches a RELEASE / SAVE skeleton ("?" and "*", case-blind).
+bool MatchesSkeleton(const char* skeleton, std::string_view name);
+
+// The value of a descriptor as text, as SAVE writes it and DISPLAY MEMORY
+// shows it: numbers in the descriptor's length and decimals, Logical T / F,
+// Date as YYYYMMDD (blanks for the blank date), Character its text, Memo and
+// Picture "NOTE" / "PICT" (lower case when empty). Empty for other types.
+std::string ValueText(Runtime& rt, const Descriptor& d);
+
 // Symbol resolution against the memory-variable area (fields come with the
-// work areas).
+// work areas). A symbol finds a descriptor whose owner is -1 or its index.
 Descriptor* ResolveSymbol(Runtime& rt, SymbolEntry& sym, int index);
+// A name cut to 10 characters; "X->NAME" looks in the work area of letter X
+// (M is the memory-variable area).
 Descriptor* FindByName(Runtime& rt, std::string_view name);
 Descriptor* CreateVariable(Runtime& rt, SymbolEntry* sym, int index, std::string_view name);
-// Stores v through a reference entry (type 3 or 15), creating the variable when
-// missing and selecting an array element from the subscripts on the stack.
+// The symbol entry of a reference by index (error 44 outside the table).
+SymbolEntry& ReferencedSymbol(Runtime& rt, const Value& ref);
+// The descriptor a reference entry (type 3 or 15, else error 72) names as it
+// stands, created when missing and create is set, else null.
+Descriptor* FindReference(Runtime& rt, const Value& ref, bool create);
+// The descriptor a reference entry (type 3 or 15) names, or null when there
+// is none and create is false: Pointers followed (error 44 for a loop), an
+// Array's element selected from the subscripts on the stack (error 131
+// outside its bounds).
+Descriptor* ReferenceTarget(Runtime& rt, const Value& ref, bool create);
+// Stores v through a reference entry, creating the variable when missing.
 void StoreIntoReference(Runtime& rt, const Value& ref, const Value& v);
 
 }  // namespace vel

@@ -431,9 +431,9 @@ void FnCmonth(Runtime& rt) {
     PushText(rt, MonthName(PopCalendarDate(rt).month));
 }
 
-// DMY and MDY show the year modulo 100 without the century switch.
+// DMY and MDY count the years from 1900 without the century switch (2005 is 105).
 int ShownYear(const Runtime& rt, int year) {
-    return rt.sets.Get(setopt::Century) ? year : TwoDigitYear(year);
+    return rt.sets.Get(setopt::Century) ? year : year - 1900;
 }
 
 void FnDmy(Runtime& rt) {

@@ -203,7 +203,7 @@ void DateToText(int32_t day, int mode, bool century, char* out) {
         case 5:
             std::snprintf(out, n, century ? "%02u.%02u.%04u" : "%02u.%02u.%02u", ud, um, uy);
             break;
-        case 6:
+        case 6:  // the year 2000 gives a zero byte: the text then ends at once
             out[0] = Bcd(full);
             out[1] = Bcd(c.month);
             out[2] = Bcd(c.day);
@@ -283,7 +283,7 @@ void TimeToText(const ClockTime& t, int mode, char* out) {
     Hour12 h12 = TwelveHour(t.hour);
     out[0] = 0;
     switch (mode) {
-        case 0:
+        case 0:  // a zero byte ends the text, as in the hour after midnight
             out[0] = Bcd(t.hour);
             out[1] = Bcd(t.minute);
             out[2] = Bcd(t.second);
@@ -365,7 +365,7 @@ CalendarDate PopCalendarDate(Runtime& rt) {
 void PushText(Runtime& rt, std::string_view text) {
     char* out = TakeTemp(rt);
     size_t n = text.size() < size_t(kMaxText) ? text.size() : size_t(kMaxText);
-    std::memcpy(out, text.data(), n);
+    if (n) std::memcpy(out, text.data(), n);  // an empty view may have no data
     out[n] = 0;
     PushCharacter(rt, out);
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "exec/set_switches.h"
@@ -44,6 +46,21 @@ TEST(DateTexts, EveryModeWithAndWithoutCentury) {
         EXPECT_EQ(Text(march, c.mode, false), c.marchShort) << "mode " << c.mode;
     }
     EXPECT_EQ(Text(newYearsEve, 42, false), "12/31/99");  // an unknown mode reads as 0
+}
+
+TEST(DateTexts, DayNumbersFarOutsideTheCalendarStayBounded) {
+    for (int32_t day : {INT32_MIN, -800000, -1, 1, 5000000, INT32_MAX})
+        for (int mode = 0; mode < kDateModeCount; ++mode)
+            for (bool century : {false, true}) {
+                char out[kDateTextSize + 1];
+                out[kDateTextSize] = 'x';
+                DateToText(day, mode, century, out);
+                EXPECT_LT(std::strlen(out), size_t(kDateTextSize)) << day << " mode " << mode;
+                EXPECT_EQ(out[kDateTextSize], 'x');
+                CalendarDate c = DateFromDayNumber(day);
+                int w = DayOfWeek(c.year, c.month, c.day);
+                EXPECT_TRUE(w >= 1 && w <= 7) << day;
+            }
 }
 
 TEST(DateTexts, BlankDateAndKeyForm) {

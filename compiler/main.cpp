@@ -11,6 +11,7 @@
 
 #include "compiler/compiler.h"
 #include "compiler/disasm.h"
+#include "exec/set_switches.h"
 
 namespace {
 
@@ -68,6 +69,14 @@ int Compile(const std::vector<std::string>& sources, std::string output) {
     return 0;
 }
 
+// The words of SET DATE and the formats they select.
+std::string DateWordsHelp() {
+    std::string help = "SET DATE formats (year in full with SET CENTURY ON):\n";
+    for (const vel::DateModeWord& w : vel::DateModeWords())
+        help += fmt::format("  {:<14}mode {:<3}{}\n", w.word, w.mode, w.form);
+    return help;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -79,6 +88,7 @@ int main(int argc, char** argv) {
     app.add_option("--list", listing, "print a readable listing of an overlay file")
         ->excludes("sources")
         ->excludes("-o");
+    app.footer(DateWordsHelp());
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {

@@ -491,6 +491,13 @@ void CompileSet(Statement& s) {
             s.Out().Op(op::TextArg1);
             s.Out().Op(op::SetMod1, uint16_t(-2));
             break;
+        case SetForm::DateMode: {
+            Token format = s.Lex().Next();
+            int mode = format.IsWord() ? FindDateModeWord(format.text) : -1;
+            if (mode < 0) s.Fail(format.start, "expected a date format (see velc --help)");
+            s.Out().Op(op::SetMod1, uint16_t(mode));
+            break;
+        }
     }
     s.ExpectEnd();
     s.Out().Integer(int16_t(k->option));

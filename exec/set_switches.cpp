@@ -81,6 +81,7 @@ constexpr SetKeyword kKeywords[] = {
     {"CONSOLE",    setopt::Console,       OnOff},
     {"CONTROLS",   setopt::GetControls,   OnOff},
     {"CURSOR",     setopt::Cursor,        OnOff},
+    {"DATE",       setopt::Date,          DateMode},
     {"DDE",        setopt::Dde,           OnOff},
     {"DECIMALS",   setopt::Decimals,      Number},
     {"DELETED",    setopt::Deleted,       OnOff},
@@ -109,7 +110,44 @@ constexpr SetKeyword kKeywords[] = {
     {"UNIQUE",     setopt::Unique,        OnOff},
     {"WINDOWTYPE", setopt::WindowType,    Number},
 };
+
+// Sorted by word. The first six are the usual names of their formats.
+constexpr DateModeWord kDateWords[] = {
+    {"AMERICAN",      0, "12/31/99"},
+    {"ANSI",          3, "99.12.31"},
+    {"BRITISH",       1, "31/12/99"},
+    {"FRENCH",        1, "31/12/99"},
+    {"GERMAN",        5, "31.12.99"},
+    {"ITALIAN",       4, "31-12-99"},
+    {"JAPAN",         2, "99/12/31"},
+    {"KEY",           7, "991231"},
+    {"LONGMONTH",    11, "Dezember 31, 1999"},
+    {"MDY",           8, "123199"},
+    {"MILITARY",     12, "31 DEZ 99"},
+    {"MILITARYYEAR", 13, "31 DEZ 1999"},
+    {"PACKED",        6, "BCD bytes 99 12 31"},
+    {"SHORTMONTH",   10, "DEZ 31, 1999"},
+    {"USA",           9, "12-31-99"},
+};
 // clang-format on
+
+std::string Upper(std::string_view word) {
+    std::string up(word);
+    for (char& c : up) c = char(std::toupper(static_cast<unsigned char>(c)));
+    return up;
+}
+
+// Exact match first, then the first entry that a 4+ letter word abbreviates.
+template <typename Row>
+const Row* FindWord(std::span<const Row> rows, std::string_view word) {
+    std::string up = Upper(word);
+    for (const Row& k : rows)
+        if (k.word == up) return &k;
+    if (up.size() < 4) return nullptr;
+    for (const Row& k : rows)
+        if (k.word.starts_with(up)) return &k;
+    return nullptr;
+}
 
 }  // namespace
 
@@ -122,15 +160,16 @@ void SetSwitches::Reset() {
 }
 
 const SetKeyword* FindSetKeyword(std::string_view word) {
-    std::string up(word);
-    for (char& c : up) c = char(std::toupper(static_cast<unsigned char>(c)));
-    // Exact match first, then the first keyword that a 4+ letter word abbreviates.
-    for (const SetKeyword& k : kKeywords)
-        if (k.word == up) return &k;
-    if (up.size() < 4) return nullptr;
-    for (const SetKeyword& k : kKeywords)
-        if (k.word.starts_with(up)) return &k;
-    return nullptr;
+    return FindWord(std::span<const SetKeyword>(kKeywords), word);
+}
+
+std::span<const DateModeWord> DateModeWords() {
+    return kDateWords;
+}
+
+int FindDateModeWord(std::string_view word) {
+    const DateModeWord* w = FindWord(DateModeWords(), word);
+    return w ? w->mode : -1;
 }
 
 }  // namespace vel

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 
 namespace vel {
@@ -60,6 +61,7 @@ enum class SetForm : uint8_t {
     OnOff,      // SET word ON|OFF         -> modifier 1 = 1/0
     Number,     // SET word TO n           -> modifier 1 = n
     ColorText,  // SET COLOR TO text       -> modifier 1 = -2, text on the stack
+    DateMode,   // SET DATE word           -> modifier 1 = the word's date mode
 };
 
 struct SetKeyword {
@@ -70,5 +72,15 @@ struct SetKeyword {
 
 // The SET keyword table, sorted by word.
 const SetKeyword* FindSetKeyword(std::string_view word);
+
+// The words of SET DATE and the date modes they select (several words may share one).
+struct DateModeWord {
+    std::string_view word;
+    int16_t mode;
+    std::string_view form;  // how 31 December 1999 shows, for listings
+};
+std::span<const DateModeWord> DateModeWords();
+// The mode of a SET DATE word (four-letter abbreviations accepted), or -1.
+int FindDateModeWord(std::string_view word);
 
 }  // namespace vel

@@ -1,48 +1,560 @@
 #include "functions/dates.h"
 
+#include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <limits>
+#include <string_view>
 
+#include "exec/errors.h"
 #include "exec/runtime.h"
 #include "functions/daynum.h"
+#include "functions/routines.h"
+#include "resources/string_table.h"
 
 namespace vel {
+namespace {
 
-// Date mode 0 (month/day/year) with the century switch; the other modes come
-// with the date functions.
-void FormatDate(const Runtime& rt, int32_t day, char* out) {
-    bool century = rt.sets.Get(setopt::Century) != 0;
-    if (day == 0) {
-        std::strcpy(out, century ? "  /  /    " : "  /  /  ");
-        return;
-    }
-    CalendarDate d = DateFromDayNumber(day);
-    if (century)
-        std::snprintf(out, 16, "%02u/%02u/%04u", unsigned(d.month), unsigned(d.day),
-                      unsigned(d.year));
-    else
-        std::snprintf(out, 16, "%02u/%02u/%02u", unsigned(d.month), unsigned(d.day),
-                      unsigned(d.year % 100));
+// --- Names -------------------------------------------------------------------------
+
+inline constexpr int kFirstWeekdayText = 110;  // Sonntag
+inline constexpr int kFirstMonthText = 117;    // Januar
+
+std::string_view MonthName(int month) {
+    return month >= 1 && month <= 12 ? RuntimeString(kFirstMonthText + month - 1)
+                                     : std::string_view{};
 }
 
-bool TextToDate(const Runtime& rt, const char* text, int32_t* day) {
-    (void)rt;
-    int m, d, y;
-    char tail;
-    if (std::sscanf(text, "%d/%d/%d%c", &m, &d, &y, &tail) != 3) return false;
-    if (!IsValidDate(y < 100 ? y + 1900 : y, m, d)) return false;
-    if (day) *day = DayNumber(y, m, d);
+std::string_view WeekdayName(int weekday) {
+    return weekday >= 1 && weekday <= 7 ? RuntimeString(kFirstWeekdayText + weekday - 1)
+                                        : std::string_view{};
+}
+
+// The month's first three bytes with only a-z raised, so "M\xE4rz" gives "M\xE4R".
+struct Abbreviation {
+    char text[4] = {};
+};
+Abbreviation MonthAbbreviation(int month) {
+    Abbreviation a;
+    std::string_view name = MonthName(month);
+    for (size_t i = 0; i < 3 && i < name.size(); ++i) {
+        char c = name[i];
+        a.text[i] = c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
+    }
+    return a;
+}
+
+// Two decimal digits as one packed BCD byte (tens in the high nibble).
+inline char Bcd(int v) {
+    v %= 100;
+    if (v < 0) v += 100;
+    return char(((v / 10) << 4) | (v % 10));
+}
+
+inline int TwoDigitYear(int year) {
+    int y = year % 100;
+    return y < 0 ? y + 100 : y;
+}
+
+// --- Reading order of the date modes ------------------------------------------------
+
+enum class Order : uint8_t { MonthFirst, DayFirst, YearFirst };
+
+struct ReadForm {
+    char separator;  // also the separator of the blank text
+    Order order;
+};
+
+// clang-format off
+constexpr ReadForm kReadForms[kDateModeCount] = {
+    /*  0 */ {'/', Order::MonthFirst},
+    /*  1 */ {'/', Order::DayFirst},
+    /*  2 */ {'/', Order::YearFirst},
+    /*  3 */ {'.', Order::YearFirst},
+    /*  4 */ {'-', Order::DayFirst},
+    /*  5 */ {'.', Order::DayFirst},
+    /*  6 */ {'/', Order::MonthFirst},
+    /*  7 */ {'/', Order::MonthFirst},
+    /*  8 */ {'/', Order::MonthFirst},
+    /*  9 */ {'/', Order::MonthFirst},
+    /* 10 */ {'/', Order::MonthFirst},
+    /* 11 */ {'/', Order::MonthFirst},
+    /* 12 */ {'/', Order::MonthFirst},
+    /* 13 */ {'/', Order::MonthFirst},
+};
+// clang-format on
+
+inline int KnownMode(int mode) {
+    return mode >= 0 && mode < kDateModeCount ? mode : 0;
+}
+
+// The standard decimal conversion of text[begin, end): leading blanks, an
+// optional sign, digits up to the first other character.
+int ReadNumber(const char* text, size_t begin, size_t end) {
+    size_t i = begin;
+    while (i < end && text[i] == ' ') ++i;
+    bool negative = false;
+    if (i < end && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+    int64_t v = 0;
+    while (i < end && text[i] >= '0' && text[i] <= '9' && v < 100000000)
+        v = v * 10 + (text[i++] - '0');
+    return int(negative ? -v : v);
+}
+
+bool ToDayNumber(int year, int month, int day, int32_t* out) {
+    if (!IsValidDate(year, month, day)) return false;
+    if (out) *out = DayNumber(year, month, day);
     return true;
 }
 
-}  // namespace vel
+// The separated form: three numbers around two separators.
+bool ReadSeparated(const char* text, size_t len, int mode, int32_t* day) {
+    if (len < 5 || len > 10) return false;
+    if (std::strspn(text, " ./-") == len) {  // a blank date as a GET field shows it
+        if (day) *day = 0;
+        return true;
+    }
+    size_t i = std::strspn(text, "0123456789 ");
+    char found = i < len ? text[i] : 0;
+    ReadForm form = kReadForms[mode];
+    if (found == '.' && mode != 5)
+        form = {'.', Order::YearFirst};
+    else if (found == '-')
+        // Month-day-year texts keep their order; any other "-" text is day first.
+        form = {'-', mode == 9 ? Order::MonthFirst : Order::DayFirst};
+    const char* first = std::strchr(text, form.separator);
+    if (!first) return false;
+    const char* second = std::strchr(first + 1, form.separator);
+    if (!second) return false;
+    size_t p1 = size_t(first - text), p2 = size_t(second - text);
+    int a = ReadNumber(text, 0, p1), b = ReadNumber(text, p1 + 1, p2),
+        c = ReadNumber(text, p2 + 1, len);
+    switch (form.order) {
+        case Order::MonthFirst: return ToDayNumber(c, a, b, day);
+        case Order::DayFirst: return ToDayNumber(c, b, a, day);
+        case Order::YearFirst: return ToDayNumber(a, b, c, day);
+    }
+    return false;
+}
 
-#include "functions/routines.h"
+// The key form yyyymmdd: at most eight digits or blanks.
+bool ReadKey(const char* text, size_t len, int32_t* day) {
+    if (len > 8 || std::strspn(text, "0123456789 ") != len) return false;
+    auto part = [&](size_t from, size_t to) {
+        return from < len ? ReadNumber(text, from, to < len ? to : len) : 0;
+    };
+    return ToDayNumber(part(0, 4), part(4, 6), part(6, 8), day);
+}
 
-namespace vel {
+// --- Times ----------------------------------------------------------------------------
+
+// The 12-hour form: 0 shows as 12 AM, 12 as 12 PM, 13 to 23 as 1 to 11 PM.
+struct Hour12 {
+    int hour;
+    const char* suffix;
+};
+Hour12 TwelveHour(int hour) {
+    if (hour >= 12) return {hour > 12 ? hour - 12 : hour, "PM"};
+    return {hour == 0 ? 12 : hour, "AM"};
+}
+
+// A double as a 32-bit integer, cut toward zero and held to the range (NaN gives 0).
+int32_t ToInt32(double d) {
+    if (!(d == d)) return 0;
+    if (d >= 2147483647.0) return std::numeric_limits<int32_t>::max();
+    if (d <= -2147483648.0) return std::numeric_limits<int32_t>::min();
+    return int32_t(d);
+}
+
+}  // namespace
+
+// --- Date texts ------------------------------------------------------------------------
+
+void DateToText(int32_t day, int mode, bool century, char* out) {
+    mode = KnownMode(mode);
+    constexpr size_t n = kDateTextSize;
+    if (day == 0) {
+        char s = kReadForms[mode].separator;
+        std::snprintf(out, n, century ? "  %c  %c    " : "  %c  %c  ", s, s);
+        return;
+    }
+    CalendarDate c = DateFromDayNumber(day);
+    const int full = c.year;
+    const int y = century ? full : TwoDigitYear(full);
+    const unsigned uy = unsigned(y), um = unsigned(c.month), ud = unsigned(c.day);
+    switch (mode) {
+        case 0:
+            std::snprintf(out, n, century ? "%02u/%02u/%04u" : "%02u/%02u/%02u", um, ud, uy);
+            break;
+        case 1:
+            std::snprintf(out, n, century ? "%02u/%02u/%04u" : "%02u/%02u/%02u", ud, um, uy);
+            break;
+        case 2:
+            std::snprintf(out, n, century ? "%04u/%02u/%02u" : "%02u/%02u/%02u", uy, um, ud);
+            break;
+        case 3:
+            std::snprintf(out, n, century ? "%04u.%02u.%02u" : "%02u.%02u.%02u", uy, um, ud);
+            break;
+        case 4:
+            std::snprintf(out, n, century ? "%02u-%02u-%04u" : "%02u-%02u-%02u", ud, um, uy);
+            break;
+        case 5:
+            std::snprintf(out, n, century ? "%02u.%02u.%04u" : "%02u.%02u.%02u", ud, um, uy);
+            break;
+        case 6:  // the year 2000 gives a zero byte: the text then ends at once
+            out[0] = Bcd(full);
+            out[1] = Bcd(c.month);
+            out[2] = Bcd(c.day);
+            out[3] = 0;
+            break;
+        case 7: std::snprintf(out, n, "%02d%02d%02d", y, c.month, c.day); break;
+        case 8: std::snprintf(out, n, "%02d%02d%02d", c.month, c.day, y); break;
+        case 9: std::snprintf(out, n, "%02d-%02d-%02d", c.month, c.day, y); break;
+        case 10:
+            std::snprintf(out, n, "%s %d, %d", MonthAbbreviation(c.month).text, c.day, full);
+            break;
+        case 11: {
+            std::string_view name = MonthName(c.month);
+            std::snprintf(out, n, "%.*s %d, %d", int(name.size()), name.data(), c.day, full);
+            break;
+        }
+        case 12:
+            std::snprintf(out, n, "%02d %s %02d", c.day, MonthAbbreviation(c.month).text, y);
+            break;
+        case 13:
+            std::snprintf(out, n, "%02d %s %d", c.day, MonthAbbreviation(c.month).text, full);
+            break;
+    }
+}
+
+void FormatDate(const Runtime& rt, int32_t day, char* out) {
+    DateToText(day, rt.sets.Get(setopt::Date), rt.sets.Get(setopt::Century) != 0, out);
+}
+
+void DateToKey(int32_t day, char* out) {
+    if (day == 0) {
+        std::strcpy(out, "        ");
+        return;
+    }
+    CalendarDate c = DateFromDayNumber(day);
+    std::snprintf(out, kDateTextSize, "%04u%02u%02u", unsigned(c.year), unsigned(c.month),
+                  unsigned(c.day));
+}
+
+// --- Reading date texts -----------------------------------------------------------------
+
+bool TextToDateInMode(const char* text, int mode, int32_t* day) {
+    size_t len = std::strlen(text);
+    return ReadSeparated(text, len, KnownMode(mode), day) || ReadKey(text, len, day);
+}
+
+bool TextToDate(const Runtime& rt, const char* text, int32_t* day) {
+    return TextToDateInMode(text, rt.sets.Get(setopt::Date), day);
+}
+
+int TextToDateChecked(const Runtime& rt, const char* text, int32_t* day) {
+    if (TextToDate(rt, text, day)) return 0;
+    *day = 0;
+    return 74;
+}
+
+// --- Times ------------------------------------------------------------------------------
+
+ClockTime CurrentTime() {
+    auto now = std::chrono::system_clock::now();
+    std::time_t t = std::chrono::system_clock::to_time_t(now);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch());
+    return {tm.tm_hour, tm.tm_min, tm.tm_sec, int(ms.count() % 1000 / 10)};
+}
+
+int32_t Today() {
+    std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    return DayNumber(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
+}
+
+void TimeToText(const ClockTime& t, int mode, char* out) {
+    constexpr size_t n = kDateTextSize;
+    Hour12 h12 = TwelveHour(t.hour);
+    out[0] = 0;
+    switch (mode) {
+        case 0:  // a zero byte ends the text, as in the hour after midnight
+            out[0] = Bcd(t.hour);
+            out[1] = Bcd(t.minute);
+            out[2] = Bcd(t.second);
+            out[3] = 0;
+            break;
+        case 1: std::snprintf(out, n, "%02d%02d%02d", t.hour, t.minute, t.second); break;
+        case 2: std::snprintf(out, n, "%02d:%02d:%02d", t.hour, t.minute, t.second); break;
+        case 3: std::snprintf(out, n, "%02d%02d%02d%02d", t.hour, t.minute, t.second, 0); break;
+        case 4: std::snprintf(out, n, "%02d:%02d:%02d.%02d", t.hour, t.minute, t.second, 0); break;
+        case 5: std::snprintf(out, n, "%02d:%02d", t.hour, t.minute); break;
+        case 6:
+            std::snprintf(out, n, "%02d:%02d:%02d %s", h12.hour, t.minute, t.second, h12.suffix);
+            break;
+        case 7: std::snprintf(out, n, "%02d:%02d %s", h12.hour, t.minute, h12.suffix); break;
+        default: break;
+    }
+}
+
+int32_t TimeTextToSeconds(const char* text) {
+    const char* p = text;
+    auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    // Up to three digits; with a terminator required, a field not followed by
+    // the end, a blank or ":" counts as 0 and consumes nothing.
+    auto field = [&](bool terminated) {
+        const char* q = p;
+        int v = 0;
+        for (int k = 0; k < 3 && isDigit(*q); ++k) v = v * 10 + (*q++ - '0');
+        if (terminated && *q != 0 && *q != ' ' && *q != ':') return 0;
+        p = q;
+        return v;
+    };
+    auto skip = [&] {
+        while (*p == ' ' || *p == ':') ++p;
+    };
+    int hours = field(true);
+    skip();
+    int minutes = field(true);
+    skip();
+    int seconds = isDigit(*p) ? field(false) : 0;
+    skip();
+    if (*p == 'P' || *p == 'p') hours += 12;
+    return hours * 3600 + minutes * 60 + seconds;
+}
+
+void TimeStampToText(const Runtime& rt, int32_t seconds, bool ampm, char* out) {
+    // Floor division: a time before 1970 still shows 00:00:00 to 23:59:59.
+    int64_t s = seconds, days = s / 86400, rest = s % 86400;
+    if (rest < 0) rest += 86400, --days;
+    char date[kDateTextSize];
+    FormatDate(rt, int32_t(kDayOf1970 + days), date);
+    int hour = int(rest / 3600), minute = int(rest / 60 % 60), second = int(rest % 60);
+    constexpr size_t n = kTimeStampTextSize;
+    if (ampm) {
+        Hour12 h12 = TwelveHour(hour);
+        std::snprintf(out, n, "%s %02d:%02d:%02d %s", date, h12.hour, minute, second, h12.suffix);
+    } else {
+        std::snprintf(out, n, "%s %02d:%02d:%02d", date, hour, minute, second);
+    }
+}
+
+// --- The date and time functions ---------------------------------------------------------
+
+namespace {
+
+// Whole numbers are Integer values while they fit 16 bits.
+void PushWhole(Runtime& rt, int64_t v) {
+    if (v >= -32768 && v <= 32767)
+        PushInteger(rt, int16_t(v));
+    else
+        PushNumeric(rt, double(v));
+}
+
+// Blank dates have no calendar parts: their numbers are 0, their names empty.
+CalendarDate PopCalendarDate(Runtime& rt) {
+    int32_t day = PopDate(rt);
+    return day == 0 ? CalendarDate{} : DateFromDayNumber(day);
+}
+
+void PushText(Runtime& rt, std::string_view text) {
+    char* out = TakeTemp(rt);
+    size_t n = text.size() < size_t(kMaxText) ? text.size() : size_t(kMaxText);
+    if (n) std::memcpy(out, text.data(), n);  // an empty view may have no data
+    out[n] = 0;
+    PushCharacter(rt, out);
+}
+
+void FnDate(Runtime& rt) {
+    PushDate(rt, Today());
+}
+
+void FnTime(Runtime& rt) {
+    int count = PopInteger(rt);
+    int mode = count > 0 ? PopInteger(rt) : 2;
+    char* out = TakeTemp(rt);
+    TimeToText(CurrentTime(), mode, out);
+    PushCharacter(rt, out);
+}
+
+// An invalid text gives the blank date rather than day number -1.
+void FnCtod(Runtime& rt) {
+    int32_t day = 0;
+    if (!TextToDate(rt, PopCharacter(rt), &day)) day = 0;
+    PushDate(rt, day);
+}
+
+void FnDtoc(Runtime& rt) {
+    int32_t day = PopDate(rt);
+    char* out = TakeTemp(rt);
+    FormatDate(rt, day, out);
+    PushCharacter(rt, out);
+}
+
+void FnDtos(Runtime& rt) {
+    int32_t day = PopDate(rt);
+    char* out = TakeTemp(rt);
+    DateToKey(day, out);
+    PushCharacter(rt, out);
+}
+
+void FnDay(Runtime& rt) {
+    PushWhole(rt, PopCalendarDate(rt).day);
+}
+
+void FnMonth(Runtime& rt) {
+    PushWhole(rt, PopCalendarDate(rt).month);
+}
+
+void FnYear(Runtime& rt) {
+    PushWhole(rt, PopCalendarDate(rt).year);
+}
+
+int WeekdayOf(const CalendarDate& c) {
+    return c.month == 0 ? 0 : DayOfWeek(c.year, c.month, c.day);
+}
+
+void FnDow(Runtime& rt) {
+    PushWhole(rt, WeekdayOf(PopCalendarDate(rt)));
+}
+
+void FnCdow(Runtime& rt) {
+    PushText(rt, WeekdayName(WeekdayOf(PopCalendarDate(rt))));
+}
+
+void FnCmonth(Runtime& rt) {
+    PushText(rt, MonthName(PopCalendarDate(rt).month));
+}
+
+// DMY and MDY count the years from 1900 without the century switch (2005 is 105).
+int ShownYear(const Runtime& rt, int year) {
+    return rt.sets.Get(setopt::Century) ? year : year - 1900;
+}
+
+void FnDmy(Runtime& rt) {
+    CalendarDate c = PopCalendarDate(rt);
+    char* out = TakeTemp(rt);
+    std::string_view name = MonthName(c.month);
+    if (name.empty())
+        out[0] = 0;
+    else
+        std::snprintf(out, kRingBufferSize, "%d %.*s %d", c.day, int(name.size()), name.data(),
+                      ShownYear(rt, c.year));
+    PushCharacter(rt, out);
+}
+
+void FnMdy(Runtime& rt) {
+    CalendarDate c = PopCalendarDate(rt);
+    char* out = TakeTemp(rt);
+    std::string_view name = MonthName(c.month);
+    if (name.empty())
+        out[0] = 0;
+    else
+        std::snprintf(out, kRingBufferSize, "%.*s %d, %d", int(name.size()), name.data(), c.day,
+                      ShownYear(rt, c.year));
+    PushCharacter(rt, out);
+}
+
+void FnSameMonth(Runtime& rt) {
+    int32_t a, b;
+    PopTwoDates(rt, a, b);
+    PushLogical(rt, DateFromDayNumber(a).month == DateFromDayNumber(b).month);
+}
+
+void FnSameWeek(Runtime& rt) {
+    int32_t a, b;
+    PopTwoDates(rt, a, b);
+    PushLogical(rt, DateFromDayNumber(a).week == DateFromDayNumber(b).week);
+}
+
+void FnWoy(Runtime& rt) {
+    int32_t a, b;
+    PopTwoDates(rt, a, b);
+    int64_t d = int64_t(a) - b;
+    PushWhole(rt, (d < 0 ? -d : d) / 7);
+}
+
+void FnLongYear(Runtime& rt) {
+    int count = PopInteger(rt);
+    int16_t before = rt.sets.Get(setopt::Century) != 0;
+    if (count > 0) rt.sets.Set(setopt::Century, PopLogical(rt) != 0);
+    PushLogical(rt, before);
+}
+
+void FnSeconds(Runtime& rt) {
+    ClockTime t = CurrentTime();
+    PushNumeric(rt, t.hour * 3600 + t.minute * 60 + t.second + t.hundredths / 100.0);
+}
+
+void FnDays(Runtime& rt) {
+    PushNumeric(rt, PopNumberAsDouble(rt) / 86400);
+}
+
+// In double: 32 bits would overflow 24855 days away from 1970.
+void FnDayToSec(Runtime& rt) {
+    PushNumeric(rt, (double(PopDate(rt)) - kDayOf1970) * 86400);
+}
+
+void FnTimeToSec(Runtime& rt) {
+    PushNumeric(rt, TimeTextToSeconds(PopCharacter(rt)));
+}
+
+void FnTString(Runtime& rt) {
+    bool ampm = PopNumberAsDouble(rt) != 0;
+    int32_t seconds = ToInt32(PopNumberAsDouble(rt));
+    char* out = TakeTemp(rt);
+    TimeStampToText(rt, seconds, ampm, out);
+    PushCharacter(rt, out);
+}
+
+void FnToDate(Runtime& rt) {
+    Value v;
+    PopValues(rt, 1, &v);
+    switch (v.type) {
+        case kInteger: PushDate(rt, v.i); break;
+        case kNumeric: PushDate(rt, ToInt32(v.num)); break;
+        case kDate: PushDate(rt, v.date); break;
+        default: RaiseError(rt, 99);
+    }
+}
+
+// clang-format off
+constexpr RoutineRow kRows[] = {
+    {10, FnDtos},       // DTOK, DTOS
+    {11, FnDtoc},
+    {12, FnCtod},
+    {13, FnDate},
+    {14, FnDay},
+    {15, FnMonth},
+    {16, FnYear},
+    {17, FnDow},
+    {18, FnCdow},
+    {19, FnCmonth},
+    {20, FnDmy},
+    {21, FnMdy},
+    {22, FnDays},
+    {23, FnWoy},
+    {24, FnSameMonth},
+    {25, FnSameWeek},
+    {26, FnLongYear},
+    {27, FnToDate},
+    {28, FnTime},
+    {29, FnSeconds},
+    {30, FnTimeToSec},
+    {31, FnDayToSec},
+    {32, FnTString},
+};
+// clang-format on
+
+}  // namespace
 
 std::span<const RoutineRow> DateRoutines() {
-    return {};
+    return kRows;
 }
 
 }  // namespace vel

@@ -29,4 +29,8 @@ int32_t DayNumber(int year, int month, int day);
 // The calendar date of a day number (day number 0 gives year 1, month 0, day 30).
 CalendarDate DateFromDayNumber(int32_t n);
 
+// 1 (Sunday) to 7 (Saturday) by the system's own weekday formula, which works
+// on the calendar date rather than the day number; a year below 100 counts as 19xx.
+int DayOfWeek(int year, int month, int day);
+
 }  // namespace vel

@@ -62,7 +62,7 @@ constexpr CodeRow kCodes[] = {
     {24,  "SAMEMONTH",        "",            2,  0, L  },
     {25,  "SAMEWEEK",         "",            2,  0, L  },
     {26,  "LONGYEAR",         "",            0,  1, L  },
-    {27,  "TODATE",           "",            1,  0, N  },
+    {27,  "TODATE",           "",            1,  0, D  },
     {28,  "TIME",             "",            0,  1, C  },
     {29,  "SECONDS",          "",            0,  0, N  },
     {30,  "TIMETOSEC",        "",            1,  0, N  },

@@ -104,6 +104,7 @@ TEST(Compile, Diagnostics) {
         {"SET FOO ON", "T.PRG:1:5: unknown SET option 'FOO'\n"},
         {"SET EXACT TO 1", "T.PRG:1:11: expected ON or OFF before 'TO'\n"},
         {"SET MARGIN ON", "T.PRG:1:12: expected TO before 'ON'\n"},
+        {"SET DATE FOO", "T.PRG:1:10: expected a date format (see velc --help)\n"},
         {"@ 1 SAY 'x'", "T.PRG:1:5: expected ',' before 'SAY'\n"},
         {"DO proc", "T.PRG:1:1: DO of a procedure is not supported yet\n"},
         {"&m + 1", "T.PRG:1:4: unexpected '+'\n"},
@@ -163,6 +164,9 @@ TEST(Compile, StatementForms) {
         {"SET FIXED ON", "MOD1 1  INT 27  SET"},
         {"SET DECI TO 4", "INT 4  MOD1POP  INT 28  SET"},
         {"SET MARGIN TO 5", "INT 5  MOD1POP  INT 1  SET"},
+        {"SET DATE GERMAN", "MOD1 5  INT 30  SET"},
+        {"SET DATE brit", "MOD1 1  INT 30  SET"},
+        {"SET CENTURY ON", "MOD1 1  INT 22  SET"},
         {"SET COLOR TO 'W/B'", "CHARCONST 2 \"W/B\"  TEXT1  MOD1 -2  INT 5  SET"},
         {"SET COLOR TO", "INT 5  SET"},
         // A macro as a command's text operand is the variable's text itself.

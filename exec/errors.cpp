@@ -35,8 +35,13 @@ void SetSystemFileDirectories(std::string runtimeDir, std::string startDir) {
 std::string FindSystemFile(std::string_view name) {
     namespace fs = std::filesystem;
     std::error_code ec;
-    const std::string candidates[] = {std::string(name), Dirs().runtimeDir + std::string(name),
-                                      Dirs().startDir + std::string(name), "/" + std::string(name)};
+    // The directories may come with or without their trailing separator.
+    auto in = [&](const std::string& dir) -> std::string {
+        if (dir.empty()) return {};
+        return dir.back() == '/' ? dir + std::string(name) : dir + '/' + std::string(name);
+    };
+    const std::string candidates[] = {std::string(name), in(Dirs().runtimeDir),
+                                      in(Dirs().startDir), in("/")};
     for (const std::string& c : candidates)
         if (!c.empty() && fs::is_regular_file(c, ec)) return c;
     return {};

@@ -1,5 +1,7 @@
 #include "compiler/codegen.h"
 
+#include "exec/overlay_format.h"
+
 #include "exec/opcodes.h"
 
 namespace vel {
@@ -68,6 +70,19 @@ void PoolEmitter::Variable(const VarName& name) {
 
 void PoolEmitter::Reference(const VarName& name) {
     Op(op::PushRef, Symbol(name));
+}
+
+std::optional<uint16_t> DefinedKind(const std::map<std::string, unsigned, std::less<>>& names,
+                                    std::string_view name) {
+    auto it = names.find(name);
+    if (it == names.end()) return std::nullopt;
+    return (it->second & (1u << overlay::kKindFunction)) ? overlay::kKindFunction
+                                                         : overlay::kKindProcedure;
+}
+
+std::optional<uint16_t> PoolEmitter::UserFunction(std::string_view name) const {
+    if (!procedures_) return std::nullopt;
+    return DefinedKind(*procedures_, name);
 }
 
 }  // namespace vel

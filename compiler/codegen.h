@@ -8,6 +8,9 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "compiler/overlay_writer.h"
@@ -52,18 +55,27 @@ class CodeBuffer {
 // for run-time resolution.
 class PoolEmitter : public Emitter {
   public:
-    PoolEmitter(std::vector<uint16_t>& out, ConstantPool& pool, SymbolTable& symbols)
-        : Emitter(out), pool_(pool), symbols_(symbols) {}
+    PoolEmitter(std::vector<uint16_t>& out, ConstantPool& pool, SymbolTable& symbols,
+                const std::map<std::string, unsigned, std::less<>>* procedures = nullptr)
+        : Emitter(out), pool_(pool), symbols_(symbols), procedures_(procedures) {}
     void Number(double value) override;
     void Text(std::string_view text) override;
     void Variable(const VarName& name) override;
     void Reference(const VarName& name) override;
     uint16_t Symbol(const VarName& name);
+    // A name of the program's procedures: FUNCTION kind before PROCEDURE.
+    std::optional<uint16_t> UserFunction(std::string_view name) const override;
 
   private:
     ConstantPool& pool_;
     SymbolTable& symbols_;
+    const std::map<std::string, unsigned, std::less<>>* procedures_;
 };
+
+// The kind a call of `name` uses among the defined procedure names (bits
+// 1 << kind): a FUNCTION before a PROCEDURE of the same name.
+std::optional<uint16_t> DefinedKind(const std::map<std::string, unsigned, std::less<>>& names,
+                                    std::string_view name);
 
 // The work area an alias names at compile time, or -1.
 int16_t AliasArea(std::string_view alias);

@@ -40,8 +40,8 @@ std::string FindSystemFile(std::string_view name) {
         if (dir.empty()) return {};
         return dir.back() == '/' ? dir + std::string(name) : dir + '/' + std::string(name);
     };
-    const std::string candidates[] = {std::string(name), in(Dirs().runtimeDir),
-                                      in(Dirs().startDir), in("/")};
+    const std::string candidates[] = {std::string(name), in(Dirs().runtimeDir), in(Dirs().startDir),
+                                      in("/")};
     for (const std::string& c : candidates)
         if (!c.empty() && fs::is_regular_file(c, ec)) return c;
     return {};

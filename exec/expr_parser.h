@@ -72,6 +72,9 @@ class Emitter {
     virtual void Text(std::string_view text) = 0;
     virtual void Variable(const VarName& name) = 0;
     virtual void Reference(const VarName& name) = 0;
+    // The procedure kind when `name` followed by "(" calls a user function
+    // of the program rather than naming an array element.
+    virtual std::optional<uint16_t> UserFunction(std::string_view) const { return std::nullopt; }
 
     std::vector<uint16_t>& Out() { return *out_; }
 
@@ -142,6 +145,7 @@ class ExprParser {
     ExprResult NumberLiteral(const Token& t, bool negative);
     ExprResult Variable(const Token& first);
     ExprResult FunctionCall(const Token& name);
+    ExprResult UserFunctionCall(const Token& name, uint16_t kind);
     void Subscripts();
     void Arguments(int required, int optional, int& given);
     VarName NameFrom(const Token& first);

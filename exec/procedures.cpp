@@ -1,9 +1,13 @@
 #include "exec/procedures.h"
 
+#include <cassert>
+#include <string_view>
+
 #include "exec/errors.h"
 #include "exec/interp.h"
 #include "exec/loader.h"
 #include "exec/opcodes.h"
+#include "exec/program.h"
 #include "exec/runtime.h"
 
 namespace vel {
@@ -16,6 +20,7 @@ int PushFrame(Runtime& rt, uint16_t entry) {
     f.returnTo = rt.reg.next;
     f.callingStatement = rt.reg.current;
     f.variableMark = rt.vars.Count();
+    f.tag = kFrameTag;
     f.serial = rt.callCounter++;
     f.callerKind = int8_t(rt.callKind);
     f.procedureName = rt.procedureName;
@@ -27,6 +32,7 @@ bool PopFrame(Runtime& rt, int mode) {
     if (mode == 16 && rt.callDepth > 1) rt.callDepth = 1;
     if (rt.callDepth > 0) {
         CallFrame& f = rt.calls[--rt.callDepth];
+        assert(f.tag == kFrameTag);
         rt.reg.next = f.returnTo;
         rt.reg.current = f.callingStatement;
         rt.callKind = f.callerKind;
@@ -114,11 +120,69 @@ int ReturnStatement(Runtime& rt) {
     return kind == 0 || kind == -1 ? kLeave : kNextStatement;
 }
 
+// The caller's variable a by-reference argument names: the newest one of that
+// name that existed at the call, so that parameters already bound in the
+// callee (which may share the name) cannot capture it.
+Descriptor* CallerVariable(Runtime& rt, uint16_t index) {
+    Program& p = *rt.program;
+    if (index >= p.symbolCount) RaiseError(rt, 44);
+    SymbolEntry& sym = p.symbols[index];
+    int mark = rt.callDepth > 0 ? rt.calls[rt.callDepth - 1].variableMark : rt.vars.Count();
+    if (mark > rt.vars.Count()) mark = rt.vars.Count();
+    std::string_view name(sym.name ? sym.name : "");
+    name = name.substr(0, kNameLength);
+    if (sym.area == -1 || sym.area == kMemVarArea)
+        for (int i = mark - 1; i >= 0; --i) {
+            Descriptor& d = rt.vars.Slot(i);
+            if (d.name[0] && d.Name() == name && (d.owner == -1 || d.owner == int16_t(index)))
+                return &d;
+        }
+    RaiseVariableError(rt, &sym, nullptr, 18, 2);
+}
+
+// PARAMETERS, once per parameter: the parameter's reference, then below it
+// the argument. The parameter becomes a private variable of the callee.
+int ParametersStatement(Runtime& rt) {
+    Value param = rt.stack.Empty() ? Value{} : rt.stack.Pop();
+    if (param.type != kVarIndexRef) RaiseError(rt, 139);
+    if (rt.stack.Empty()) RaiseError(rt, 44);  // fewer arguments than parameters
+    Value arg = rt.stack.Pop();
+    Descriptor* target = nullptr;
+    switch (arg.type) {
+        case kVarIndexRef: target = CallerVariable(rt, uint16_t(arg.i)); break;
+        case kPointer:
+            if (!arg.desc) RaiseError(rt, 44);
+            target = arg.desc;
+            break;
+        case kInteger:
+        case kLogical:
+        case kDate:
+        case kNumeric:
+        case kCharacter: break;
+        default: RaiseVariableError(rt, nullptr, nullptr, 20, 76);
+    }
+    Program& p = *rt.program;
+    uint16_t index = uint16_t(param.i);
+    if (index >= p.symbolCount) RaiseError(rt, 44);
+    SymbolEntry& sym = p.symbols[index];
+    Descriptor* d = CreateVariable(rt, &sym, index, sym.name ? sym.name : "");
+    d->storage &= uint8_t(~kFlagPublic);
+    if (target) {
+        d->type = kPointer;
+        d->data = target;
+    } else {
+        rt.vars.Store(rt, d, arg);
+        if (arg.type == kNumeric) d->decimals = uint8_t(rt.decimals);
+    }
+    return kContinue;
+}
+
 }  // namespace
 
 void RegisterProcedureStatements(StatementTable& table) {
     table.Register(op::Return, ReturnStatement);
     table.Register(op::Do, DoStatement);
+    table.Register(op::Parameters, ParametersStatement);
 }
 
 }  // namespace vel

@@ -7,8 +7,8 @@
 //   +60           1     not read (blank)
 //   +61           1     severity: '1' fatal, '0' not fatal
 // Record 0 is blank. Every number gets a record; unlisted ones say "Fehler".
-#include <cstdio>
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -54,7 +54,8 @@ int main(int argc, char** argv) {
         if (line.empty() || line[0] == '#') continue;
         std::istringstream fields(line);
         int n = 0, severity = -1;
-        if (!(fields >> n >> severity)) return Fail(argv[1], lineNo, "expected NUMBER SEVERITY TEXT");
+        if (!(fields >> n >> severity))
+            return Fail(argv[1], lineNo, "expected NUMBER SEVERITY TEXT");
         if (n < 1 || n > kMaxErrorNumber) return Fail(argv[1], lineNo, "number outside 1..182");
         if (severity != 0 && severity != 1) return Fail(argv[1], lineNo, "severity must be 0 or 1");
         if (seen[size_t(n)]) return Fail(argv[1], lineNo, "number given twice");

@@ -104,7 +104,7 @@ TEST(Compile, Diagnostics) {
         {"SET EXACT TO 1", "T.PRG:1:11: expected ON or OFF before 'TO'\n"},
         {"SET MARGIN ON", "T.PRG:1:12: expected TO before 'ON'\n"},
         {"@ 1 SAY 'x'", "T.PRG:1:5: expected ',' before 'SAY'\n"},
-        {"DO proc", "T.PRG:1:1: DO of a procedure is not supported yet\n"},
+        {"DO proc", "T.PRG:1:4: warning: DO PROC: no such procedure in this program; PROC.VLO will be run\n"},
         {"FOR i = 1 TO 5 STEP 'a'\nNEXT",
          "T.PRG:1:21: type mismatch: Character compared with Numeric\n"},
         // Continued lines report the physical line of the fault.

@@ -47,6 +47,23 @@ std::string FindSystemFile(std::string_view name) {
     return {};
 }
 
+std::string FindSystemFileOrAsk(Runtime& rt, std::string_view name) {
+    for (;;) {
+        std::string path = FindSystemFile(name);
+        if (!path.empty()) return path;
+        int answer = rt.host->MessageBox(BoxKind::TitledChoice,
+                                         "Was m\xF6"
+                                         "chten Sie durchf\xFChren?",
+                                         fmt::format("Systemdatei {} nicht vorhanden....", name));
+        if (answer == kAnswerRetry && rt.program) RetryAfterError(rt);
+        if (answer == kAnswerIgnore) {
+            if (rt.program) ResumeAfterError(rt);
+            return {};
+        }
+        if (answer != kAnswerRetry) EndRuntime(rt, "Abgebrochen!!", 1);
+    }
+}
+
 int LoadErrorText(Runtime& rt, int n) {
     ErrorState& e = rt.err;
     std::string text;

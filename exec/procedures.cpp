@@ -112,9 +112,25 @@ int DoStatement(Runtime& rt) {
     return kNextStatement;
 }
 
+// Whether a user function or ON ERROR handler runs in a nested loop below the
+// current level: a frame whose callee ran with call kind 0.
+bool InsideFunction(const Runtime& rt) {
+    if (rt.callKind == 0) return true;
+    for (int i = 1; i < rt.callDepth; ++i)
+        if (rt.calls[i].callerKind == 0) return true;
+    return false;
+}
+
 // RETURN: leaves a function's nested loop, a procedure, or the program.
 int ReturnStatement(Runtime& rt) {
     int kind = rt.callKind;
+    if (rt.reg.mod1 == 16 && rt.callDepth > 0 && InsideFunction(rt)) {
+        // RETURN TO MASTER out of a function: the nested loops and the
+        // expressions that called them are abandoned, as after an error.
+        PopFrame(rt, 16);
+        rt.reg.savedCurrent = rt.reg.savedNext = nullptr;
+        throw Recovery{};
+    }
     // Leaving the main level ends the program (the next statement is not run).
     if (!PopFrame(rt, rt.reg.mod1)) return kLeave;
     return kind == 0 || kind == -1 ? kLeave : kNextStatement;

@@ -23,6 +23,9 @@ DO outer
 * The callee's parameter names are the caller's, swapped.
 DO rename WITH a, b
 ? a, b
+* RETURN TO MASTER from a procedure a function called: the expression is left.
+? "vor", viamaster()
+? "nach viamaster"
 RETURN
 
 PROCEDURE swap
@@ -63,3 +66,7 @@ PROCEDURE rename
 PARAMETERS b, a
 b = b * 100
 a = a * 1000
+
+FUNCTION viamaster
+DO outer
+RETURN 1

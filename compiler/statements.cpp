@@ -10,6 +10,7 @@
 #include "exec/opcodes.h"
 #include "exec/overlay_format.h"
 #include "exec/set_switches.h"
+#include "exec/variables.h"
 #include "functions/function_table.h"
 
 namespace vel {
@@ -503,7 +504,10 @@ bool PlainVariable(Statement& s, bool& element) {
     Lexer look(s.source.text);
     look.Seek(s.Lex().Position());
     Token t = look.Next();
-    if (t.Is(TokenClass::AliasPrefix)) t = look.Next();
+    if (t.Is(TokenClass::AliasPrefix)) {
+        if (AliasArea(t.text) != kMemVarArea) return false;  // a field goes by value
+        t = look.Next();
+    }
     if (!t.Is(TokenClass::Identifier) && !(t.IsWord() && !t.Is(TokenClass::Function))) return false;
     element = false;
     if (look.Peek().Is(Operator, tok::LParen)) {

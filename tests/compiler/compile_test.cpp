@@ -372,6 +372,9 @@ TEST(Compile, BindingsAndErrorStatements) {
         {"ON KEY LABEL F10", "MOD1 9  MOD2 0  MULTI"},
         {"RETRY", "RETRY"},
         {"RESUME", "RESUME"},
+        // M-> names a memory variable, passed by reference; a field goes by value.
+        {"DO p WITH m->a, x->b",
+         "PUSHREF 0 (A)  PUSHVAR 1 (B)  CHARCONST 6 \"P\"  MOD3 0  FINDPROC  DO"},
     };
     for (const Case& c : cases) {
         Compiled k = CompileText(c.source + "\nRETURN\nPROCEDURE p");

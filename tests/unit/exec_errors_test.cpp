@@ -1,6 +1,6 @@
 // Run-time errors: the ERR.DAT record format and severity, the detail texts,
 // fatal errors, the DOS error table, the system-file box, and the ERR.DAT the
-// build ships. Parameter binding faults are here too: they are error paths.
+// build ships.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "exec/errors.h"
-#include "exec/procedures.h"
 #include "platform/system.h"
 #include "tests/unit/exec_support.h"
 
@@ -243,34 +242,6 @@ TEST(ErrDat, ShippedFileHasATextForEveryRaisedNumber) {
     EXPECT_EQ(severity(9), '1');
     EXPECT_EQ(severity(14), '0');
     EXPECT_EQ(severity(44), '0');  // "not available" is raised as 44 and must not end the run
-}
-
-// PARAMETERS: the parameter must be a symbol reference (139); an argument of
-// another type than a value or a reference is error 76.
-TEST(Parameters, BindingFaults) {
-    struct Case {
-        std::vector<uint16_t> ops;
-        int error;
-        std::string detail;
-    } cases[] = {
-        {{op::PushInt, 1, op::PushInt, 2, op::Parameters}, 139, ""},
-        {{op::PushMarker, 1, op::PushRef, 0, op::Parameters},
-         76,
-         "Unbekannte Variable in Proz. 20."},
-        {{op::PushRef, 1, op::PushRef, 0, op::Parameters}, 2, "Var:NIRGENDS:"},
-    };
-    for (const Case& c : cases) {
-        ExecFixture fx;
-        OverlayBuilder b;
-        b.Symbol("P");
-        b.Symbol("NIRGENDS");
-        b.Statement(c.ops);
-        b.End();
-        EXPECT_NE(fx.Run(b), 0);
-        EXPECT_EQ(fx.rt.err.lastError, c.error);
-        ASSERT_EQ(fx.host.boxes.size(), 1u);
-        EXPECT_NE(fx.host.boxes[0].find(c.detail), std::string::npos) << fx.host.boxes[0];
-    }
 }
 
 }  // namespace

@@ -1,0 +1,76 @@
+// Procedure frames and parameters at the op-code level: binding through a
+// descriptor (op 513), values with their type, binding faults, and the
+// variables a return releases.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/unit/exec_support.h"
+
+namespace vel {
+namespace {
+
+using test::ExecFixture;
+using test::OverlayBuilder;
+
+// x = 5; the procedure at P binds x through a descriptor and by value, assigns
+// 9 to the reference and returns; the main level then shows x.
+TEST(Parameters, ByDescriptorAndByValue) {
+    ExecFixture fx;
+    OverlayBuilder b;
+    uint16_t x = b.Symbol("X"), r = b.Symbol("R"), v = b.Symbol("V"), c = b.Symbol("C");
+    uint16_t name = b.Text("P");
+    b.Statement({op::PushRef, x, op::PushInt, 5, op::SetMod1, 1, op::Assign});
+    b.Statement({op::PushRef, x, op::ByReference, op::PushNumConst, b.Number(2.5),
+                 op::PushCharConst, b.Text("abc"), op::PushCharConst, name, op::SetMod3, 0,
+                 op::FindProc, op::Do});
+    b.Statement({op::PushVar, x, op::Say});
+    b.Statement({op::Quit});
+    uint16_t entry = b.Statement({op::PushRef, c, op::Parameters});
+    b.Statement({op::PushRef, v, op::Parameters});
+    b.Statement({op::PushRef, r, op::Parameters});
+    b.Statement({op::PushRef, r, op::PushInt, 9, op::SetMod1, 1, op::Assign});
+    b.Statement({op::PushVar, v, op::Say});
+    b.Statement({op::PushVar, c, op::Say});
+    b.Statement({op::Return});
+    b.Procedure("P", entry, 0);
+    b.End();
+    EXPECT_EQ(fx.Run(b), 0) << (fx.host.boxes.empty() ? "" : fx.host.boxes[0]);
+    EXPECT_EQ(fx.output, (std::vector<std::string>{"8:2.50", "9:abc", "5:9"}));
+    // The parameters were released on return; the caller's x stays.
+    EXPECT_EQ(FindByName(fx.rt, "R"), nullptr);
+    EXPECT_EQ(FindByName(fx.rt, "V"), nullptr);
+    ASSERT_NE(FindByName(fx.rt, "X"), nullptr);
+}
+
+// PARAMETERS: the parameter must be a symbol reference (139); an argument of
+// another type than a value or a reference is error 76.
+TEST(Parameters, BindingFaults) {
+    struct Case {
+        std::vector<uint16_t> ops;
+        int error;
+        std::string detail;
+    } cases[] = {
+        {{op::PushInt, 1, op::PushInt, 2, op::Parameters}, 139, ""},
+        {{op::PushMarker, 1, op::PushRef, 0, op::Parameters},
+         76,
+         "Unbekannte Variable in Proz. 20."},
+        {{op::PushRef, 1, op::PushRef, 0, op::Parameters}, 2, "Var:NIRGENDS:"},
+    };
+    for (const Case& c : cases) {
+        ExecFixture fx;
+        OverlayBuilder b;
+        b.Symbol("P");
+        b.Symbol("NIRGENDS");
+        b.Statement(c.ops);
+        b.End();
+        EXPECT_NE(fx.Run(b), 0);
+        EXPECT_EQ(fx.rt.err.lastError, c.error);
+        ASSERT_EQ(fx.host.boxes.size(), 1u);
+        EXPECT_NE(fx.host.boxes[0].find(c.detail), std::string::npos) << fx.host.boxes[0];
+    }
+}
+
+}  // namespace
+}  // namespace vel

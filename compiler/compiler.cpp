@@ -37,11 +37,32 @@ void Compiler::Warn(SourcePos pos, std::string message) {
 
 // --- Procedures -----------------------------------------------------------------
 
+// The names of a PARAMETERS list or an inline "(a, b)": commas at depth 0, plus one.
+static int CountNames(Lexer& lex, bool inline_) {
+    int names = 0, depth = 0;
+    for (Token t = lex.Next(); !t.IsEnd(); t = lex.Next()) {
+        if (t.Is(TokenClass::Operator, tok::LParen)) ++depth;
+        if (t.Is(TokenClass::Operator, tok::RParen) && depth-- == 0 && inline_) break;
+        if (names == 0) names = 1;
+        if (t.Is(TokenClass::Operator, tok::Comma) && depth == 0) ++names;
+    }
+    return names;
+}
+
 void Compiler::Declare(const SourceFile& file) {
+    int* pending = nullptr;  // the parameter count of the definition being scanned
+    auto settle = [&](int count) {
+        if (pending && *pending < 0) *pending = count;
+        pending = nullptr;
+    };
     for (const SourceStatement& s : file.statements) {
         Lexer lex(s.text);
         Token word = lex.Next(kCommandWords | kFunctionWords);
         if (!word.Is(TokenClass::Command)) continue;
+        if (word.value == cmd::Parameters) {
+            settle(CountNames(lex, false));
+            continue;
+        }
         uint16_t kind;
         if (word.value == cmd::Procedure)
             kind = overlay::kKindProcedure;
@@ -49,9 +70,19 @@ void Compiler::Declare(const SourceFile& file) {
             kind = overlay::kKindFunction;
         else
             continue;
+        settle(0);
         Token name = lex.Next();
-        if (name.IsWord()) defined_[name.text] |= 1u << kind;
+        if (!name.IsWord()) continue;
+        DefinedProcedure& d = defined_[name.text];
+        if (d.kinds & (1u << kind)) continue;  // defined twice: the first one counts
+        d.kinds |= 1u << kind;
+        pending = &d.parameters[kind];
+        if (lex.Peek().Is(TokenClass::Operator, tok::LParen)) {
+            lex.Next();
+            settle(CountNames(lex, true));
+        }
     }
+    settle(0);
 }
 
 std::optional<uint16_t> Compiler::UserFunctionKind(std::string_view name) const {

@@ -42,9 +42,6 @@ struct Structure {
     ExprType stepType = ExprType::Numeric;
 };
 
-// Procedure kinds a name is defined with (bits 1 << kind).
-using DefinedNames = std::map<std::string, unsigned, std::less<>>;
-
 class Compiler {
   public:
     explicit Compiler(Diagnostics& diags) : diags_(diags) {}

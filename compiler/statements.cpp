@@ -483,6 +483,13 @@ uint16_t CalleeKind(Statement& s, const Token& name, std::string_view use) {
     return overlay::kKindProcedure;
 }
 
+// The runtime binds the last argument first and counts nothing, so a call
+// with the wrong number of arguments would bind the wrong values.
+void CheckArguments(Statement& s, const Token& name, uint16_t kind, int given) {
+    std::string mismatch = ArgumentMismatch(s.compiler.Defined(), name.text, kind, given);
+    if (!mismatch.empty()) s.Fail(name.start, mismatch);
+}
+
 // Pushes the entry value of a procedure (op 577 with the kind in modifier 3).
 void FindCallee(Statement& s, const Token& name, uint16_t kind) {
     s.Out().Text(name.text);
@@ -529,8 +536,10 @@ void CompileDoProcedure(Statement& s) {
     Token name = CalleeName(s);
     uint16_t kind = CalleeKind(s, name, "DO");
     s.Begin();
+    int given = 0;
     if (s.AcceptClause(clause::With)) {
         do {
+            ++given;
             bool element = false;
             if (PlainVariable(s, element)) {
                 s.Reference();
@@ -541,6 +550,7 @@ void CompileDoProcedure(Statement& s) {
         } while (s.Accept(Operator, tok::Comma));
     }
     s.ExpectEnd();
+    CheckArguments(s, name, kind, given);
     FindCallee(s, name, kind);
     s.Out().Op(op::Do);
     s.End();
@@ -610,7 +620,9 @@ void CompileOn(Statement& s) {
         Token word = s.Lex().Next(kCommandWords);
         if (!word.Is(TokenClass::Command, cmd::Do)) s.Fail(word.start, "expected DO");
         Token name = CalleeName(s);
-        FindCallee(s, name, CalleeKind(s, name, "ON ... DO"));
+        uint16_t kind = CalleeKind(s, name, "ON ... DO");
+        CheckArguments(s, name, kind, 0);
+        FindCallee(s, name, kind);
         bind = true;
     }
     s.ExpectEnd();

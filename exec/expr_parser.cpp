@@ -444,11 +444,15 @@ ExprResult ExprParser::FunctionCall(const Token& name) {
 // @name), then the lookup of its entry and the call, which leaves its value.
 ExprResult ExprParser::UserFunctionCall(const Token& name, uint16_t kind) {
     lex_.Next();  // "("
+    int given = 0;
     if (!Peek().Is(Operator, tok::RParen)) {
-        do Expression();
-        while (Accept(Operator, tok::Comma));
+        do {
+            Expression();
+            ++given;
+        } while (Accept(Operator, tok::Comma));
     }
     if (!Accept(Operator, tok::RParen)) Fail(106, Peek().start);
+    out_.UserFunctionArguments(name.text, given, name.start);
     out_.Text(name.text);
     out_.Op(op::SetMod3, kind);
     out_.Op(op::FindProc);

@@ -75,6 +75,8 @@ class Emitter {
     // The procedure kind when `name` followed by "(" calls a user function
     // of the program rather than naming an array element.
     virtual std::optional<uint16_t> UserFunction(std::string_view) const { return std::nullopt; }
+    // Told the argument count of such a call; may reject it with a CompileError.
+    virtual void UserFunctionArguments(std::string_view, int, size_t) const {}
 
     std::vector<uint16_t>& Out() { return *out_; }
 

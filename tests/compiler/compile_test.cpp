@@ -327,9 +327,9 @@ TEST(Compile, ProceduresAndCalls) {
     Compiled c = CompileText(
         "DO p WITH a, (b), @c, d(1), 2\n"  // a plain variable or element goes by reference
         "? f(1, @x) + 1\n"
-        "f(2)\n"
+        "f(2, 3)\n"
         "PROCEDURE p\n"
-        "PARAMETERS x, y\n"
+        "PARAMETERS x, y, z, s, t\n"
         "FUNCTION f(u, v)\n"
         "RETURN\n");
     ASSERT_EQ(c.diagnostics, "");
@@ -339,23 +339,26 @@ TEST(Compile, ProceduresAndCalls) {
         "INT 2  CHARCONST 10 \"P\"  MOD3 0  FINDPROC  DO",
         "LINE 2  NEWLINE  INT 1  PUSHREF 4 (X)  CHARCONST 14 \"F\"  MOD3 1  FINDPROC  UFUNC  "
         "INT 1  ADD  SAY",
-        "LINE 3  INT 2  CHARCONST 14 \"F\"  MOD3 1  FINDPROC  UFUNC  EVAL",
-        "LINE 4  INT 130  JUMP",
+        "LINE 3  INT 2  INT 3  CHARCONST 14 \"F\"  MOD3 1  FINDPROC  UFUNC  EVAL",
+        "LINE 4  INT 153  JUMP",
         "LINE 0  CHARCONST 10 \"P\"  PROCNAME",
-        "LINE 5  PUSHREF 5 (Y)  PARAMETERS",
+        "LINE 5  PUSHREF 5 (T)  PARAMETERS",
+        "LINE 5  PUSHREF 6 (S)  PARAMETERS",
+        "LINE 5  PUSHREF 7 (Z)  PARAMETERS",
+        "LINE 5  PUSHREF 8 (Y)  PARAMETERS",
         "LINE 5  PUSHREF 4 (X)  PARAMETERS",
         "LINE 5  RETURN",
         "LINE 0  CHARCONST 14 \"F\"  PROCNAME",
-        "LINE 6  PUSHREF 6 (V)  PARAMETERS",
-        "LINE 6  PUSHREF 7 (U)  PARAMETERS",
+        "LINE 6  PUSHREF 9 (V)  PARAMETERS",
+        "LINE 6  PUSHREF 10 (U)  PARAMETERS",
         "LINE 7  LOGICAL 1  RETURN",  // a function always returns a value
         "LINE 7  LOGICAL 1  RETURN",
     };
     EXPECT_EQ(Listed(c), want);
     std::string out, error;
     ASSERT_TRUE(ListOverlay(c.image, out, error));
-    EXPECT_NE(out.find("procedures\n  P           entry    69  kind 0\n"
-                       "  F           entry    95  kind 1\n"),
+    EXPECT_NE(out.find("procedures\n  P           entry    71  kind 0\n"
+                       "  F           entry   118  kind 1\n"),
               std::string::npos)
         << out;
 }
@@ -373,11 +376,11 @@ TEST(Compile, BindingsAndErrorStatements) {
         {"RETRY", "RETRY"},
         {"RESUME", "RESUME"},
         // M-> names a memory variable, passed by reference; a field goes by value.
-        {"DO p WITH m->a, x->b",
-         "PUSHREF 0 (A)  PUSHVAR 1 (B)  CHARCONST 6 \"P\"  MOD3 0  FINDPROC  DO"},
+        {"DO q WITH m->a, x->b",
+         "PUSHREF 0 (A)  PUSHVAR 1 (B)  CHARCONST 6 \"Q\"  MOD3 0  FINDPROC  DO"},
     };
     for (const Case& c : cases) {
-        Compiled k = CompileText(c.source + "\nRETURN\nPROCEDURE p");
+        Compiled k = CompileText(c.source + "\nRETURN\nPROCEDURE p\nPROCEDURE q(u, v)");
         EXPECT_EQ(k.diagnostics, "") << c.source;
         std::vector<std::string> s = Listed(k);
         ASSERT_GE(s.size(), 2u);
@@ -400,6 +403,12 @@ TEST(Compile, ProcedureDiagnostics) {
         {"ON ERROR p", "T.PRG:1:10: expected DO\n"},
         {"IF .T.\nPROCEDURE p\nENDIF",
          "T.PRG:1:1: IF without ENDIF\nT.PRG:3:1: ENDIF without IF\n"},
+        // The runtime counts no arguments, so velc does.
+        {"DO p WITH 1\nPROCEDURE p", "T.PRG:1:4: P takes 0 parameters, 1 given\n"},
+        {"? f()\nFUNCTION f(a)", "T.PRG:1:3: F takes 1 parameter, 0 given\n"},
+        {"DO p WITH 1, 2\nPROCEDURE p\nx = 1\nPARAMETERS a, b, c",
+         "T.PRG:1:4: P takes 3 parameters, 2 given\n"},
+        {"ON ERROR DO h\nPROCEDURE h\nPARAMETERS a", "T.PRG:1:13: H takes 1 parameter, 0 given\n"},
         // Not a procedure here: another overlay file, run by DO at run time.
         {"DO other WITH 1",
          "T.PRG:1:4: warning: DO OTHER: no such procedure in this program; OTHER.VLO will be "

@@ -72,5 +72,27 @@ TEST(Parameters, BindingFaults) {
     }
 }
 
+// ON KEY F1..F10 and ON ESCAPE store the popped entry value (the console runs
+// them); without a procedure the binding is removed.
+TEST(Bindings, KeysAndEscapeAreStored) {
+    ExecFixture fx;
+    OverlayBuilder b;
+    auto bind = [&](uint16_t slot, uint16_t entry) {
+        b.Statement({op::PushInt, entry, op::SetMod1, slot, op::SetMod2, 1, op::MultiPurpose});
+    };
+    bind(0, 7);
+    bind(9, 8);
+    bind(11, 9);
+    bind(3, 5);
+    b.Statement({op::SetMod1, 3, op::SetMod2, 0, op::MultiPurpose});
+    b.End();
+    EXPECT_EQ(fx.Run(b), 0);
+    EXPECT_EQ(fx.rt.keyProcedures[0], 7);
+    EXPECT_EQ(fx.rt.keyProcedures[9], 8);
+    EXPECT_EQ(fx.rt.keyProcedures[11], 9);
+    EXPECT_EQ(fx.rt.keyProcedures[3], 0);
+    EXPECT_TRUE(fx.host.boxes.empty());
+}
+
 }  // namespace
 }  // namespace vel

@@ -583,6 +583,10 @@ void CompileParameters(Statement& s) {
 // PROCEDURE name / FUNCTION name [( parameters )].
 void Define(Statement& s, uint16_t kind) {
     Token name = CalleeName(s);
+    if (kind == overlay::kKindFunction && name.Is(TokenClass::Function))
+        s.compiler.Warn(s.PositionOf(name.start),
+                        fmt::format("FUNCTION {}: calls of {}() reach the built-in function",
+                                    name.text, name.text));
     s.compiler.BeginProcedure(name.text, kind, s.PositionOf(s.commandAt), s.source.Line());
     if (s.Accept(Operator, tok::LParen) && !s.Accept(Operator, tok::RParen))
         BindParameters(s, "')'");

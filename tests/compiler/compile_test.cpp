@@ -409,6 +409,9 @@ TEST(Compile, ProcedureDiagnostics) {
         {"DO p WITH 1, 2\nPROCEDURE p\nx = 1\nPARAMETERS a, b, c",
          "T.PRG:1:4: P takes 3 parameters, 2 given\n"},
         {"ON ERROR DO h\nPROCEDURE h\nPARAMETERS a", "T.PRG:1:13: H takes 1 parameter, 0 given\n"},
+        {"FUNCTION len(a)",
+         "T.PRG:1:10: warning: FUNCTION LEN: calls of LEN() reach the built-in "
+         "function\n"},
         // Not a procedure here: another overlay file, run by DO at run time.
         {"DO other WITH 1",
          "T.PRG:1:4: warning: DO OTHER: no such procedure in this program; OTHER.VLO will be "

@@ -141,7 +141,10 @@ int Fault(Runtime& rt) {
 [[noreturn]] int Resume(Runtime& rt) {
     ResumeAfterError(rt);
 }
-[[noreturn]] int Retry(Runtime& rt) {
+int Retry(Runtime& rt) {
+    // At the main level there is no calling statement: running RETRY itself
+    // again would never end, so the program goes on.
+    if (rt.callDepth == 0) return kContinue;
     RetryAfterError(rt);
 }
 

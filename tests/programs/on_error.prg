@@ -12,6 +12,8 @@ z = 0
 ? 10 / z, "wiederholt"
 ON ERROR
 ? 1 / 0
+* RETRY at the main level has no statement to go back to: it goes on.
+RETRY
 ? "ende"
 
 PROCEDURE fails

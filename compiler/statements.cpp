@@ -517,7 +517,11 @@ bool PlainVariable(Statement& s, bool& element) {
     }
     if (!t.Is(TokenClass::Identifier) && !(t.IsWord() && !t.Is(TokenClass::Function))) return false;
     element = false;
-    if (look.Peek().Is(Operator, tok::LParen)) {
+    const Token& next = look.Peek();
+    if (next.Is(TokenClass::String) && s.source.text[next.start] == '[') {
+        element = true;  // name[r, c]: the lexer reads the brackets as one string
+        look.Next();
+    } else if (next.Is(Operator, tok::LParen)) {
         if (DefinedKind(s.compiler.Defined(), t.text)) return false;  // a call
         element = true;
         for (int depth = 0;;) {

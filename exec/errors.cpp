@@ -8,6 +8,7 @@
 
 #include "exec/procedures.h"
 #include "exec/runtime.h"
+#include "platform/fs.h"
 
 // Texts shown to the user are code page 1252 bytes.
 namespace vel {
@@ -42,8 +43,12 @@ std::string FindSystemFile(std::string_view name) {
     };
     const std::string candidates[] = {std::string(name), in(Dirs().runtimeDir), in(Dirs().startDir),
                                       in("/")};
-    for (const std::string& c : candidates)
-        if (!c.empty() && fs::is_regular_file(c, ec)) return c;
+    // DOS names: any case of the file's name will do.
+    for (const std::string& c : candidates) {
+        if (c.empty()) continue;
+        std::string host = platform::HostPath(c);
+        if (fs::is_regular_file(host, ec)) return host;
+    }
     return {};
 }
 

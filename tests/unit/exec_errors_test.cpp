@@ -87,6 +87,15 @@ TEST(ErrDat, RecordsAndSeverity) {
     EXPECT_EQ(fx.rt.err.message, "Eins.");
 }
 
+TEST(ErrDat, FoundInAnyCase) {
+    ExecFixture fx;
+    fx.Write("err.dat", ErrDat({{7, "Sieben", '0'}}));
+    SetSystemFileDirectories(fx.dir.string() + "/", "");
+    EXPECT_EQ(LoadErrorText(fx.rt, 7), '0');
+    EXPECT_EQ(fx.rt.err.message, "Sieben.");
+    SetSystemFileDirectories("", "");
+}
+
 TEST(ErrDat, MissingFileIsNotFatal) {
     ExecFixture fx;
     SetSystemFileDirectories(fx.dir.string(), "");

@@ -72,6 +72,51 @@ TEST(Parameters, BindingFaults) {
     }
 }
 
+// An error inside a code block inside a procedure or function: Ignore goes on
+// after the statement that called the innermost procedure (or the statement
+// whose expression called the function); Retry runs that statement again.
+TEST(Recovery, BlockErrorsInsideCalls) {
+    struct Case {
+        bool function;
+        std::vector<int> answers;
+        std::vector<std::string> said;
+    } cases[] = {
+        {false, {kAnswerIgnore}, {"5:1", "5:7"}},
+        {false, {kAnswerRetry, kAnswerIgnore}, {"5:1", "5:1", "5:7"}},
+        {true, {kAnswerIgnore}, {"5:1", "5:7"}},
+        {true, {kAnswerRetry, kAnswerIgnore}, {"5:1", "5:1", "5:7"}},
+    };
+    for (const Case& c : cases) {
+        ExecFixture fx;
+        fx.host.answers = {c.answers.begin(), c.answers.end()};
+        OverlayBuilder b;
+        uint16_t e = b.Symbol("E");
+        uint16_t kind = c.function ? 1 : 0;
+        std::vector<uint16_t> find = {op::PushCharConst, b.Text("P"), op::SetMod3, kind,
+                                      op::FindProc};
+        if (c.function) {
+            find.insert(find.end(), {op::CallUserFunction, op::Say});
+        } else {
+            find.push_back(op::Do);
+        }
+        b.Statement(find);
+        b.Statement({op::PushInt, 7, op::Say});
+        b.Statement({op::Quit});
+        uint16_t entry = b.Statement({op::PushInt, 1, op::Say});
+        b.Statement({op::PushRef, e, op::PushBlock, 7, op::PushInt, 1, op::PushInt, 0, op::Div,
+                     kEndStatement, 0, op::SetMod1, 1, op::Assign});
+        b.Statement({op::PushVar, e, op::Say});  // runs the block: 1 / 0
+        b.Statement({op::PushInt, 2, op::Say});
+        b.Statement({op::PushInt, 3, op::Return});
+        b.Procedure("P", entry, kind);
+        b.End();
+        EXPECT_EQ(fx.Run(b), 0);
+        EXPECT_EQ(fx.output, c.said) << c.function << " " << c.answers.size();
+        EXPECT_EQ(fx.host.boxes.size(), c.answers.size());
+        EXPECT_EQ(fx.rt.callDepth, 0);
+    }
+}
+
 // ON KEY F1..F10 and ON ESCAPE store the popped entry value (the console runs
 // them); without a procedure the binding is removed.
 TEST(Bindings, KeysAndEscapeAreStored) {

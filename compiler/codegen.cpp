@@ -1,5 +1,9 @@
 #include "compiler/codegen.h"
 
+#include <fmt/format.h>
+
+#include "exec/overlay_format.h"
+
 #include "exec/opcodes.h"
 
 namespace vel {
@@ -60,6 +64,39 @@ void PoolEmitter::Variable(const VarName& name) {
 
 void PoolEmitter::Reference(const VarName& name) {
     Op(op::PushRef, Symbol(name));
+}
+
+std::optional<uint16_t> DefinedKind(const DefinedNames& names, std::string_view name) {
+    auto it = names.find(name);
+    if (it == names.end() || !it->second.kinds) return std::nullopt;
+    return (it->second.kinds & (1u << overlay::kKindFunction)) ? overlay::kKindFunction
+                                                               : overlay::kKindProcedure;
+}
+
+int ParameterCount(const DefinedNames& names, std::string_view name, uint16_t kind) {
+    auto it = names.find(name);
+    return it == names.end() || kind > 1 ? -1 : it->second.parameters[kind];
+}
+
+std::string ArgumentMismatch(const DefinedNames& names, std::string_view name, uint16_t kind,
+                             int given) {
+    int want = ParameterCount(names, name, kind);
+    if (want < 0 || want == given) return {};
+    return fmt::format("{} takes {} parameter{}, {} given", name, want, want == 1 ? "" : "s",
+                       given);
+}
+
+std::optional<uint16_t> PoolEmitter::UserFunction(std::string_view name) const {
+    if (!procedures_) return std::nullopt;
+    return DefinedKind(*procedures_, name);
+}
+
+void PoolEmitter::UserFunctionArguments(std::string_view name, int count, size_t where) const {
+    if (!procedures_) return;
+    std::optional<uint16_t> kind = DefinedKind(*procedures_, name);
+    if (!kind) return;
+    std::string mismatch = ArgumentMismatch(*procedures_, name, *kind, count);
+    if (!mismatch.empty()) throw CompileError{109, where, mismatch};
 }
 
 }  // namespace vel

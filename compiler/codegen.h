@@ -8,12 +8,24 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "compiler/overlay_writer.h"
 #include "exec/expr_parser.h"
 
 namespace vel {
+
+// The procedures and functions the sources define, learnt before compiling:
+// the kinds a name is defined with (bits 1 << kind) and, per kind, the
+// number of its parameters (the inline list or its first PARAMETERS).
+struct DefinedProcedure {
+    unsigned kinds = 0;
+    int parameters[2] = {-1, -1};
+};
+using DefinedNames = std::map<std::string, DefinedProcedure, std::less<>>;
 
 class CodeBuffer {
   public:
@@ -52,17 +64,32 @@ class CodeBuffer {
 // for run-time resolution.
 class PoolEmitter : public Emitter {
   public:
-    PoolEmitter(std::vector<uint16_t>& out, ConstantPool& pool, SymbolTable& symbols)
-        : Emitter(out), pool_(pool), symbols_(symbols) {}
+    PoolEmitter(std::vector<uint16_t>& out, ConstantPool& pool, SymbolTable& symbols,
+                const DefinedNames* procedures = nullptr)
+        : Emitter(out), pool_(pool), symbols_(symbols), procedures_(procedures) {}
     void Number(double value) override;
     void Text(std::string_view text) override;
     void Variable(const VarName& name) override;
     void Reference(const VarName& name) override;
     uint16_t Symbol(const VarName& name);
+    // A name of the program's procedures: FUNCTION kind before PROCEDURE.
+    std::optional<uint16_t> UserFunction(std::string_view name) const override;
+    // A call must pass as many arguments as the callee has parameters.
+    void UserFunctionArguments(std::string_view name, int count, size_t where) const override;
 
   private:
     ConstantPool& pool_;
     SymbolTable& symbols_;
+    const DefinedNames* procedures_;
 };
+
+// The kind a call of `name` uses among the defined procedure names: a
+// FUNCTION before a PROCEDURE of the same name.
+std::optional<uint16_t> DefinedKind(const DefinedNames& names, std::string_view name);
+// The parameter count of a defined procedure, or -1 when not known.
+int ParameterCount(const DefinedNames& names, std::string_view name, uint16_t kind);
+// "F takes 2 parameters, 1 given", or empty when the count fits.
+std::string ArgumentMismatch(const DefinedNames& names, std::string_view name, uint16_t kind,
+                             int given);
 
 }  // namespace vel

@@ -4,6 +4,7 @@
 
 #include "exec/keywords.h"
 #include "exec/opcodes.h"
+#include "exec/overlay_format.h"
 
 namespace vel {
 const char* StructureOpener(StructureKind kind) {
@@ -30,10 +31,118 @@ void Compiler::NameStatement(const std::string& name) {
     code_.End();
 }
 
+void Compiler::Warn(SourcePos pos, std::string message) {
+    diags_.Warning(file_ ? file_->path : std::string(), pos, std::move(message));
+}
+
+// --- Procedures -----------------------------------------------------------------
+
+// The names of a PARAMETERS list or an inline "(a, b)": commas at depth 0, plus one.
+static int CountNames(Lexer& lex, bool inline_) {
+    int names = 0, depth = 0;
+    for (Token t = lex.Next(); !t.IsEnd(); t = lex.Next()) {
+        if (t.Is(TokenClass::Operator, tok::LParen)) ++depth;
+        if (t.Is(TokenClass::Operator, tok::RParen) && depth-- == 0 && inline_) break;
+        if (names == 0) names = 1;
+        if (t.Is(TokenClass::Operator, tok::Comma) && depth == 0) ++names;
+    }
+    return names;
+}
+
+void Compiler::Declare(const SourceFile& file) {
+    int* pending = nullptr;  // the parameter count of the definition being scanned
+    auto settle = [&](int count) {
+        if (pending && *pending < 0) *pending = count;
+        pending = nullptr;
+    };
+    for (const SourceStatement& s : file.statements) {
+        Lexer lex(s.text);
+        Token word = lex.Next(kCommandWords | kFunctionWords);
+        if (!word.Is(TokenClass::Command)) continue;
+        if (word.value == cmd::Parameters) {
+            settle(CountNames(lex, false));
+            continue;
+        }
+        uint16_t kind;
+        if (word.value == cmd::Procedure)
+            kind = overlay::kKindProcedure;
+        else if (word.value == cmd::Function)
+            kind = overlay::kKindFunction;
+        else
+            continue;
+        settle(0);
+        Token name = lex.Next();
+        if (!name.IsWord()) continue;
+        DefinedProcedure& d = defined_[name.text];
+        if (d.kinds & (1u << kind)) continue;  // defined twice: the first one counts
+        d.kinds |= 1u << kind;
+        pending = &d.parameters[kind];
+        if (lex.Peek().Is(TokenClass::Operator, tok::LParen)) {
+            lex.Next();
+            settle(CountNames(lex, true));
+        }
+    }
+    settle(0);
+}
+
+std::optional<uint16_t> Compiler::UserFunctionKind(std::string_view name) const {
+    return DefinedKind(defined_, name);
+}
+
+void Compiler::PatchTopLevelJump() {
+    if (!topLevelJump_) return;
+    code_.Patch(*topLevelJump_, code_.Here());
+    topLevelJump_.reset();
+}
+
+// A body ends with an implicit RETURN; a function's returns .T.
+void Compiler::EndBody() {
+    CloseStructures();
+    if (body_ == Body::TopLevel) return;
+    code_.Begin(lastLine_);
+    PoolEmitter out(code_.Words(), pool_, symbols_);
+    if (body_ == Body::Function) out.Logical(true);
+    out.Op(op::Return);
+    code_.End();
+    body_ = Body::TopLevel;
+}
+
+void Compiler::BeginProcedure(const std::string& name, uint16_t kind, SourcePos pos, int line) {
+    if (body_ == Body::TopLevel) {
+        CloseStructures();
+        // The file's top-level code goes on with the next file's, over the procedures.
+        code_.Begin(line);
+        PoolEmitter out(code_.Words(), pool_, symbols_);
+        topLevelJump_ = code_.Placeholder();
+        out.Op(op::Jump);
+        code_.End();
+    } else {
+        EndBody();
+    }
+    for (const ProcedureRecord& p : procedures_)
+        if (p.kind == kind && name == reinterpret_cast<const char*>(pool_.Bytes().data() + p.name))
+            Report(pos,
+                   fmt::format("{} {} is defined twice",
+                               kind == overlay::kKindFunction ? "FUNCTION" : "PROCEDURE", name));
+    procedures_.push_back({pool_.Text(name), code_.Here(), kind});
+    body_ = kind == overlay::kKindFunction ? Body::Function : Body::Procedure;
+    NameStatement(name);
+}
+
+void Compiler::CompileFiles(const std::vector<SourceFile>& files) {
+    for (const SourceFile& f : files) Declare(f);
+    for (const SourceFile& f : files) CompileFile(f);
+}
+
 void Compiler::CompileFile(const SourceFile& file) {
     file_ = &file;
+    Declare(file);
+    PatchTopLevelJump();
     NameStatement(file.programName);
-    for (const SourceStatement& s : file.statements) CompileStatement(s);
+    for (const SourceStatement& s : file.statements) {
+        CompileStatement(s);
+        lastLine_ = s.pieces.back().line;
+    }
     CloseFile();
     file_ = nullptr;
 }
@@ -47,6 +156,12 @@ void Compiler::CompileStatement(const SourceStatement& src) {
         bool command = word.Is(TokenClass::Command) || word.Is(TokenClass::ShortCommand);
         // A word followed by "=" is an assignment even when it spells a command.
         const Token& second = s.Lex().Peek();
+        if (word.Is(TokenClass::Identifier) && second.Is(TokenClass::Operator, tok::LParen) &&
+            UserFunctionKind(word.text)) {
+            s.Lex().Seek(at);
+            CompileCallStatement(s);
+            return;
+        }
         bool assignment =
             word.Is(TokenClass::AliasPrefix) ||
             (word.IsWord() && second.Is(TokenClass::Relation, tok::Eq)) ||
@@ -61,6 +176,10 @@ void Compiler::CompileStatement(const SourceStatement& src) {
         if (word.Is(TokenClass::Macro)) {
             s.Lex().Seek(at);
             CompileMacroStatement(s);
+            return;
+        }
+        if (!command && word.IsWord() && word.text == "RESUME") {
+            CompileResume(s);
             return;
         }
         if (!command) {
@@ -84,19 +203,24 @@ void Compiler::CompileStatement(const SourceStatement& src) {
     }
 }
 
-void Compiler::CloseFile() {
+void Compiler::CloseStructures() {
     for (const Structure& open : structures_)
         Report(open.opened, fmt::format("{} without {}", StructureOpener(open.kind),
                                         StructureCloser(open.kind)));
     structures_.clear();
 }
 
+void Compiler::CloseFile() {
+    EndBody();
+}
+
 std::vector<uint8_t> Compiler::Finish() {
+    PatchTopLevelJump();
     code_.Finish();
     if (code_.Overflow()) Report({}, "the program exceeds 65535 words of code");
     if (pool_.Overflow()) Report({}, "the constants exceed 65535 bytes");
     if (symbols_.Overflow()) Report({}, "too many variable names");
-    return BuildOverlay(code_.Words(), pool_, symbols_, {});
+    return BuildOverlay(code_.Words(), pool_, symbols_, procedures_);
 }
 
 // --- Statement ------------------------------------------------------------------
@@ -105,7 +229,7 @@ Statement::Statement(Compiler& c, const SourceStatement& src)
     : compiler(c),
       source(src),
       lex_(src.text),
-      out_(c.Code().Words(), c.Pool(), c.Symbols()),
+      out_(c.Code().Words(), c.Pool(), c.Symbols(), &c.Defined()),
       parser_(lex_, out_, kVelcNameLimit) {}
 
 std::string Statement::TokenText(size_t offset) const {
@@ -176,7 +300,7 @@ ExprResult Statement::Expression(ExprType expected) {
 }
 
 ExprResult Statement::Fragment(std::vector<uint16_t>& into, ExprType expected) {
-    PoolEmitter aside(into, compiler.Pool(), compiler.Symbols());
+    PoolEmitter aside(into, compiler.Pool(), compiler.Symbols(), &compiler.Defined());
     ExprParser parser(lex_, aside, kVelcNameLimit);
     return Guard([&] { return parser.Expression(expected); });
 }

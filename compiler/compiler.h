@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -45,7 +46,12 @@ class Compiler {
   public:
     explicit Compiler(Diagnostics& diags) : diags_(diags) {}
 
+    // Learns every file's PROCEDURE and FUNCTION names first, so that calls
+    // may come before the definitions, then compiles the files in order.
+    void CompileFiles(const std::vector<SourceFile>& files);
+    // One file; its own definitions are learnt first.
     void CompileFile(const SourceFile& file);
+    void Declare(const SourceFile& file);
     // The overlay image: valid only when no diagnostics were reported.
     std::vector<uint8_t> Finish();
 
@@ -54,11 +60,26 @@ class Compiler {
     SymbolTable& Symbols() { return symbols_; }
     std::vector<Structure>& Structures() { return structures_; }
     void Report(SourcePos pos, std::string message);
+    void Warn(SourcePos pos, std::string message);
+
+    // --- Procedures
+    const DefinedNames& Defined() const { return defined_; }
+    // The kind a call of `name` in an expression uses, when it names a
+    // procedure or function of the program.
+    std::optional<uint16_t> UserFunctionKind(std::string_view name) const;
+    // Ends the body being compiled and opens the procedure `name`.
+    void BeginProcedure(const std::string& name, uint16_t kind, SourcePos pos, int line);
+    bool InFunction() const { return body_ == Body::Function; }
 
   private:
+    enum class Body : uint8_t { TopLevel, Procedure, Function };
+
     void NameStatement(const std::string& name);
     void CompileStatement(const SourceStatement& s);
+    void EndBody();
+    void CloseStructures();
     void CloseFile();
+    void PatchTopLevelJump();
 
     Diagnostics& diags_;
     const SourceFile* file_ = nullptr;
@@ -66,6 +87,13 @@ class Compiler {
     ConstantPool pool_;
     SymbolTable symbols_;
     std::vector<Structure> structures_;
+    DefinedNames defined_;
+    std::vector<ProcedureRecord> procedures_;
+    Body body_ = Body::TopLevel;
+    int lastLine_ = 0;
+    // The jump from the end of a file's top-level code over its procedures,
+    // to the next file's top-level code (or the end of the program).
+    std::optional<size_t> topLevelJump_;
 };
 
 const char* StructureOpener(StructureKind kind);
@@ -149,6 +177,10 @@ void CompileAssignment(Statement& s);
 // A statement that begins with "&": `&name = expression` assigns to the
 // variable the text names; `&name` alone runs the text as an expression.
 void CompileMacroStatement(Statement& s);
+// A user function called as a statement: `name(args)`, its value discarded.
+void CompileCallStatement(Statement& s);
+// RESUME: continue after the statement that failed.
+void CompileResume(Statement& s);
 // Whether a command may stand between DO CASE and its first CASE.
 bool AllowedBeforeFirstCase(uint16_t command);
 

@@ -8,6 +8,11 @@ namespace vel {
 
 void Diagnostics::Error(std::string file, SourcePos pos, std::string message) {
     list_.push_back({std::move(file), pos, std::move(message)});
+    ++errors_;
+}
+
+void Diagnostics::Warning(std::string file, SourcePos pos, std::string message) {
+    list_.push_back({std::move(file), pos, "warning: " + std::move(message), true});
 }
 
 std::string Diagnostics::Format() const {

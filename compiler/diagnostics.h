@@ -16,18 +16,22 @@ struct Diagnostic {
     std::string file;
     SourcePos pos;
     std::string message;
+    bool warning = false;  // reported, but the overlay is still written
 };
 
 class Diagnostics {
   public:
     void Error(std::string file, SourcePos pos, std::string message);
-    bool Any() const { return !list_.empty(); }
+    void Warning(std::string file, SourcePos pos, std::string message);
+    // Whether there are errors (warnings do not count).
+    bool Any() const { return errors_ > 0; }
     const std::vector<Diagnostic>& All() const { return list_; }
     // One line per diagnostic, in the order they were found.
     std::string Format() const;
 
   private:
     std::vector<Diagnostic> list_;
+    size_t errors_ = 0;
 };
 
 }  // namespace vel

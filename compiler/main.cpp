@@ -53,14 +53,11 @@ int Compile(const std::vector<std::string>& sources, std::string output) {
     std::vector<vel::SourceFile> files(sources.size());
     for (size_t i = 0; i < sources.size(); ++i) vel::ReadSourceFile(sources[i], files[i], diags);
     vel::Compiler compiler(diags);
-    if (!diags.Any())
-        for (const vel::SourceFile& f : files) compiler.CompileFile(f);
+    if (!diags.Any()) compiler.CompileFiles(files);
     std::vector<uint8_t> image;
     if (!diags.Any()) image = compiler.Finish();
-    if (diags.Any()) {
-        fmt::print(stderr, "{}", diags.Format());
-        return 1;
-    }
+    fmt::print(stderr, "{}", diags.Format());
+    if (diags.Any()) return 1;
     if (output.empty()) output = DefaultOutput(sources.front());
     if (!Write(output, image)) {
         fmt::print(stderr, "velc: cannot write {}\n", output);

@@ -1,6 +1,7 @@
 // The command table: command number -> compile routine, and the routines.
 // CODEGEN.md describes the code each statement becomes.
 #include <array>
+#include <cstdlib>
 
 #include <fmt/format.h>
 
@@ -8,7 +9,9 @@
 #include "compiler/memory_statements.h"
 #include "exec/keywords.h"
 #include "exec/opcodes.h"
+#include "exec/overlay_format.h"
 #include "exec/set_switches.h"
+#include "exec/variables.h"
 #include "functions/function_table.h"
 
 namespace vel {
@@ -203,6 +206,8 @@ void CompileDoWhile(Statement& s) {
     s.compiler.Structures().back().exits.push_back(exit);
 }
 
+void CompileDoProcedure(Statement& s);
+
 void CompileDo(Statement& s) {
     if (s.AcceptClause(clause::While)) return CompileDoWhile(s);
     if (s.AcceptClause(clause::Case)) {
@@ -210,7 +215,7 @@ void CompileDo(Statement& s) {
         s.ExpectEnd();
         return;
     }
-    s.Fail(s.commandAt, "DO of a procedure is not supported yet");
+    CompileDoProcedure(s);
 }
 
 void CompileEndDo(Statement& s) {
@@ -455,13 +460,189 @@ void CompileCancel(Statement& s) {
 
 void CompileReturn(Statement& s) {
     s.Begin();
-    if (!s.AtEnd() && !s.IsClause(s.Peek(), clause::To)) s.Expression();
+    if (!s.AtEnd() && !s.IsClause(s.Peek(), clause::To))
+        s.Expression();
+    else if (s.compiler.InFunction() && s.AtEnd())
+        s.Out().Logical(true);  // a function always leaves a value
     bool master = s.AcceptClause(clause::To);
     if (master) s.ExpectClause(clause::Master, "MASTER");
     s.ExpectEnd();
     if (master) s.Out().Op(op::SetMod1, 16);
     s.Out().Op(op::Return);
     s.End();
+}
+
+// --- Procedures ----------------------------------------------------------------------
+
+// The kind a call of `name` uses. A name that is no procedure of the program
+// may be another overlay file, which DO runs; that is only worth a warning.
+uint16_t CalleeKind(Statement& s, const Token& name, std::string_view use) {
+    if (std::optional<uint16_t> kind = DefinedKind(s.compiler.Defined(), name.text)) return *kind;
+    s.compiler.Warn(s.PositionOf(name.start),
+                    fmt::format("{} {}: no such procedure in this program; {}.VLO will be run", use,
+                                name.text, name.text));
+    return overlay::kKindProcedure;
+}
+
+// The runtime binds the last argument first and counts nothing, so a call
+// with the wrong number of arguments would bind the wrong values.
+void CheckArguments(Statement& s, const Token& name, uint16_t kind, int given) {
+    std::string mismatch = ArgumentMismatch(s.compiler.Defined(), name.text, kind, given);
+    if (!mismatch.empty()) s.Fail(name.start, mismatch);
+}
+
+// Pushes the entry value of a procedure (op 577 with the kind in modifier 3).
+void FindCallee(Statement& s, const Token& name, uint16_t kind) {
+    s.Out().Text(name.text);
+    s.Out().Op(op::SetMod3, kind);
+    s.Out().Op(op::FindProc);
+}
+
+Token CalleeName(Statement& s) {
+    Token name = s.Lex().Next();
+    if (!name.IsWord()) s.Fail(name.start, "expected a procedure name");
+    return name;
+}
+
+// Whether the argument at the lexer's position is a variable written alone
+// (name or element, up to the next "," or the end): such an argument of DO
+// WITH is passed by reference, as xBase programs expect. Tells whether it is
+// an element.
+bool PlainVariable(Statement& s, bool& element) {
+    Lexer look(s.source.text);
+    look.Seek(s.Lex().Position());
+    Token t = look.Next();
+    if (t.Is(TokenClass::AliasPrefix)) {
+        if (AliasArea(t.text) != kMemVarArea) return false;  // a field goes by value
+        t = look.Next();
+    }
+    if (!t.Is(TokenClass::Identifier) && !(t.IsWord() && !t.Is(TokenClass::Function))) return false;
+    element = false;
+    const Token& next = look.Peek();
+    if (next.Is(TokenClass::String) && s.source.text[next.start] == '[') {
+        element = true;  // name[r, c]: the lexer reads the brackets as one string
+        look.Next();
+    } else if (next.Is(Operator, tok::LParen)) {
+        if (DefinedKind(s.compiler.Defined(), t.text)) return false;  // a call
+        element = true;
+        for (int depth = 0;;) {
+            Token u = look.Next();
+            if (u.IsEnd()) return false;
+            if (u.Is(Operator, tok::LParen)) ++depth;
+            if (u.Is(Operator, tok::RParen) && --depth == 0) break;
+        }
+    }
+    const Token& after = look.Peek();
+    return after.IsEnd() || after.Is(Operator, tok::Comma);
+}
+
+// DO name [WITH arguments]: the arguments in source order, then the entry.
+void CompileDoProcedure(Statement& s) {
+    Token name = CalleeName(s);
+    uint16_t kind = CalleeKind(s, name, "DO");
+    s.Begin();
+    int given = 0;
+    if (s.AcceptClause(clause::With)) {
+        do {
+            ++given;
+            bool element = false;
+            if (PlainVariable(s, element)) {
+                s.Reference();
+                if (element) s.Out().Op(op::ByReference);
+            } else {
+                s.Expression();
+            }
+        } while (s.Accept(Operator, tok::Comma));
+    }
+    s.ExpectEnd();
+    CheckArguments(s, name, kind, given);
+    FindCallee(s, name, kind);
+    s.Out().Op(op::Do);
+    s.End();
+}
+
+// PARAMETERS a, b, c: one statement per name, the last first, since the
+// arguments were pushed in source order.
+void BindParameters(Statement& s, std::string_view closer) {
+    std::vector<VarName> names;
+    do {
+        size_t at = s.Peek().start;
+        VarName v = s.Name();
+        if (!v.alias.empty()) s.Fail(at, "a parameter cannot have an alias");
+        names.push_back(v);
+    } while (s.Accept(Operator, tok::Comma));
+    if (!closer.empty()) s.Expect(Operator, tok::RParen, closer);
+    for (size_t i = names.size(); i > 0; --i) {
+        s.Begin();
+        s.Out().Reference(names[i - 1]);
+        s.Out().Op(op::Parameters);
+        s.End();
+    }
+}
+
+void CompileParameters(Statement& s) {
+    BindParameters(s, "");
+    s.ExpectEnd();
+}
+
+// PROCEDURE name / FUNCTION name [( parameters )].
+void Define(Statement& s, uint16_t kind) {
+    Token name = CalleeName(s);
+    if (kind == overlay::kKindFunction && name.Is(TokenClass::Function))
+        s.compiler.Warn(s.PositionOf(name.start),
+                        fmt::format("FUNCTION {}: calls of {}() reach the built-in function",
+                                    name.text, name.text));
+    s.compiler.BeginProcedure(name.text, kind, s.PositionOf(s.commandAt), s.source.Line());
+    if (s.Accept(Operator, tok::LParen) && !s.Accept(Operator, tok::RParen))
+        BindParameters(s, "')'");
+    s.ExpectEnd();
+}
+
+void CompileProcedure(Statement& s) {
+    Define(s, overlay::kKindProcedure);
+}
+
+void CompileFunction(Statement& s) {
+    Define(s, overlay::kKindFunction);
+}
+
+// ON ERROR | ESCAPE | KEY [LABEL] Fn  [DO name]: without DO the binding is removed.
+void CompileOn(Statement& s) {
+    Token what = s.Lex().Next();
+    int slot = -1;
+    if (what.IsWord() && what.text == "ERROR") slot = 10;
+    if (what.IsWord() && what.text == "ESCAPE") slot = 11;
+    if (s.IsClause(what, clause::Key)) {
+        if (s.Peek().IsWord() && s.Peek().text == "LABEL") s.Lex().Next();
+        Token key = s.Lex().Next();
+        int n = 0;
+        if (key.IsWord() && key.text.size() >= 2 && key.text[0] == 'F')
+            n = std::atoi(key.text.c_str() + 1);
+        if (n < 1 || n > 10 || key.text != fmt::format("F{}", n))
+            s.Fail(key.start, "expected a function key F1 to F10");
+        slot = n - 1;
+    }
+    if (slot < 0) s.Fail(what.start, "expected ERROR, ESCAPE or KEY after ON");
+    s.Begin();
+    bool bind = false;
+    if (!s.AtEnd()) {
+        Token word = s.Lex().Next(kCommandWords);
+        if (!word.Is(TokenClass::Command, cmd::Do)) s.Fail(word.start, "expected DO");
+        Token name = CalleeName(s);
+        uint16_t kind = CalleeKind(s, name, "ON ... DO");
+        CheckArguments(s, name, kind, 0);
+        FindCallee(s, name, kind);
+        bind = true;
+    }
+    s.ExpectEnd();
+    s.Out().Op(op::SetMod1, uint16_t(slot));
+    s.Out().Op(op::SetMod2, bind ? 1 : 0);
+    s.Out().Op(op::MultiPurpose);
+    s.End();
+}
+
+void CompileRetry(Statement& s) {
+    Simple(s, op::Retry);
 }
 
 // --- SET -----------------------------------------------------------------------------------
@@ -541,6 +722,11 @@ constexpr RoutineEntry kRoutines[] = {
     {cmd::Return, CompileReturn},
     {cmd::Set, CompileSet},
     {cmd::Note, CompileNote},
+    {cmd::Procedure, CompileProcedure},
+    {cmd::Function, CompileFunction},
+    {cmd::Parameters, CompileParameters},
+    {cmd::On, CompileOn},
+    {cmd::Retry, CompileRetry},
 };
 
 constexpr size_t kMaxCommand = 125;
@@ -560,6 +746,19 @@ CompileRoutine FindCompileRoutine(uint16_t command) {
 bool AllowedBeforeFirstCase(uint16_t command) {
     return command == cmd::Case || command == cmd::Otherwise || command == cmd::EndCase ||
            command == cmd::End || command == cmd::Note;
+}
+
+void CompileCallStatement(Statement& s) {
+    s.commandAt = s.Peek().start;
+    s.Begin();
+    s.Expression();
+    s.ExpectEnd();
+    s.Out().Op(op::EvalDiscard);
+    s.End();
+}
+
+void CompileResume(Statement& s) {
+    Simple(s, op::Resume);
 }
 
 void CompileAssignment(Statement& s) {

@@ -8,6 +8,7 @@
 
 #include "exec/procedures.h"
 #include "exec/runtime.h"
+#include "platform/fs.h"
 
 // Texts shown to the user are code page 1252 bytes.
 namespace vel {
@@ -35,11 +36,37 @@ void SetSystemFileDirectories(std::string runtimeDir, std::string startDir) {
 std::string FindSystemFile(std::string_view name) {
     namespace fs = std::filesystem;
     std::error_code ec;
-    const std::string candidates[] = {std::string(name), Dirs().runtimeDir + std::string(name),
-                                      Dirs().startDir + std::string(name), "/" + std::string(name)};
-    for (const std::string& c : candidates)
-        if (!c.empty() && fs::is_regular_file(c, ec)) return c;
+    // The directories may come with or without their trailing separator.
+    auto in = [&](const std::string& dir) -> std::string {
+        if (dir.empty()) return {};
+        return dir.back() == '/' ? dir + std::string(name) : dir + '/' + std::string(name);
+    };
+    const std::string candidates[] = {std::string(name), in(Dirs().runtimeDir), in(Dirs().startDir),
+                                      in("/")};
+    // DOS names: any case of the file's name will do.
+    for (const std::string& c : candidates) {
+        if (c.empty()) continue;
+        std::string host = platform::HostPath(c);
+        if (fs::is_regular_file(host, ec)) return host;
+    }
     return {};
+}
+
+std::string FindSystemFileOrAsk(Runtime& rt, std::string_view name) {
+    for (;;) {
+        std::string path = FindSystemFile(name);
+        if (!path.empty()) return path;
+        int answer = rt.host->MessageBox(BoxKind::TitledChoice,
+                                         "Was m\xF6"
+                                         "chten Sie durchf\xFChren?",
+                                         fmt::format("Systemdatei {} nicht vorhanden....", name));
+        if (answer == kAnswerRetry && rt.program) RetryAfterError(rt);
+        if (answer == kAnswerIgnore) {
+            if (rt.program) ResumeAfterError(rt);
+            return {};
+        }
+        if (answer != kAnswerRetry) EndRuntime(rt, "Abgebrochen!!", 1);
+    }
 }
 
 int LoadErrorText(Runtime& rt, int n) {

@@ -53,6 +53,10 @@ void ShowFileError(Runtime& rt, int n, std::string_view fileName);
 // directory, start directory, root. Set by the host at start-up.
 void SetSystemFileDirectories(std::string runtimeDir, std::string startDir);
 std::string FindSystemFile(std::string_view name);
+// The same search, asking the user when the file is missing: Abort ends the
+// runtime; Retry and Ignore act as for a run-time error while a program runs,
+// and before that search again or give up (empty result).
+std::string FindSystemFileOrAsk(Runtime& rt, std::string_view name);
 
 // DOS extended error code -> run-time error number.
 int DosErrorToRuntimeError(int dosError);

@@ -377,6 +377,10 @@ ExprResult ExprParser::Primary() {
             if (Peek().Is(Operator, tok::LParen)) return FunctionCall(t);
             return Variable(t);
         case Identifier:
+            if (Peek().Is(Operator, tok::LParen))
+                if (std::optional<uint16_t> kind = out_.UserFunction(t.text))
+                    return UserFunctionCall(t, *kind);
+            return Variable(t);
         case AliasPrefix: return Variable(t);
         case Operator:
             if (t.value != tok::LParen) break;
@@ -525,6 +529,26 @@ ExprResult ExprParser::FunctionCall(const Token& name) {
     if (!Accept(Operator, tok::RParen)) Fail(106, Peek().start);
     out_.Op(op::CallFunction, d.emitted);
     return {FromResult(d.result)};
+}
+
+// A user function: its arguments in source order (by value unless written
+// @name), then the lookup of its entry and the call, which leaves its value.
+ExprResult ExprParser::UserFunctionCall(const Token& name, uint16_t kind) {
+    lex_.Next();  // "("
+    int given = 0;
+    if (!Peek().Is(Operator, tok::RParen)) {
+        do {
+            Expression();
+            ++given;
+        } while (Accept(Operator, tok::Comma));
+    }
+    if (!Accept(Operator, tok::RParen)) Fail(106, Peek().start);
+    out_.UserFunctionArguments(name.text, given, name.start);
+    out_.Text(name.text);
+    out_.Op(op::SetMod3, kind);
+    out_.Op(op::FindProc);
+    out_.Op(op::CallUserFunction);
+    return {T::Unknown};
 }
 
 // The required arguments, each but the first after a ","; then, for a

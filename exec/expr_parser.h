@@ -79,6 +79,11 @@ class Emitter {
     virtual void Text(std::string_view text) = 0;
     virtual void Variable(const VarName& name) = 0;
     virtual void Reference(const VarName& name) = 0;
+    // The procedure kind when `name` followed by "(" calls a user function
+    // of the program rather than naming an array element.
+    virtual std::optional<uint16_t> UserFunction(std::string_view) const { return std::nullopt; }
+    // Told the argument count of such a call; may reject it with a CompileError.
+    virtual void UserFunctionArguments(std::string_view, int, size_t) const {}
 
     std::vector<uint16_t>& Out() { return *out_; }
 
@@ -161,6 +166,7 @@ class ExprParser {
     ExprResult Variable(const Token& first);
     ExprResult FunctionCall(const Token& name);
     int SubscriptItems();
+    ExprResult UserFunctionCall(const Token& name, uint16_t kind);
     void Arguments(int required, int optional, int& given);
     VarName NameFrom(const Token& first);
     VarName MacroName();

@@ -15,6 +15,7 @@ enum class BoxKind {
     FileError,    // "!!! Fehler !!!", exclamation, OK
     Plain,        // given title, information, OK
     YesNo,        // given title, question, Yes/No -> 1/0
+    TitledChoice, // given title, stop, Abort/Retry/Ignore -> 1/2/3
 };
 
 inline constexpr int kAnswerAbort = 1, kAnswerRetry = 2, kAnswerIgnore = 3;

@@ -48,6 +48,7 @@ inline constexpr uint16_t AtPosition = 71, Say = 74, Return = 78, ClearConsole =
                           AtClearToEol = 86, ClearTo = 87, Skip = 110, AtClear = 190,
                           EvalDiscard = 91, Do = 117, Quit = 137, NewLine = 134, SetSwitch = 147,
                           Cancel = 149, MultiPurpose = 165, Resume = 166, Retry = 174,
+                          Parameters = 123,
                           DoOverlay = 188, SetAtPosition = 199;
 inline constexpr uint16_t ReleaseAll = 73, Dec = 94, Inc = 95, RestoreFrom = 100, SaveTo = 102,
                           ReleaseList = 118, Public = 121, Private = 122, Declare = 170,

@@ -1,9 +1,13 @@
 #include "exec/procedures.h"
 
+#include <cassert>
+#include <string_view>
+
 #include "exec/errors.h"
 #include "exec/interp.h"
 #include "exec/loader.h"
 #include "exec/opcodes.h"
+#include "exec/program.h"
 #include "exec/runtime.h"
 
 namespace vel {
@@ -16,6 +20,7 @@ int PushFrame(Runtime& rt, uint16_t entry) {
     f.returnTo = rt.reg.next;
     f.callingStatement = rt.reg.current;
     f.variableMark = rt.vars.Count();
+    f.tag = kFrameTag;
     f.serial = rt.callCounter++;
     f.callerKind = int8_t(rt.callKind);
     f.procedureName = rt.procedureName;
@@ -27,6 +32,7 @@ bool PopFrame(Runtime& rt, int mode) {
     if (mode == 16 && rt.callDepth > 1) rt.callDepth = 1;
     if (rt.callDepth > 0) {
         CallFrame& f = rt.calls[--rt.callDepth];
+        assert(f.tag == kFrameTag);
         rt.reg.next = f.returnTo;
         rt.reg.current = f.callingStatement;
         rt.callKind = f.callerKind;
@@ -106,12 +112,85 @@ int DoStatement(Runtime& rt) {
     return kNextStatement;
 }
 
+// Whether a user function or ON ERROR handler runs in a nested loop below the
+// current level: a frame whose callee ran with call kind 0.
+bool InsideFunction(const Runtime& rt) {
+    if (rt.callKind == 0) return true;
+    for (int i = 1; i < rt.callDepth; ++i)
+        if (rt.calls[i].callerKind == 0) return true;
+    return false;
+}
+
 // RETURN: leaves a function's nested loop, a procedure, or the program.
 int ReturnStatement(Runtime& rt) {
     int kind = rt.callKind;
+    if (rt.reg.mod1 == 16 && rt.callDepth > 0 && InsideFunction(rt)) {
+        // RETURN TO MASTER out of a function: the nested loops and the
+        // expressions that called them are abandoned, as after an error.
+        PopFrame(rt, 16);
+        rt.reg.savedCurrent = rt.reg.savedNext = nullptr;
+        throw Recovery{};
+    }
     // Leaving the main level ends the program (the next statement is not run).
     if (!PopFrame(rt, rt.reg.mod1)) return kLeave;
     return kind == 0 || kind == -1 ? kLeave : kNextStatement;
+}
+
+// The caller's variable a by-reference argument names: the newest one of that
+// name that existed at the call, so that parameters already bound in the
+// callee (which may share the name) cannot capture it.
+Descriptor* CallerVariable(Runtime& rt, uint16_t index) {
+    Program& p = *rt.program;
+    if (index >= p.symbolCount) RaiseError(rt, 44);
+    SymbolEntry& sym = p.symbols[index];
+    int mark = rt.callDepth > 0 ? rt.calls[rt.callDepth - 1].variableMark : rt.vars.Count();
+    if (mark > rt.vars.Count()) mark = rt.vars.Count();
+    std::string_view name(sym.name ? sym.name : "");
+    name = name.substr(0, kNameLength);
+    if (sym.area == -1 || sym.area == kMemVarArea)
+        for (int i = mark - 1; i >= 0; --i) {
+            Descriptor& d = rt.vars.Slot(i);
+            if (d.name[0] && d.Name() == name && (d.owner == -1 || d.owner == int16_t(index)))
+                return &d;
+        }
+    RaiseVariableError(rt, &sym, nullptr, 18, 2);
+}
+
+// PARAMETERS, once per parameter: the parameter's reference, then below it
+// the argument. The parameter becomes a private variable of the callee.
+int ParametersStatement(Runtime& rt) {
+    Value param = rt.stack.Empty() ? Value{} : rt.stack.Pop();
+    if (param.type != kVarIndexRef) RaiseError(rt, 139);
+    if (rt.stack.Empty()) RaiseError(rt, 44);  // fewer arguments than parameters
+    Value arg = rt.stack.Pop();
+    Descriptor* target = nullptr;
+    switch (arg.type) {
+        case kVarIndexRef: target = CallerVariable(rt, uint16_t(arg.i)); break;
+        case kPointer:
+            if (!arg.desc) RaiseError(rt, 44);
+            target = arg.desc;
+            break;
+        case kInteger:
+        case kLogical:
+        case kDate:
+        case kNumeric:
+        case kCharacter: break;
+        default: RaiseVariableError(rt, nullptr, nullptr, 20, 76);
+    }
+    Program& p = *rt.program;
+    uint16_t index = uint16_t(param.i);
+    if (index >= p.symbolCount) RaiseError(rt, 44);
+    SymbolEntry& sym = p.symbols[index];
+    Descriptor* d = CreateVariable(rt, &sym, index, sym.name ? sym.name : "");
+    d->storage &= uint8_t(~kFlagPublic);
+    if (target) {
+        d->type = kPointer;
+        d->data = target;
+    } else {
+        rt.vars.Store(rt, d, arg);
+        if (arg.type == kNumeric) d->decimals = uint8_t(rt.decimals);
+    }
+    return kContinue;
 }
 
 }  // namespace
@@ -119,6 +198,7 @@ int ReturnStatement(Runtime& rt) {
 void RegisterProcedureStatements(StatementTable& table) {
     table.Register(op::Return, ReturnStatement);
     table.Register(op::Do, DoStatement);
+    table.Register(op::Parameters, ParametersStatement);
 }
 
 }  // namespace vel

@@ -60,11 +60,13 @@ struct CallFrame {
     const uint16_t* returnTo;
     const uint16_t* callingStatement;
     int variableMark;
+    uint16_t tag;  // kFrameTag: marks a filled procedure frame
     uint8_t serial;
     int8_t callerKind;
     std::string procedureName;
 };
 inline constexpr int kMaxCallFrames = 24;
+inline constexpr uint16_t kFrameTag = 117;
 
 // Overlay stack (24 frames) for DO of another overlay file.
 struct OverlayFrame {
@@ -106,6 +108,8 @@ struct Runtime {
     uint8_t callCounter = 0;
     int callKind = 1;           // 1 statement level, 0 inside a function, -1 main level left
     std::string procedureName;  // shown in error lines
+    // ON KEY F1..F10 (0..9) and ON ESCAPE (11): entry values, 0 = none.
+    uint16_t keyProcedures[12] = {};
 
     // Overlays.
     OverlayFrame overlays[kMaxOverlayFrames];

@@ -113,6 +113,19 @@ int SetSwitch(Runtime& rt) {
 int MultiPurpose(Runtime& rt) {
     Registers& r = rt.reg;
     switch (r.mod1) {
+        case 0:
+        case 1:
+        case 2:
+        case 3:
+        case 4:
+        case 5:
+        case 6:
+        case 7:
+        case 8:
+        case 9:
+        case 11:  // ON KEY F1..F10, ON ESCAPE: the console runs them
+            rt.keyProcedures[r.mod1] = r.mod2 ? uint16_t(PopInteger(rt)) : 0;
+            return kContinue;
         case 10:  // ON ERROR
             rt.err.onErrorEntry = r.mod2 ? uint16_t(PopInteger(rt)) : 0;
             return kContinue;
@@ -135,7 +148,10 @@ int Fault(Runtime& rt) {
 [[noreturn]] int Resume(Runtime& rt) {
     ResumeAfterError(rt);
 }
-[[noreturn]] int Retry(Runtime& rt) {
+int Retry(Runtime& rt) {
+    // At the main level there is no calling statement: running RETRY itself
+    // again would never end, so the program goes on.
+    if (rt.callDepth == 0) return kContinue;
     RetryAfterError(rt);
 }
 

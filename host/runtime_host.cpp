@@ -304,6 +304,11 @@ int RuntimeHost::MessageBox(BoxKind kind, std::string_view text, std::string_vie
             s.icon = BoxIcon::Stop;
             s.buttons = {BoxButton::Abort, BoxButton::Retry, BoxButton::Ignore};
             break;
+        case BoxKind::TitledChoice:
+            s.title = std::string(boxTitle);
+            s.icon = BoxIcon::Stop;
+            s.buttons = {BoxButton::Abort, BoxButton::Retry, BoxButton::Ignore};
+            break;
         case BoxKind::Confirm:
             s.title = kConfirmTitle;
             s.icon = BoxIcon::Stop;

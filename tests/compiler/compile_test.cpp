@@ -25,10 +25,10 @@ struct Compiled {
 Compiled CompileSources(const std::vector<std::pair<std::string, std::string>>& files) {
     Diagnostics diags;
     Compiler compiler(diags);
-    for (const auto& [path, text] : files) {
-        SourceFile f{path, ProgramNameOf(path), SplitStatements(text)};
-        compiler.CompileFile(f);
-    }
+    std::vector<SourceFile> sources;
+    for (const auto& [path, text] : files)
+        sources.push_back({path, ProgramNameOf(path), SplitStatements(text)});
+    compiler.CompileFiles(sources);
     Compiled c;
     c.image = compiler.Finish();
     c.code = compiler.Code().Words();
@@ -106,7 +106,8 @@ TEST(Compile, Diagnostics) {
         {"SET MARGIN ON", "T.PRG:1:12: expected TO before 'ON'\n"},
         {"SET DATE FOO", "T.PRG:1:10: expected a date format (see velc --help)\n"},
         {"@ 1 SAY 'x'", "T.PRG:1:5: expected ',' before 'SAY'\n"},
-        {"DO proc", "T.PRG:1:1: DO of a procedure is not supported yet\n"},
+        {"DO proc",
+         "T.PRG:1:4: warning: DO PROC: no such procedure in this program; PROC.VLO will be run\n"},
         {"&m + 1", "T.PRG:1:4: unexpected '+'\n"},
         {"& = 1", "T.PRG:1:3: unexpected '='\n"},
         {"x = &", "T.PRG:1:6: incomplete expression\n"},
@@ -342,6 +343,128 @@ TEST(Compile, ControlFlow) {
         ASSERT_EQ(compiled.diagnostics, "") << c.name;
         EXPECT_EQ(RunCode(compiled.code, c.records), c.output) << c.name;
     }
+}
+
+// --- Procedures -------------------------------------------------------------------------
+
+// The layout of procedures and calls: definitions after the top-level code,
+// a jump over them, entries and kinds in the procedure table.
+TEST(Compile, ProceduresAndCalls) {
+    Compiled c = CompileText(
+        "DO p WITH a, (b), @c, d(1), 2\n"  // a plain variable or element goes by reference
+        "? f(1, @x) + 1\n"
+        "f(2, 3)\n"
+        "PROCEDURE p\n"
+        "PARAMETERS x, y, z, s, t\n"
+        "FUNCTION f(u, v)\n"
+        "RETURN\n");
+    ASSERT_EQ(c.diagnostics, "");
+    const std::vector<std::string> want = {
+        "LINE 0  CHARCONST 0 \"T\"  PROCNAME",
+        "LINE 1  PUSHREF 0 (A)  PUSHVAR 1 (B)  PUSHREF 2 (C)  INT 1  PUSHREF 3 (D)  BYREF  "
+        "INT 2  CHARCONST 10 \"P\"  MOD3 0  FINDPROC  DO",
+        "LINE 2  NEWLINE  INT 1  PUSHREF 4 (X)  CHARCONST 14 \"F\"  MOD3 1  FINDPROC  UFUNC  "
+        "INT 1  ADD  SAY",
+        "LINE 3  INT 2  INT 3  CHARCONST 14 \"F\"  MOD3 1  FINDPROC  UFUNC  EVAL",
+        "LINE 4  INT 153  JUMP",
+        "LINE 0  CHARCONST 10 \"P\"  PROCNAME",
+        "LINE 5  PUSHREF 5 (T)  PARAMETERS",
+        "LINE 5  PUSHREF 6 (S)  PARAMETERS",
+        "LINE 5  PUSHREF 7 (Z)  PARAMETERS",
+        "LINE 5  PUSHREF 8 (Y)  PARAMETERS",
+        "LINE 5  PUSHREF 4 (X)  PARAMETERS",
+        "LINE 5  RETURN",
+        "LINE 0  CHARCONST 14 \"F\"  PROCNAME",
+        "LINE 6  PUSHREF 9 (V)  PARAMETERS",
+        "LINE 6  PUSHREF 10 (U)  PARAMETERS",
+        "LINE 7  LOGICAL 1  RETURN",  // a function always returns a value
+        "LINE 7  LOGICAL 1  RETURN",
+    };
+    EXPECT_EQ(Listed(c), want);
+    std::string out, error;
+    ASSERT_TRUE(ListOverlay(c.image, out, error));
+    EXPECT_NE(out.find("procedures\n  P           entry    71  kind 0\n"
+                       "  F           entry   118  kind 1\n"),
+              std::string::npos)
+        << out;
+}
+
+TEST(Compile, BindingsAndErrorStatements) {
+    struct Case {
+        std::string source, body;
+    };
+    const Case cases[] = {
+        {"ON ERROR DO p", "CHARCONST 2 \"P\"  MOD3 0  FINDPROC  MOD1 10  MOD2 1  MULTI"},
+        {"ON ERROR", "MOD1 10  MOD2 0  MULTI"},
+        {"ON ESCAPE DO p", "CHARCONST 2 \"P\"  MOD3 0  FINDPROC  MOD1 11  MOD2 1  MULTI"},
+        {"ON KEY F1 DO p", "CHARCONST 2 \"P\"  MOD3 0  FINDPROC  MOD1 0  MOD2 1  MULTI"},
+        {"ON KEY LABEL F10", "MOD1 9  MOD2 0  MULTI"},
+        {"RETRY", "RETRY"},
+        {"RESUME", "RESUME"},
+        // M-> names a memory variable, passed by reference; a field goes by value.
+        {"DO q WITH m->a, x->b",
+         "PUSHREF 0 (A)  PUSHVAR 1 (B)  CHARCONST 6 \"Q\"  MOD3 0  FINDPROC  DO"},
+    };
+    for (const Case& c : cases) {
+        Compiled k = CompileText(c.source + "\nRETURN\nPROCEDURE p\nPROCEDURE q(u, v)");
+        EXPECT_EQ(k.diagnostics, "") << c.source;
+        std::vector<std::string> s = Listed(k);
+        ASSERT_GE(s.size(), 2u);
+        EXPECT_EQ(s[1].substr(s[1].find("  ") + 2), c.body) << c.source;
+    }
+}
+
+TEST(Compile, ProcedureDiagnostics) {
+    struct Case {
+        std::string source, diagnostics;
+    };
+    const Case cases[] = {
+        {"PROCEDURE p\nPROCEDURE p", "T.PRG:2:1: PROCEDURE P is defined twice\n"},
+        {"PROCEDURE p\nFUNCTION p", ""},  // one name per kind
+        {"PROCEDURE", "T.PRG:1:10: expected a procedure name\n"},
+        {"PARAMETERS a, m->b", "T.PRG:1:15: a parameter cannot have an alias\n"},
+        {"FUNCTION f(a, b", "T.PRG:1:16: expected ')'\n"},
+        {"ON FOO", "T.PRG:1:4: expected ERROR, ESCAPE or KEY after ON\n"},
+        {"ON KEY F11 DO p\nPROCEDURE p", "T.PRG:1:8: expected a function key F1 to F10\n"},
+        {"ON ERROR p", "T.PRG:1:10: expected DO\n"},
+        {"IF .T.\nPROCEDURE p\nENDIF",
+         "T.PRG:1:1: IF without ENDIF\nT.PRG:3:1: ENDIF without IF\n"},
+        // The runtime counts no arguments, so velc does.
+        {"DO p WITH 1\nPROCEDURE p", "T.PRG:1:4: P takes 0 parameters, 1 given\n"},
+        {"? f()\nFUNCTION f(a)", "T.PRG:1:3: F takes 1 parameter, 0 given\n"},
+        {"DO p WITH 1, 2\nPROCEDURE p\nx = 1\nPARAMETERS a, b, c",
+         "T.PRG:1:4: P takes 3 parameters, 2 given\n"},
+        {"ON ERROR DO h\nPROCEDURE h\nPARAMETERS a", "T.PRG:1:13: H takes 1 parameter, 0 given\n"},
+        {"FUNCTION len(a)",
+         "T.PRG:1:10: warning: FUNCTION LEN: calls of LEN() reach the built-in "
+         "function\n"},
+        // Not a procedure here: another overlay file, run by DO at run time.
+        {"DO other WITH 1",
+         "T.PRG:1:4: warning: DO OTHER: no such procedure in this program; OTHER.VLO will be "
+         "run\n"},
+        {"ON ERROR DO nowhere",
+         "T.PRG:1:13: warning: ON ... DO NOWHERE: no such procedure in this program; "
+         "NOWHERE.VLO will be run\n"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CompileText(c.source).diagnostics, c.diagnostics) << c.source;
+}
+
+// Top-level code of every file follows the file before it, over its procedures;
+// a procedure may be called before it is defined, from any file.
+TEST(Compile, ProceduresOfSeveralFiles) {
+    Compiled c = CompileSources({{"A.PRG", "? f(1)\nFUNCTION f(x)\nRETURN g()"},
+                                 {"B.PRG", "DO p\nPROCEDURE p\nFUNCTION g"}});
+    ASSERT_EQ(c.diagnostics, "");
+    std::vector<std::string> s = Listed(c);
+    ASSERT_EQ(s.size(), 14u);
+    EXPECT_EQ(s[2], "LINE 2  INT 60  JUMP");  // to B's name statement
+    EXPECT_EQ(s[5], "LINE 3  CHARCONST 6 \"G\"  MOD3 1  FINDPROC  UFUNC  RETURN");
+    EXPECT_EQ(s[9], "LINE 2  INT 110  JUMP");  // to the end of the program
+    std::string out, error;
+    ASSERT_TRUE(ListOverlay(c.image, out, error));
+    EXPECT_NE(out.find("      60  [7]  LINE 0  CHARCONST 8 \"B\""), std::string::npos) << out;
+    EXPECT_NE(out.find("     110  [2]  END OF PROGRAM"), std::string::npos) << out;
 }
 
 }  // namespace

@@ -1,61 +1,61 @@
-* Demo of the Velmar runtime: screen output, arithmetic, dates, texts and
-* control structures, as far as the runtime provides them today.
+* Demo of the Velmar runtime: screen output, procedures and functions,
+* memory variables and arrays, texts, numbers and dates.
 SET EXACT OFF
+SET DATE GERMAN
+SET CENTURY ON
 CLEAR
 @ 0, 28 SAY "Velmar - Vorführprogramm"
 @ 1, 28 SAY "========================"
 
-* A multiplication table with FOR loops; a number takes 17 columns.
+* A multiplication table drawn by a procedure with parameters.
 @ 3, 0 SAY "Einmaleins:"
 FOR zeile = 1 TO 4
-   FOR spalte = 1 TO 4
-      @ 3 + zeile, (spalte - 1) * 17 SAY zeile * spalte
-   NEXT
+   DO Tabellenzeile WITH zeile, 4
 NEXT
 
-* Sums with DO WHILE.
+* A user function in an expression, recursive.
+@ 9, 0 SAY "Fakultät von 10:"
+@ 9, 20 SAY LTRIM(STR(Fakultaet(10), 10))
+
+* An array, filled and summed.
+DECLARE quadrat[10]
+FOR n = 1 TO 10
+   quadrat[n] = n * n
+NEXT
 summe = 0
-n = 0
-DO WHILE .T.
-   n = n + 1
-   IF n > 100
-      EXIT
-   ENDIF
-   summe = summe + n
-ENDDO
-@ 9, 0 SAY "Summe 1 bis 100:"
-@ 9, 20 SAY summe
-
-* Dates and their arithmetic.
-start = {12/24/2026}
-@ 10, 0 SAY "Heiligabend:"
-@ 10, 20 SAY start
-@ 11, 0 SAY "Eine Woche später:"
-@ 11, 20 SAY start + 7
-@ 12, 0 SAY "Tage bis Silvester:"
-@ 12, 20 SAY {12/31/2026} - start
-
-* Texts and comparisons.
-name = "Meier"
-gruss = "Guten Tag, " + name + "!"
-@ 14, 0 SAY gruss
-IF "Meierhofer" = name
-   @ 15, 0 SAY "Meierhofer beginnt mit Meier."
-ENDIF
-
-* DO CASE by size.
-zeile = 17
-FOR wert = 5 TO 25 STEP 10
-   DO CASE
-   CASE wert < 10
-      art = "klein"
-   CASE wert < 20
-      art = "mittel"
-   OTHERWISE
-      art = "groß"
-   ENDCASE
-   @ zeile, 0 SAY art
-   zeile = zeile + 1
+FOR n = 1 TO 10
+   summe = summe + quadrat[n]
 NEXT
+@ 10, 0 SAY "Quadratsumme 1-10:"
+@ 10, 20 SAY LTRIM(STR(summe))
+
+* Dates in the German form.
+start = CTOD("24.12.2026")
+@ 12, 0 SAY "Heiligabend:"
+@ 12, 20 SAY CDOW(start) + ", " + DTOC(start)
+@ 13, 0 SAY "Eine Woche später:"
+@ 13, 20 SAY DTOC(start + 7) + " (" + CMONTH(start + 7) + ")"
+
+* Texts and numbers.
+name = "Müller"
+@ 15, 0 SAY "Name in Großbuchstaben: " + UPPER(name)
+@ 16, 0 SAY "Betrag in Worten:       " + TOMONEY(231.5, "UND ", " EURO")
+@ 17, 0 SAY "Wurzel aus 2:           " + LTRIM(STR(SQRT(2), 12, 8))
+@ 18, 0 SAY "Rechtsbündig:           " + RTJUST("Ende", 10)
 
 @ 21, 0 SAY "Ende der Vorführung."
+
+PROCEDURE Tabellenzeile
+PARAMETERS z, spalten
+PRIVATE s
+FOR s = 1 TO spalten
+   @ 3 + z, (s - 1) * 10 SAY STR(z * s, 8)
+NEXT
+RETURN
+
+FUNCTION Fakultaet
+PARAMETERS k
+IF k <= 1
+   RETURN 1
+ENDIF
+RETURN k * Fakultaet(k - 1)

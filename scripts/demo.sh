@@ -6,9 +6,9 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 bash "$here/scripts/deps.sh"
 bash "$here/scripts/build.sh" build
 mkdir -p "$here/out"
-"$here/build/velc" "$here/examples/demo.prg" -o "$here/out/DEMO.VLO"
+"$here/build/bin/velc" "$here/examples/demo.prg" -o "$here/out/DEMO.VLO"
 if [ -t 0 ] && [ -t 1 ]; then
-    exec "$here/build/velrun" "$here/out/DEMO.VLO"
+    exec "$here/build/bin/velrun" "$here/out/DEMO.VLO"
 else
-    exec "$here/build/velrun" --headless --dump /dev/stdout "$here/out/DEMO.VLO"
+    exec "$here/build/bin/velrun" --headless --dump /dev/stdout "$here/out/DEMO.VLO"
 fi

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# bench/interp/run.sh [BUILD_DIR]: times each loop of this folder in velrun and in
+# bench/interp/run.sh [BIN_DIR]: times each loop of this folder in velrun and in
 # Lua 5.4 on the same machine in one run and prints the times and the ratios.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-build=${1:-$here/../../build}
+build=${1:-$here/../../build/bin}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 lua=$(command -v lua5.4 || true)

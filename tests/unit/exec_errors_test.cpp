@@ -230,7 +230,7 @@ TEST(Errors, MissingSystemFileBox) {
 
 // The ERR.DAT the build puts beside velrun, one directory above the tests.
 TEST(ErrDat, ShippedFileHasATextForEveryRaisedNumber) {
-    std::string path = platform::ExecutableDirectory() + "../ERR.DAT";
+    std::string path = platform::ExecutableDirectory() + "../bin/ERR.DAT";
     std::ifstream in(path, std::ios::binary);
     ASSERT_TRUE(in) << path;
     std::vector<char> image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

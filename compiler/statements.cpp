@@ -142,6 +142,14 @@ void CompileAt(Statement& s) {
 }
 
 void CompileClear(Statement& s) {
+    if (s.AcceptClause(clause::Memory)) {
+        s.Begin();
+        s.Out().Op(op::SetMod1, 2);
+        s.Out().Op(op::Clear);
+        s.ExpectEnd();
+        s.End();
+        return;
+    }
     if (s.Peek().IsWord())
         s.Fail(s.Peek().start, fmt::format("CLEAR {} is not supported yet", s.Peek().text));
     s.Begin();

@@ -277,6 +277,15 @@ int RestoreFrom(Runtime& rt) {
     return kContinue;
 }
 
+// --- CLEAR MEMORY -------------------------------------------------------------
+
+// Every memory variable goes, public ones included.
+int Clear(Runtime& rt) {
+    if (rt.reg.mod1 != 2) RaiseNotAvailable(rt, rt.reg.mod1 == 1 ? "CLEAR GETS" : "CLEAR");
+    rt.vars.ReleaseFrom(rt, 0, true);
+    return kContinue;
+}
+
 // --- DISPLAY MEMORY -------------------------------------------------------------
 
 bool HasTextForm(uint8_t type) {
@@ -325,6 +334,7 @@ void RegisterMemoryStatements(StatementTable& table) {
     table.Register(op::Private, Private);
     table.Register(op::Declare, DeclareArray);
     table.Register(op::DisplayMemory, DisplayMemory);
+    table.Register(op::Clear, Clear);
 }
 
 }  // namespace vel

@@ -12,6 +12,8 @@
 //                               MOD1 0 all | 2 LIKE | 3 EXCEPT
 //   RESTORE FROM (100)          file name register 1, MOD1 1 ADDITIVE
 //   DISPLAY / LIST MEMORY (177) MOD1 bit 4 (16): echo to the printer
+//   CLEAR (92)                  MOD1 0 screen | 1 GETS | 2 MEMORY (only MEMORY here;
+//                               the screen has its own op 82, GETS come with READ)
 #pragma once
 
 namespace vel {

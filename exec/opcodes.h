@@ -48,11 +48,10 @@ inline constexpr uint16_t AtPosition = 71, Say = 74, Return = 78, ClearConsole =
                           AtClearToEol = 86, ClearTo = 87, Skip = 110, AtClear = 190,
                           EvalDiscard = 91, Do = 117, Quit = 137, NewLine = 134, SetSwitch = 147,
                           Cancel = 149, MultiPurpose = 165, Resume = 166, Retry = 174,
-                          Parameters = 123,
-                          DoOverlay = 188, SetAtPosition = 199;
+                          Parameters = 123, DoOverlay = 188, SetAtPosition = 199;
 inline constexpr uint16_t ReleaseAll = 73, Dec = 94, Inc = 95, RestoreFrom = 100, SaveTo = 102,
                           ReleaseList = 118, Public = 121, Private = 122, Declare = 170,
-                          DisplayMemory = 177;
+                          DisplayMemory = 177, Clear = 92;
 inline constexpr uint16_t SetMod3 = 502, ModFromStack = 506, Target = 507, StatementArea = 508,
                           Count = 509, ScopeKind = 510, ScopeCount = 511, SecondArea = 512,
                           ByReference = 513, Mod1FromStack = 514, CallExternal = 516,

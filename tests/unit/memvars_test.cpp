@@ -119,6 +119,7 @@ TEST(MemoryVariables, ReleaseAllLikeAndExcept) {
         {"RELEASE ALL LIKE a?", {"ALPHA:5:17:0", "BX:5:17:0"}},
         {"RELEASE ALL EXCEPT a*", {"A1:5:17:0", "ALPHA:5:17:0", "A2:5:17:0"}},
         {"RELEASE ALL EXCEPT ?X", {"BX:5:17:0"}},
+        {"PUBLIC pub\npub = 1\nCLEAR MEMORY", {}},
     };
     for (const Case& c : cases) {
         MemFixture f;

@@ -161,6 +161,10 @@ void InlineEmitter::Put(std::span<const uint16_t> words) {
     Emitter::Put(words);
 }
 
+std::optional<uint16_t> InlineEmitter::UserFunction(std::string_view name) const {
+    return functions_ ? functions_->Kind(name) : std::nullopt;
+}
+
 void InlineEmitter::Number(double value) {
     PutDouble(op::PushDouble, value);
 }
@@ -570,18 +574,19 @@ void ExprParser::Arguments(int required, int optional, int& given) {
 
 // --- Run-time blocks ------------------------------------------------------------
 
-ExprType CompileExpression(Lexer& lexer, std::vector<uint16_t>& ops) {
-    InlineEmitter out(ops);
+ExprType CompileExpression(Lexer& lexer, std::vector<uint16_t>& ops,
+                           const UserFunctionLookup* functions) {
+    InlineEmitter out(ops, functions);
     ExprParser parser(lexer, out);
     return parser.Expression().type;
 }
 
-BlockResult CompileBlock(std::string_view text) {
+BlockResult CompileBlock(std::string_view text, const UserFunctionLookup* functions) {
     BlockResult result;
     Lexer lex(text);
     std::vector<uint16_t> ops;
     try {
-        result.type = CompileExpression(lex, ops);
+        result.type = CompileExpression(lex, ops, functions);
         const Token& rest = lex.Peek();
         if (rest.Is(Error)) Fail(rest.value, rest.start);
         if (!rest.IsEnd()) Fail(104, rest.start);

@@ -102,17 +102,32 @@ class Emitter {
 // PUSHNAME, NAMEREF), at most kMaxBlockOps op-code words (else error 112).
 // A number alias is written as its letter (3->X as C->X), the one form the
 // run-time name lookup has to know.
+// The user functions a run-time block may call: the procedures of the running
+// program, which the runtime knows and the compiler alone does not.
+class UserFunctionLookup {
+  public:
+    virtual ~UserFunctionLookup() = default;
+    // The procedure kind (1 function, 0 procedure) of a name, if it has one.
+    virtual std::optional<uint16_t> Kind(std::string_view name) const = 0;
+};
+
 class InlineEmitter : public Emitter {
   public:
     static constexpr size_t kMaxBlockOps = 252;  // a block is at most 255 words with its frame
-    using Emitter::Emitter;
+    explicit InlineEmitter(std::vector<uint16_t>& out,
+                           const UserFunctionLookup* functions = nullptr)
+        : Emitter(out), functions_(functions) {}
     void Number(double value) override;
     void Text(std::string_view text) override;
     void Variable(const VarName& name) override;
     void Reference(const VarName& name) override;
+    std::optional<uint16_t> UserFunction(std::string_view name) const override;
 
   protected:
     void Put(std::span<const uint16_t> words) override;
+
+  private:
+    const UserFunctionLookup* functions_;
 };
 
 struct ExprResult {
@@ -196,18 +211,20 @@ class ExprParser {
 //   BLOCK (10), length, op-codes, 0xFFFE, spare word
 // The length counts itself, the op-codes and the 0xFFFE (the embedded
 // statement); the spare word lets the block sit inside a statement as the
-// operand of op 10, 567 or 571. On error the block is empty.
+// operand of op 10, 567 or 571. On error the block is empty. With `functions`,
+// a name of it followed by "(" calls that user function.
 struct BlockResult {
     std::vector<uint16_t> block;
     int error = 0;        // 0, or 104, 106, 109, 112, 113, 115, 156
     size_t position = 0;  // where the error was found
     ExprType type = ExprType::Unknown;
 };
-BlockResult CompileBlock(std::string_view text);
+BlockResult CompileBlock(std::string_view text, const UserFunctionLookup* functions = nullptr);
 
 // Compiles one expression from the lexer's position into ops, names and
 // texts inline, at most InlineEmitter::kMaxBlockOps words; the lexer stops
 // after it, so a caller can read on (a list, a clause). Throws CompileError.
-ExprType CompileExpression(Lexer& lexer, std::vector<uint16_t>& ops);
+ExprType CompileExpression(Lexer& lexer, std::vector<uint16_t>& ops,
+                           const UserFunctionLookup* functions = nullptr);
 
 }  // namespace vel

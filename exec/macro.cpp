@@ -5,6 +5,7 @@
 #include "exec/errors.h"
 #include "exec/expr_parser.h"
 #include "exec/keywords.h"
+#include "exec/loader.h"
 #include "exec/runtime.h"
 
 namespace vel {
@@ -48,17 +49,34 @@ struct DepthGuard {
     int& depth;
 };
 
+// The running program's procedures, so a macro text can call its functions
+// as the compiled code does (a FUNCTION before a PROCEDURE of the name).
+class ProgramFunctions : public UserFunctionLookup {
+  public:
+    explicit ProgramFunctions(const Runtime& rt) : rt_(rt) {}
+    std::optional<uint16_t> Kind(std::string_view name) const override {
+        for (uint16_t kind : {uint16_t(1), uint16_t(0)})
+            if (FindProcedure(rt_, name, kind)) return kind;
+        return std::nullopt;
+    }
+
+  private:
+    const Runtime& rt_;
+};
+
 }  // namespace
 
 std::vector<uint16_t> CompileOrRaise(Runtime& rt, std::string_view text) {
-    BlockResult r = CompileBlock(text);
+    ProgramFunctions functions(rt);
+    BlockResult r = CompileBlock(text, &functions);
     if (r.error) RaiseError(rt, r.error);
     return std::move(r.block);
 }
 
 void RunExpressionText(Runtime& rt, std::string_view text) {
     if (rt.macroDepth >= kMaxMacroDepth) RaiseError(rt, 44);
-    BlockResult r = CompileBlock(text);
+    ProgramFunctions functions(rt);
+    BlockResult r = CompileBlock(text, &functions);
     if (r.error) {
         if (BeginsWithCommand(text)) RaiseNotAvailable(rt, "Befehl als Makro");
         RaiseError(rt, r.error);

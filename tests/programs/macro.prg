@@ -24,3 +24,11 @@ b = "  n  "
 ? &b + 1
 d = "{12/31/1999} + 1"
 ? &d
+* A macro may call the program's own functions, with arguments.
+f = "Doppelt(n) + Doppelt(1)"
+? &f
+RETURN
+
+FUNCTION Doppelt
+PARAMETERS x
+RETURN x * 2

@@ -505,7 +505,7 @@ void FnTimeToSec(Runtime& rt) {
 }
 
 void FnTString(Runtime& rt) {
-    bool ampm = PopNumberAsDouble(rt) != 0;
+    bool ampm = PopInteger(rt) != 0;
     int32_t seconds = ToInt32(PopNumberAsDouble(rt));
     char* out = TakeTemp(rt);
     TimeStampToText(rt, seconds, ampm, out);

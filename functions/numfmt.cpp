@@ -43,20 +43,21 @@ int TrimDecimals(char* text, int width, int decimalsSetting) {
 }
 
 int FormatNumber(double x, int w, int d, char* out, bool terminate, int decimalsSetting) {
-    if (w + d >= 40) {
-        std::strcpy(out, "Zu lang");
-        return 1;
-    }
+    const bool tooLong = w + d >= 40;
     if (w < 0) w = 0;
     // An overflowed result fits no width: stars rather than "inf" or "nan".
-    if (!std::isfinite(x)) {
+    if (!tooLong && !std::isfinite(x)) {
         std::memset(out, '*', size_t(w));
         out[w] = 0;
         return 0;
     }
     char text[kTextRoom];
     char format[32];
-    if (d >= 0) {
+    // "Zu lang" is copied like any other text: cut to the width (one more
+    // character when terminated), never written past it.
+    if (tooLong) {
+        std::strcpy(text, "Zu lang");
+    } else if (d >= 0) {
         std::snprintf(format, sizeof format, "%%%d.%df", w, d);
         std::snprintf(text, sizeof text, format, x);
     } else {

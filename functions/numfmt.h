@@ -4,7 +4,7 @@
 namespace vel {
 
 // Writes x in width w with d decimals (d < 0: free format) into out (at least
-// w + 2 bytes, and at least 8 for "Zu lang"). Returns 0 when the value did not
+// w + 2 bytes). Returns 0 when the value did not
 // fit and w stars were written, else 1. decimalsSetting is SET DECIMALS.
 int FormatNumber(double x, int w, int d, char* out, bool terminate, int decimalsSetting);
 

@@ -228,6 +228,7 @@ TEST(DateFunctions, Evaluated) {
         {5, true, "TSTRING(86400 + 45000, 1)", 0, 'C', "02.01.1970 12:30:00 PM"},
         {0, false, "TSTRING(60, 1)", 0, 'C', "01/01/70 12:01:00 AM"},
         {0, false, "TSTRING(-1, 0)", 0, 'C', "12/31/69 23:59:59"},
+        {0, false, "TSTRING(45000, 0.5)", 0, 'C', "01/01/70 12:30:00"},  // the flag is an Integer
         {0, false, "DAYTOSEC(CTOD(\"01/02/1970\"))", 0, 'N', "86400"},
         {0, false, "DAYTOSEC(CTOD(\"01/01/2100\"))", 0, 'N', "4102444800"},
         {0, false, "DAYS(259200)", 0, 'N', "3"},

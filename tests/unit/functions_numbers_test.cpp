@@ -30,6 +30,9 @@ TEST(NumberFormat, FormatNumber) {
         {12345.67, 5, 2, true, "12345.", 1},
         {12345.67, 5, 2, false, "12345", 1},
         {1, 30, 10, true, "Zu lang", 1},
+        {1, 30, 10, false, "Zu lang", 1},
+        {1, 2, 38, true, "Zu ", 1},  // cut like any text: width + 1 when terminated
+        {1, 2, 38, false, "Zu", 1},
         // Free format: trailing zeros go, SET DECIMALS - 1 decimals get a "0" back.
         {1.5, 10, -1, true, "      1.50", 1},
         {0.125, 10, -1, true, "     0.125", 1},

@@ -134,6 +134,20 @@ TEST(DateTexts, Reading) {
             }
 }
 
+TEST(DayNumbers, ExactInversesFromYear100To3027) {
+    int32_t previous = DayNumber(100, 1, 1) - 1;  // a year below 100 would read as 19xx
+    for (int y = 100; y <= 3027; ++y)
+        for (int m = 1; m <= 12; ++m)
+            for (int d = 1; d <= 31; ++d) {
+                if (!IsValidDate(y, m, d)) continue;
+                int32_t n = DayNumber(y, m, d);
+                ASSERT_EQ(n, previous + 1) << y << "-" << m << "-" << d;
+                CalendarDate c = DateFromDayNumber(n);
+                ASSERT_TRUE(c.year == y && c.month == m && c.day == d) << y << "-" << m << "-" << d;
+                previous = n;
+            }
+}
+
 TEST(DayNumbers, WeekdayFormulaMatchesTheCalendar) {
     // Between 1901 and 2099 the day numbers run with the real weekdays.
     for (int32_t n = DayNumber(1901, 1, 1); n <= DayNumber(2099, 12, 31); ++n) {

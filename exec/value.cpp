@@ -85,10 +85,26 @@ char* TextRing::Take() {
 
 // --- Push primitives ------------------------------------------------------
 
+bool ValueStack::PointsInto(const char* begin, size_t n) const {
+    const auto lo = reinterpret_cast<std::uintptr_t>(begin);
+    for (int i = 0; i < top_; ++i) {
+        const Value& v = entries_[i];
+        if (v.type != kCharacter && v.type != kMemo && v.type != kVarNameRef) continue;
+        const auto at = reinterpret_cast<std::uintptr_t>(v.text);
+        if (at >= lo && at - lo < n) return true;
+    }
+    return false;
+}
+
+// Deeply nested text functions would otherwise hand out the buffer of an
+// argument still waiting on the stack and silently overwrite it.
 char* TakeTemp(Runtime& rt) {
-    char* p = rt.ring.Take();
-    if (!p) RaiseError(rt, 158);
-    return p;
+    for (int tries = 0; tries < kRingBuffers; ++tries) {
+        char* p = rt.ring.Take();
+        if (!p) RaiseError(rt, 158);
+        if (!rt.stack.PointsInto(p, kRingBufferSize)) return p;
+    }
+    RaiseError(rt, 112);
 }
 
 void StackOverflow(Runtime& rt) {

@@ -101,6 +101,8 @@ class ValueStack {
         bytes_ -= EntryCost(v.type);
         return v;
     }
+    // Whether a stacked text (Character, Memo, name reference) points into [begin, begin + n).
+    bool PointsInto(const char* begin, size_t n) const;
     // In-place access for the interpreter's fast paths (the caller checks the depth).
     Value& Top() { return entries_[top_ - 1]; }
     Value& Second() { return entries_[top_ - 2]; }
@@ -148,7 +150,8 @@ class TextRing {
     int next_ = 0;
 };
 
-// The next temporary text buffer; error 158 when the ring is missing.
+// The next temporary text buffer that no stacked text points into; error 158
+// when the ring is missing, 112 when every buffer is still in use.
 char* TakeTemp(Runtime& rt);
 
 // --- Push primitives (defined inline in exec/runtime.h) -----------------

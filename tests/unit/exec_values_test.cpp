@@ -120,6 +120,20 @@ TEST(TextRing, NinthTemporaryReusesTheFirst) {
     EXPECT_EQ(ErrorOf(fx, [&] { TakeTemp(fx.rt); }), 158);
 }
 
+// A buffer that a stacked text points into is skipped; with all of them in use
+// the expression is too deep (112) rather than silently overwritten.
+TEST(TextRing, SkipsBuffersStillOnTheStack) {
+    ExecFixture fx;
+    char* first = TakeTemp(fx.rt);
+    std::strcpy(first, "kept");
+    PushCharacter(fx.rt, first + 1);
+    for (int i = 0; i < 7; ++i) EXPECT_NE(TakeTemp(fx.rt), first);
+    EXPECT_NE(TakeTemp(fx.rt), first);
+    EXPECT_STREQ(fx.rt.stack.Top().text, "ept");
+    for (int i = 0; i < 7; ++i) PushCharacter(fx.rt, TakeTemp(fx.rt));
+    EXPECT_EQ(ErrorOf(fx, [&] { TakeTemp(fx.rt); }), 112);
+}
+
 TEST(PopAsText, FormatsEveryShowableType) {
     ExecFixture fx;
     PushInteger(fx.rt, 42);

@@ -401,13 +401,17 @@ void FnToken(Runtime& rt) {
 
 // --- Memo lines ---------------------------------------------------------------------------
 
-void FnMlcount(Runtime& rt) {
-    long width = PopCount(rt);
-    // A null text (a memo without contents) has no lines.
+// A memo text, which may be null (a memo without contents has no lines).
+const char* PopMemoText(Runtime& rt) {
     Value v;
     PopValues(rt, 1, &v);
     if (v.type != kCharacter && v.type != kMemo) RaiseError(rt, 111);
-    const char* s = v.text;
+    return v.text;
+}
+
+void FnMlcount(Runtime& rt) {
+    long width = PopCount(rt);
+    const char* s = PopMemoText(rt);
     size_t pos = 0, lines = 0;
     MemoLine line;
     while (NextMemoLine(s, pos, int(std::min(width, long(kMaxResult))), line)) ++lines;
@@ -417,7 +421,7 @@ void FnMlcount(Runtime& rt) {
 void FnMemoline(Runtime& rt) {
     long n = PopCount(rt);
     long width = std::min(PopCount(rt), long(kMaxResult));
-    const char* s = PopCharacter(rt);
+    const char* s = PopMemoText(rt);
     size_t pos = 0;
     MemoLine line;
     for (long k = 1; NextMemoLine(s, pos, int(width), line); ++k) {

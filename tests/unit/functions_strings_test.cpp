@@ -430,5 +430,25 @@ TEST(GeneralFunctions, MemoArgumentsAreRefused) {
     EXPECT_EQ(errorOf({cond, text, text}, 59), 0);
 }
 
+// A memo without contents arrives as a null text: it has no lines.
+TEST(StringFunctions, MemoWithoutContentsHasNoLines) {
+    EvalFixture f;
+    Value empty{kMemo, {}}, width{kInteger, {}}, line{kInteger, {}};
+    empty.text = nullptr;
+    width.i = 10;
+    line.i = 1;
+    struct Call {
+        uint16_t code;
+        std::vector<Value> args;
+        std::string result;
+    } calls[] = {{58, {empty, width}, "0"}, {56, {empty, width, line}, ""}};  // MLCOUNT, MEMOLINE
+    for (const Call& c : calls) {
+        f.rt.stack.Reset();
+        for (const Value& v : c.args) PushValue(f.rt, v);
+        ASSERT_NO_THROW(CallBuiltin(f.rt, c.code)) << c.code;
+        EXPECT_EQ(Trimmed(PopAsText(f.rt)), c.result) << c.code;
+    }
+}
+
 }  // namespace
 }  // namespace vel::test

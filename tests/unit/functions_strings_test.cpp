@@ -192,9 +192,17 @@ TEST(StringFunctions, StrictLengthSettingMakesSubstrPastTheEndAnError) {
 
 TEST(StringFunctions, ResultsStopAtTheBound) {
     EvalFixture f;
-    // 2046-character texts on the way in: results keep at most 2045.
+    // 2046-character texts on the way in: built results keep at most 2045,
+    // converted copies keep the whole value.
     Check(f, {
-                 {"LEN(UPPER(REPLICATE('ab', 1022) + 'ab'))", 'N', "2045"},
+                 {"LEN(UPPER(REPLICATE('ab', 1022) + 'ab'))", 'N', "2046"},
+                 {"RIGHT(UPPER(REPLICATE('ab', 1022) + 'cd'), 1)", 'C', "D"},
+                 {"LEN(MIDSTR('x', REPLICATE('ab', 1022) + 'ab', 1))", 'N', "2046"},
+                 {"LEN(RTRIM(REPLICATE('ab', 1022) + 'ab'))", 'N', "2046"},
+                 {"LEN(DESCEND(REPLICATE('ab', 1022) + 'ab'))", 'N', "2046"},
+                 {"LEN(LPAD(REPLICATE('ab', 1022) + 'ab', '0', 9))", 'N', "2046"},
+                 {"RTJUST(' ' + REPLICATE('ab', 1022) + 'c', 2045) = REPLICATE('ab', 1022) + 'c'",
+                  'L', ".T."},
                  {"LEN(STRTRAN(REPLICATE('a', 2000), 'a', 'bb'))", 'N', "2045"},
                  {"LEN(STUFF(REPLICATE('a', 2000), 2, 0, REPLICATE('b', 100)))", 'N', "2045"},
                  {"LEN(LPAD('a', ' ', 3000))", 'N', "2045"},

@@ -436,15 +436,20 @@ void FnMemoline(Runtime& rt) {
     PushEmpty(rt);
 }
 
+// The memo text unchanged; a memo without contents gives the empty text.
+void PushMemoText(Runtime& rt, const char* s) {
+    PushCharacter(rt, s ? s : "");
+}
+
 void FnHardcr(Runtime& rt) {
-    PushCharacter(rt, PopCharacter(rt));
+    PushMemoText(rt, PopMemoText(rt));
 }
 
 void FnMemotran(Runtime& rt) {
     int argc = PopArgCount(rt, 3);
     Value ignored[2];
     if (argc > 1) PopValues(rt, argc - 1, ignored);
-    PushCharacter(rt, PopCharacter(rt));
+    PushMemoText(rt, PopMemoText(rt));
 }
 
 // clang-format off

@@ -438,8 +438,8 @@ TEST(GeneralFunctions, MemoArgumentsAreRefused) {
     EXPECT_EQ(errorOf({cond, text, text}, 59), 0);
 }
 
-// A memo without contents arrives as a null text: it has no lines.
-TEST(StringFunctions, MemoWithoutContentsHasNoLines) {
+// A memo without contents arrives as a null text: no lines, an empty text.
+TEST(StringFunctions, MemoWithoutContentsIsAnEmptyText) {
     EvalFixture f;
     Value empty{kMemo, {}}, width{kInteger, {}}, line{kInteger, {}};
     empty.text = nullptr;
@@ -449,7 +449,12 @@ TEST(StringFunctions, MemoWithoutContentsHasNoLines) {
         uint16_t code;
         std::vector<Value> args;
         std::string result;
-    } calls[] = {{58, {empty, width}, "0"}, {56, {empty, width, line}, ""}};  // MLCOUNT, MEMOLINE
+    };
+    // MLCOUNT, MEMOLINE, HARDCR, MEMOTRAN with its argument count.
+    const Call calls[] = {{58, {empty, width}, "0"},
+                          {56, {empty, width, line}, ""},
+                          {55, {empty}, ""},
+                          {57, {empty, line}, ""}};
     for (const Call& c : calls) {
         f.rt.stack.Reset();
         for (const Value& v : c.args) PushValue(f.rt, v);

@@ -1,6 +1,7 @@
 // The string functions. Each routine pops its arguments (the last first) and
-// pushes one result; Character results are built in a text-ring buffer and
-// hold at most kMaxResult characters, or point into an argument's own text.
+// pushes one result; Character results are built in a text-ring buffer (a
+// result built up from pieces holds at most kMaxResult characters, a converted
+// copy keeps the whole value), or point into an argument's own text.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -45,10 +46,12 @@ void PushCount(Runtime& rt, size_t n) {
         PushNumeric(rt, double(n));
 }
 
-// A ring buffer holding the first n bytes of text (cut to the result bound).
+// A ring buffer holding the first n bytes of text. A copy of a whole value
+// keeps all of it (at most kMaxText characters); results that are built up
+// are cut to kMaxResult by their routines.
 char* CopyToTemp(Runtime& rt, const char* text, size_t n) {
     char* out = TakeTemp(rt);
-    n = std::min(n, size_t(kMaxResult));
+    n = std::min(n, size_t(kMaxText));
     // The ring may hand back the buffer the text itself lies in.
     std::memmove(out, text, n);
     out[n] = 0;
@@ -56,7 +59,7 @@ char* CopyToTemp(Runtime& rt, const char* text, size_t n) {
 }
 
 char* CopyToTemp(Runtime& rt, const char* text) {
-    return CopyToTemp(rt, text, strnlen(text, kMaxResult));
+    return CopyToTemp(rt, text, strnlen(text, kMaxText));
 }
 
 // --- Case, trimming, length ----------------------------------------------------
@@ -196,7 +199,7 @@ void FnStuff(Runtime& rt) {
     std::string r(s, head);
     r.append(insert, insertLen);
     r.append(s + tailAt);
-    PushCharacter(rt, CopyToTemp(rt, r.c_str(), r.size()));
+    PushCharacter(rt, CopyToTemp(rt, r.c_str(), std::min(r.size(), size_t(kMaxResult))));
 }
 
 void FnMidstr(Runtime& rt) {
@@ -332,7 +335,7 @@ void FnStrtran(Runtime& rt) {
         if (r.size() > size_t(kMaxResult)) break;
     }
     r.append(from);
-    PushCharacter(rt, CopyToTemp(rt, r.c_str(), r.size()));
+    PushCharacter(rt, CopyToTemp(rt, r.c_str(), std::min(r.size(), size_t(kMaxResult))));
 }
 
 // --- SOUNDEX and LIKE ----------------------------------------------------------------------
@@ -401,13 +404,17 @@ void FnToken(Runtime& rt) {
 
 // --- Memo lines ---------------------------------------------------------------------------
 
-void FnMlcount(Runtime& rt) {
-    long width = PopCount(rt);
-    // A null text (a memo without contents) has no lines.
+// A memo text, which may be null (a memo without contents has no lines).
+const char* PopMemoText(Runtime& rt) {
     Value v;
     PopValues(rt, 1, &v);
     if (v.type != kCharacter && v.type != kMemo) RaiseError(rt, 111);
-    const char* s = v.text;
+    return v.text;
+}
+
+void FnMlcount(Runtime& rt) {
+    long width = PopCount(rt);
+    const char* s = PopMemoText(rt);
     size_t pos = 0, lines = 0;
     MemoLine line;
     while (NextMemoLine(s, pos, int(std::min(width, long(kMaxResult))), line)) ++lines;
@@ -417,7 +424,7 @@ void FnMlcount(Runtime& rt) {
 void FnMemoline(Runtime& rt) {
     long n = PopCount(rt);
     long width = std::min(PopCount(rt), long(kMaxResult));
-    const char* s = PopCharacter(rt);
+    const char* s = PopMemoText(rt);
     size_t pos = 0;
     MemoLine line;
     for (long k = 1; NextMemoLine(s, pos, int(width), line); ++k) {
@@ -429,15 +436,20 @@ void FnMemoline(Runtime& rt) {
     PushEmpty(rt);
 }
 
+// The memo text unchanged; a memo without contents gives the empty text.
+void PushMemoText(Runtime& rt, const char* s) {
+    PushCharacter(rt, s ? s : "");
+}
+
 void FnHardcr(Runtime& rt) {
-    PushCharacter(rt, PopCharacter(rt));
+    PushMemoText(rt, PopMemoText(rt));
 }
 
 void FnMemotran(Runtime& rt) {
     int argc = PopArgCount(rt, 3);
     Value ignored[2];
     if (argc > 1) PopValues(rt, argc - 1, ignored);
-    PushCharacter(rt, PopCharacter(rt));
+    PushMemoText(rt, PopMemoText(rt));
 }
 
 // clang-format off

@@ -59,5 +59,21 @@ TEST(CaseMapping, AnsiLettersIncluded) {
     EXPECT_EQ(LowerAnsi(0xD7), 0xD7);  // multiplication sign
 }
 
+TEST(CaseMapping, EveryLetterOfTheCodePageHasItsPartner) {
+    int pairs = 0;
+    for (int c = 0; c < 256; ++c) {
+        unsigned char u = UpperAnsi(uint8_t(c)), l = LowerAnsi(uint8_t(c));
+        EXPECT_FALSE(u != c && l != c) << c;
+        if (u != c) {
+            ++pairs;
+            EXPECT_EQ(LowerAnsi(u), c) << c;
+        }
+        if (l != c) {
+            EXPECT_EQ(UpperAnsi(l), c) << c;
+        }
+    }
+    EXPECT_EQ(pairs, 60);  // a-z, the 30 accented letters, and s, oe, z with caron, y diaeresis
+}
+
 }  // namespace
 }  // namespace vel

@@ -192,9 +192,17 @@ TEST(StringFunctions, StrictLengthSettingMakesSubstrPastTheEndAnError) {
 
 TEST(StringFunctions, ResultsStopAtTheBound) {
     EvalFixture f;
-    // 2046-character texts on the way in: results keep at most 2045.
+    // 2046-character texts on the way in: built results keep at most 2045,
+    // converted copies keep the whole value.
     Check(f, {
-                 {"LEN(UPPER(REPLICATE('ab', 1022) + 'ab'))", 'N', "2045"},
+                 {"LEN(UPPER(REPLICATE('ab', 1022) + 'ab'))", 'N', "2046"},
+                 {"RIGHT(UPPER(REPLICATE('ab', 1022) + 'cd'), 1)", 'C', "D"},
+                 {"LEN(MIDSTR('x', REPLICATE('ab', 1022) + 'ab', 1))", 'N', "2046"},
+                 {"LEN(RTRIM(REPLICATE('ab', 1022) + 'ab'))", 'N', "2046"},
+                 {"LEN(DESCEND(REPLICATE('ab', 1022) + 'ab'))", 'N', "2046"},
+                 {"LEN(LPAD(REPLICATE('ab', 1022) + 'ab', '0', 9))", 'N', "2046"},
+                 {"RTJUST(' ' + REPLICATE('ab', 1022) + 'c', 2045) = REPLICATE('ab', 1022) + 'c'",
+                  'L', ".T."},
                  {"LEN(STRTRAN(REPLICATE('a', 2000), 'a', 'bb'))", 'N', "2045"},
                  {"LEN(STUFF(REPLICATE('a', 2000), 2, 0, REPLICATE('b', 100)))", 'N', "2045"},
                  {"LEN(LPAD('a', ' ', 3000))", 'N', "2045"},
@@ -428,6 +436,31 @@ TEST(GeneralFunctions, MemoArgumentsAreRefused) {
     EXPECT_EQ(errorOf({cond, text, memo}, 59), 75);  // IIF
     EXPECT_EQ(errorOf({memo}, 64), 76);              // EMPTY
     EXPECT_EQ(errorOf({cond, text, text}, 59), 0);
+}
+
+// A memo without contents arrives as a null text: no lines, an empty text.
+TEST(StringFunctions, MemoWithoutContentsIsAnEmptyText) {
+    EvalFixture f;
+    Value empty{kMemo, {}}, width{kInteger, {}}, line{kInteger, {}};
+    empty.text = nullptr;
+    width.i = 10;
+    line.i = 1;
+    struct Call {
+        uint16_t code;
+        std::vector<Value> args;
+        std::string result;
+    };
+    // MLCOUNT, MEMOLINE, HARDCR, MEMOTRAN with its argument count.
+    const Call calls[] = {{58, {empty, width}, "0"},
+                          {56, {empty, width, line}, ""},
+                          {55, {empty}, ""},
+                          {57, {empty, line}, ""}};
+    for (const Call& c : calls) {
+        f.rt.stack.Reset();
+        for (const Value& v : c.args) PushValue(f.rt, v);
+        ASSERT_NO_THROW(CallBuiltin(f.rt, c.code)) << c.code;
+        EXPECT_EQ(Trimmed(PopAsText(f.rt)), c.result) << c.code;
+    }
 }
 
 }  // namespace

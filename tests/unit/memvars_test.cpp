@@ -248,7 +248,7 @@ TEST(MemoryVariables, FindByNameTakesTheAliasPrefix) {
 
 const char* const kEveryType =
     "c = 'Wort mit Blank '\nempty = ''\nn = 12.345\nk = -7\nd = {02/29/2024}\n"
-    "blank = {}\nt = .T.\nf = .F.\nw = 1 / 3\n";
+    "blank = {}\nt = .T.\nf = .F.\nw = 1 / 3\nbig = 123456789012345678\n";
 
 TEST(MemoryVariables, SaveRestoreRoundTrip) {
     MemFixture f;
@@ -262,8 +262,11 @@ TEST(MemoryVariables, SaveRestoreRoundTrip) {
     for (int i = 0; i < f.rt.vars.Count(); ++i)
         EXPECT_EQ(ValueText(f.rt, f.rt.vars.Slot(i)), values[size_t(i)]) << i;
     f.output.clear();
-    ASSERT_EQ(f.RunSource("?? c + '|', n, k, d, blank, t, f"), 0);
-    EXPECT_EQ(f.Said(), "9:Wort mit Blank ||8:12.35|5:-7|7:02/29/24|7:/  /  |6:.T.|6:.F.");
+    // Numbers come back whole, not only to their shown decimals or width.
+    ASSERT_EQ(f.RunSource("?? c + '|', n, k, d, blank, t, f, w * 3 = 1, big / 1000000000000000"),
+              0);
+    EXPECT_EQ(f.Said(),
+              "9:Wort mit Blank ||8:12.35|5:-7|7:02/29/24|7:/  /  |6:.T.|6:.F.|6:.T.|8:123.46");
 }
 
 TEST(MemoryVariables, SaveWritesTheMemFormat) {

@@ -189,6 +189,17 @@ TEST(MemoryVariables, CompactionKeepsCachesAndMarks) {
     EXPECT_EQ(f.rt.program->variableMark, 1);  // b moved down to slot 0
 }
 
+// A by-reference parameter made when the area is full: compaction moves the
+// caller's variable under the Pointer about to be aimed at it.
+TEST(MemoryVariables, CompactionForAParameterKeepsItsTarget) {
+    MemFixture f;
+    f.rt.vars.Allocate(3, 256);
+    EXPECT_EQ(f.RunSource("a = 1\nb = 2\nRELEASE a\nc = 3\nDO p WITH @c\n?? c\n"
+                          "PROCEDURE p\nPARAMETERS q\nq = 9\nRETURN"),
+              0);
+    EXPECT_EQ(f.Said(), "5:9");
+}
+
 TEST(MemoryVariables, TextStore) {
     struct Case {
         std::string source;

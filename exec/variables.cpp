@@ -268,10 +268,25 @@ void VariableArea::Store(Runtime& rt, Descriptor* d, const Value& v) {
     }
 }
 
-// An array's element block goes back; its texts are garbage until the next
-// compaction.
+// Pointers must not outlive their target: those aimed into [first, last)
+// become Not Init.
+void VariableArea::DropPointers(const Descriptor* first, const Descriptor* last) {
+    for (int i = 0; i < count_; ++i) {
+        Descriptor& p = slots_[size_t(i)];
+        const Descriptor* target = static_cast<const Descriptor*>(p.data);
+        if (p.type == kPointer && target >= first && target < last) {
+            p.type = kNotInit;
+            p.data = nullptr;
+        }
+    }
+}
+
+// An array's element block goes back, and every Pointer to one of its
+// elements with it; its texts are garbage until the next compaction.
 void VariableArea::FreeStorage(Descriptor* d) {
     if (d->type != kArray || !d->data) return;
+    const Descriptor* first = static_cast<Descriptor*>(d->data);
+    DropPointers(first, first + int(d->length) * std::max<int>(d->decimals, 1));
     auto it = std::find_if(elements_.begin(), elements_.end(),
                            [&](const ElementBlock& b) { return b.elements.get() == d->data; });
     if (it != elements_.end()) elements_.erase(it);
@@ -280,18 +295,7 @@ void VariableArea::FreeStorage(Descriptor* d) {
 
 void VariableArea::Release(Runtime& rt, Descriptor* d) {
     ForgetCached(rt, d);
-    // A Pointer must not outlive its target, nor an element of it.
-    const Descriptor* first = static_cast<Descriptor*>(d->data);
-    const Descriptor* last = first;
-    if (d->type == kArray && first) last += int(d->length) * std::max<int>(d->decimals, 1);
-    for (int i = 0; i < count_; ++i) {
-        Descriptor& p = slots_[size_t(i)];
-        const Descriptor* target = static_cast<const Descriptor*>(p.data);
-        if (p.type == kPointer && (target == d || (target >= first && target < last))) {
-            p.type = kNotInit;
-            p.data = nullptr;
-        }
-    }
+    DropPointers(d, d + 1);
     FreeStorage(d);
     d->name[0] = 0;
     d->type = kNotInit;

@@ -133,6 +133,7 @@ class VariableArea {
     void Insert(Descriptor* d);
     void ForgetCached(Runtime& rt, Descriptor* d);
     void FreeStorage(Descriptor* d);
+    void DropPointers(const Descriptor* first, const Descriptor* last);
 
     std::vector<Descriptor> slots_;
     int count_ = 0;

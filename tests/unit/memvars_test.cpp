@@ -87,6 +87,10 @@ TEST(MemoryVariables, ProgramsTable) {
         // DECLARE over a variable: numbers may become arrays, texts may not.
         {"a = 1\nDECLARE a[2]\n?? a(2)", "6:.F.", 0},
         {"a = 'x'\nDECLARE a[2]", "", 144},
+        // An element passed on by reference, its array then made a Logical: the
+        // parameter no longer aims into the freed elements.
+        {"DECLARE a[2]\nDO p WITH a[2]\n?? a\nPROCEDURE p\nPARAMETERS e\nPUBLIC a\ne = 5\n?? e",
+         "5:5|6:.F.", 0},
         // INC and DEC: numbers and dates; 16-bit overflow widens.
         {"n = 1\nd = {12/31/1999}\nINC n, d\nDEC n\n?? n, d", "5:1|7:01/01/00", 0},
         {"n = 32767\nINC n\n?? n", "8:32768.00", 0},

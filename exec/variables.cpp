@@ -72,7 +72,7 @@ void SetName(Descriptor* d, std::string_view name) {
     std::memset(d->name, 0, sizeof d->name);
     size_t n = std::min<size_t>(name.size(), kNameLength);
     for (size_t i = 0; i < n; ++i)
-        d->name[i] = char(std::toupper(static_cast<unsigned char>(name[i])));
+        d->name[i] = char(UpperAnsi(static_cast<unsigned char>(name[i])));
 }
 
 }  // namespace
@@ -88,7 +88,7 @@ void VariableArea::Allocate(int capacity, int textSize) {
 Descriptor* VariableArea::Find(std::string_view name, int owner, const Program* program) const {
     char key[11] = {};
     for (size_t i = 0; i < name.size() && i < kNameLength; ++i)
-        key[i] = char(std::toupper(static_cast<unsigned char>(name[i])));
+        key[i] = char(UpperAnsi(static_cast<unsigned char>(name[i])));
     auto visible = [&](const Descriptor* d) {
         if (owner < 0 || d->owner == -1 || d->owner == owner) return true;
         if (!program || d->owner < 0 || d->owner >= program->symbolCount) return false;

@@ -104,6 +104,8 @@ TEST(MemoryVariables, ProgramsTable) {
         {"m->x = 4\n?? x, m->x", "5:4|5:4", 0},
         {"x = 4\n?? m->x", "5:4", 0},
         {"a->x = 1", "", 166},
+        // A name made at run time is upper-cased like the compiler's names.
+        {"v = 'gr\xFCn'\n&v = 1\n?? gr\xFCn", "5:1", 0},
     };
     for (const Case& c : cases) {
         MemFixture f;

@@ -91,7 +91,7 @@ int ReleaseNamed(Runtime& rt) {
         rt.vars.Release(rt, d);
         any = true;
     }
-    if (any) rt.vars.Settle();
+    if (any) rt.vars.Settle(rt);
     return kContinue;
 }
 

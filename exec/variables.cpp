@@ -130,6 +130,20 @@ void VariableArea::ForgetCached(Runtime& rt, Descriptor* d) {
     if (rt.reg.target == d) rt.reg.target = nullptr;
 }
 
+namespace {
+
+// Calls f with every variable mark: the program's, the procedure and the
+// overlay frames'.
+template <class F>
+void EachMark(Runtime& rt, F f) {
+    if (rt.program) f(rt.program->variableMark);
+    for (int i = 0; i < rt.callDepth && i < kMaxCallFrames; ++i) f(rt.calls[i].variableMark);
+    for (int i = 0; i < rt.overlayDepth && i < kMaxOverlayFrames; ++i)
+        f(rt.overlays[i].variableMark);
+}
+
+}  // namespace
+
 // Squeezes released slots out; every cached pointer into the block and every
 // variable mark (procedure and overlay frames, the program's) moves along.
 void VariableArea::Compact(Runtime& rt) {
@@ -148,15 +162,9 @@ void VariableArea::Compact(Runtime& rt) {
         if (p < slots_.data() || p >= slots_.data() + count_) return p;
         return moved[size_t(p - slots_.data())];
     };
-    auto remapMark = [&](int& mark) { mark = below[size_t(std::clamp(mark, 0, count_))]; };
-    if (rt.program) {
+    if (rt.program)
         for (SymbolEntry& s : rt.program->symbols) s.desc = remap(s.desc);
-        remapMark(rt.program->variableMark);
-    }
-    for (int i = 0; i < rt.callDepth && i < kMaxCallFrames; ++i)
-        remapMark(rt.calls[i].variableMark);
-    for (int i = 0; i < rt.overlayDepth && i < kMaxOverlayFrames; ++i)
-        remapMark(rt.overlays[i].variableMark);
+    EachMark(rt, [&](int& mark) { mark = below[size_t(std::clamp(mark, 0, count_))]; });
     rt.reg.target = remap(rt.reg.target);
     for (Descriptor*& d : rt.reg.varList) d = remap(d);
     for (Descriptor*& d : rt.reg.fieldList) d = remap(d);
@@ -303,8 +311,10 @@ void VariableArea::Release(Runtime& rt, Descriptor* d) {
     RebuildTree();  // a nameless node would misdirect searches through it
 }
 
-void VariableArea::Settle() {
+void VariableArea::Settle(Runtime& rt) {
     while (count_ > 0 && !slots_[size_t(count_ - 1)].name[0]) --count_;
+    // A mark above the count would let slots made later pass for older ones.
+    EachMark(rt, [&](int& mark) { mark = std::min(mark, count_); });
     if (count_ == 0) {
         std::fill(text_.begin(), text_.end(), 0);
         textUsed_ = 0;
@@ -326,7 +336,7 @@ void VariableArea::ReleaseFrom(Runtime& rt, int mark, bool releasePublic, Filter
         Release(rt, &d);
         any = true;
     }
-    if (any) Settle();
+    if (any) Settle(rt);
 }
 
 void VariableArea::MakeArray(Runtime& rt, Descriptor* d, int rows, int columns) {

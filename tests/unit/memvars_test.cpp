@@ -100,6 +100,11 @@ TEST(MemoryVariables, ProgramsTable) {
         // RELEASE: named, a missing name is no fault, the value is gone.
         {"x = 1\ny = 2\nRELEASE x, nothere\n?? y", "5:2", 0},
         {"x = 1\nRELEASE x\n?? x", "", 2},
+        // A callee that releases older variables still loses its own privates
+        // on return; what it restores is its own too, unless saved public.
+        {"a = 1\nb = 2\nDO p\n?? a\n?? y\nPROCEDURE p\nRELEASE b\nPRIVATE y\nRETURN", "5:1", 2},
+        {"PUBLIC g\nh = 1\nSAVE TO v\nDO p\n?? g\n?? h\nPROCEDURE p\nRESTORE FROM v\nRETURN",
+         "6:.F.", 2},
         // Alias prefix of the memory variables.
         {"m->x = 4\n?? x, m->x", "5:4|5:4", 0},
         {"x = 4\n?? m->x", "5:4", 0},

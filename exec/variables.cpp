@@ -424,6 +424,14 @@ int SplitAlias(std::string_view& name) {
     return area;
 }
 
+// A name built at run time may carry blanks (a padded field, a macro text);
+// no name has them.
+std::string_view WithoutBlanks(std::string_view name) {
+    size_t from = name.find_first_not_of(' ');
+    if (from == std::string_view::npos) return {};
+    return name.substr(from, name.find_last_not_of(' ') + 1 - from);
+}
+
 Descriptor* SelectElement(Runtime& rt, Descriptor* d) {
     int cols = d->decimals;
     int col = cols > 0 ? PopInteger(rt) : 1;
@@ -451,6 +459,7 @@ Descriptor* ResolveSymbol(Runtime& rt, SymbolEntry& sym, int index) {
 }
 
 Descriptor* FindByName(Runtime& rt, std::string_view name) {
+    name = WithoutBlanks(name);
     int area = SplitAlias(name);
     if (area != -2 && area != kMemVarArea) return nullptr;  // fields: work areas
     return rt.vars.Find(name.substr(0, kNameLength), -1);
@@ -464,6 +473,7 @@ Descriptor* CreateVariable(Runtime& rt, SymbolEntry* sym, int index, std::string
     }
     int area = SplitAlias(name);
     if (area != -2 && area != kMemVarArea) RaiseError(rt, 166);
+    if (name.empty()) RaiseError(rt, 72);  // an empty name would read as a released slot
     Descriptor* d = rt.vars.Create(rt, name, int16_t(index));
     if (sym) sym->desc = d;
     return d;
@@ -477,8 +487,10 @@ SymbolEntry& ReferencedSymbol(Runtime& rt, const Value& ref) {
 
 Descriptor* FindReference(Runtime& rt, const Value& ref, bool create) {
     if (ref.type == kVarNameRef) {
-        Descriptor* d = FindByName(rt, ref.text);
-        return d || !create ? d : CreateVariable(rt, nullptr, -1, ref.text);
+        std::string_view name = WithoutBlanks(ref.text ? ref.text : "");
+        if (name.empty()) RaiseError(rt, 72);  // a text that names nothing
+        Descriptor* d = FindByName(rt, name);
+        return d || !create ? d : CreateVariable(rt, nullptr, -1, name);
     }
     if (ref.type != kVarIndexRef) RaiseError(rt, 72);
     SymbolEntry& sym = ReferencedSymbol(rt, ref);

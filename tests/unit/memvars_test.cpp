@@ -111,6 +111,11 @@ TEST(MemoryVariables, ProgramsTable) {
         {"a->x = 1", "", 166},
         // A name made at run time is upper-cased like the compiler's names.
         {"v = 'gr\xFCn'\n&v = 1\n?? gr\xFCn", "5:1", 0},
+        // Blanks around a run-time name are no part of it; no name at all is
+        // no reference.
+        {"v = ' m->abc  '\nSTORE 3 TO &v\n?? abc", "5:3", 0},
+        {"v = '  '\n&v = 1", "", 72},
+        {"v = 'm->'\n&v = 1", "", 72},
     };
     for (const Case& c : cases) {
         MemFixture f;

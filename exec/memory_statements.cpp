@@ -1,5 +1,6 @@
 #include "exec/memory_statements.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -90,7 +91,7 @@ int ReleaseNamed(Runtime& rt) {
         rt.vars.Release(rt, d);
         any = true;
     }
-    if (any) rt.vars.Settle();
+    if (any) rt.vars.Settle(rt);
     return kContinue;
 }
 
@@ -245,6 +246,19 @@ int32_t DateOfText(const std::string& text) {
     return IsValidDate(y, m, d) ? DayNumber(y, m, d) : 0;
 }
 
+// The text holds a number only to its decimals (or stars when it did not fit);
+// the record's value field keeps the whole double. That is taken when it
+// gives the same text, so a file from elsewhere still counts by its text.
+double NumberOf(Runtime& rt, const SavedVariable& v) {
+    double whole = v.record.value.num;
+    if (std::isfinite(whole)) {
+        std::string text = ValueText(rt, v.record);
+        text.resize(v.record.length, ' ');
+        if (text == v.text) return whole;
+    }
+    return std::strtod(v.text.c_str(), nullptr);
+}
+
 void Restore(Runtime& rt, const SavedVariable& v) {
     const Descriptor& rec = v.record;
     Descriptor* d = FindByName(rt, rec.Name());
@@ -262,7 +276,7 @@ void Restore(Runtime& rt, const SavedVariable& v) {
             d->value.i = std::strchr("TtYy", v.text.empty() ? 'F' : v.text[0]) != nullptr;
             break;
         case kDate: d->value.date = DateOfText(v.text); break;
-        case kNumeric: d->value.num = std::strtod(v.text.c_str(), nullptr); break;
+        case kNumeric: d->value.num = NumberOf(rt, v); break;
         default:
             std::memcpy(d->data, v.text.data(), v.text.size());
             d->Text()[v.text.size()] = 0;

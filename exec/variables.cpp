@@ -72,7 +72,7 @@ void SetName(Descriptor* d, std::string_view name) {
     std::memset(d->name, 0, sizeof d->name);
     size_t n = std::min<size_t>(name.size(), kNameLength);
     for (size_t i = 0; i < n; ++i)
-        d->name[i] = char(std::toupper(static_cast<unsigned char>(name[i])));
+        d->name[i] = char(UpperAnsi(static_cast<unsigned char>(name[i])));
 }
 
 }  // namespace
@@ -88,7 +88,7 @@ void VariableArea::Allocate(int capacity, int textSize) {
 Descriptor* VariableArea::Find(std::string_view name, int owner, const Program* program) const {
     char key[11] = {};
     for (size_t i = 0; i < name.size() && i < kNameLength; ++i)
-        key[i] = char(std::toupper(static_cast<unsigned char>(name[i])));
+        key[i] = char(UpperAnsi(static_cast<unsigned char>(name[i])));
     auto visible = [&](const Descriptor* d) {
         if (owner < 0 || d->owner == -1 || d->owner == owner) return true;
         if (!program || d->owner < 0 || d->owner >= program->symbolCount) return false;
@@ -130,6 +130,20 @@ void VariableArea::ForgetCached(Runtime& rt, Descriptor* d) {
     if (rt.reg.target == d) rt.reg.target = nullptr;
 }
 
+namespace {
+
+// Calls f with every variable mark: the program's, the procedure and the
+// overlay frames'.
+template <class F>
+void EachMark(Runtime& rt, F f) {
+    if (rt.program) f(rt.program->variableMark);
+    for (int i = 0; i < rt.callDepth && i < kMaxCallFrames; ++i) f(rt.calls[i].variableMark);
+    for (int i = 0; i < rt.overlayDepth && i < kMaxOverlayFrames; ++i)
+        f(rt.overlays[i].variableMark);
+}
+
+}  // namespace
+
 // Squeezes released slots out; every cached pointer into the block and every
 // variable mark (procedure and overlay frames, the program's) moves along.
 void VariableArea::Compact(Runtime& rt) {
@@ -148,15 +162,9 @@ void VariableArea::Compact(Runtime& rt) {
         if (p < slots_.data() || p >= slots_.data() + count_) return p;
         return moved[size_t(p - slots_.data())];
     };
-    auto remapMark = [&](int& mark) { mark = below[size_t(std::clamp(mark, 0, count_))]; };
-    if (rt.program) {
+    if (rt.program)
         for (SymbolEntry& s : rt.program->symbols) s.desc = remap(s.desc);
-        remapMark(rt.program->variableMark);
-    }
-    for (int i = 0; i < rt.callDepth && i < kMaxCallFrames; ++i)
-        remapMark(rt.calls[i].variableMark);
-    for (int i = 0; i < rt.overlayDepth && i < kMaxOverlayFrames; ++i)
-        remapMark(rt.overlays[i].variableMark);
+    EachMark(rt, [&](int& mark) { mark = below[size_t(std::clamp(mark, 0, count_))]; });
     rt.reg.target = remap(rt.reg.target);
     for (Descriptor*& d : rt.reg.varList) d = remap(d);
     for (Descriptor*& d : rt.reg.fieldList) d = remap(d);
@@ -268,10 +276,25 @@ void VariableArea::Store(Runtime& rt, Descriptor* d, const Value& v) {
     }
 }
 
-// An array's element block goes back; its texts are garbage until the next
-// compaction.
+// Pointers must not outlive their target: those aimed into [first, last)
+// become Not Init.
+void VariableArea::DropPointers(const Descriptor* first, const Descriptor* last) {
+    for (int i = 0; i < count_; ++i) {
+        Descriptor& p = slots_[size_t(i)];
+        const Descriptor* target = static_cast<const Descriptor*>(p.data);
+        if (p.type == kPointer && target >= first && target < last) {
+            p.type = kNotInit;
+            p.data = nullptr;
+        }
+    }
+}
+
+// An array's element block goes back, and every Pointer to one of its
+// elements with it; its texts are garbage until the next compaction.
 void VariableArea::FreeStorage(Descriptor* d) {
     if (d->type != kArray || !d->data) return;
+    const Descriptor* first = static_cast<Descriptor*>(d->data);
+    DropPointers(first, first + int(d->length) * std::max<int>(d->decimals, 1));
     auto it = std::find_if(elements_.begin(), elements_.end(),
                            [&](const ElementBlock& b) { return b.elements.get() == d->data; });
     if (it != elements_.end()) elements_.erase(it);
@@ -280,18 +303,7 @@ void VariableArea::FreeStorage(Descriptor* d) {
 
 void VariableArea::Release(Runtime& rt, Descriptor* d) {
     ForgetCached(rt, d);
-    // A Pointer must not outlive its target, nor an element of it.
-    const Descriptor* first = static_cast<Descriptor*>(d->data);
-    const Descriptor* last = first;
-    if (d->type == kArray && first) last += int(d->length) * std::max<int>(d->decimals, 1);
-    for (int i = 0; i < count_; ++i) {
-        Descriptor& p = slots_[size_t(i)];
-        const Descriptor* target = static_cast<const Descriptor*>(p.data);
-        if (p.type == kPointer && (target == d || (target >= first && target < last))) {
-            p.type = kNotInit;
-            p.data = nullptr;
-        }
-    }
+    DropPointers(d, d + 1);
     FreeStorage(d);
     d->name[0] = 0;
     d->type = kNotInit;
@@ -299,8 +311,10 @@ void VariableArea::Release(Runtime& rt, Descriptor* d) {
     RebuildTree();  // a nameless node would misdirect searches through it
 }
 
-void VariableArea::Settle() {
+void VariableArea::Settle(Runtime& rt) {
     while (count_ > 0 && !slots_[size_t(count_ - 1)].name[0]) --count_;
+    // A mark above the count would let slots made later pass for older ones.
+    EachMark(rt, [&](int& mark) { mark = std::min(mark, count_); });
     if (count_ == 0) {
         std::fill(text_.begin(), text_.end(), 0);
         textUsed_ = 0;
@@ -322,7 +336,7 @@ void VariableArea::ReleaseFrom(Runtime& rt, int mark, bool releasePublic, Filter
         Release(rt, &d);
         any = true;
     }
-    if (any) Settle();
+    if (any) Settle(rt);
 }
 
 void VariableArea::MakeArray(Runtime& rt, Descriptor* d, int rows, int columns) {
@@ -410,6 +424,14 @@ int SplitAlias(std::string_view& name) {
     return area;
 }
 
+// A name built at run time may carry blanks (a padded field, a macro text);
+// no name has them.
+std::string_view WithoutBlanks(std::string_view name) {
+    size_t from = name.find_first_not_of(' ');
+    if (from == std::string_view::npos) return {};
+    return name.substr(from, name.find_last_not_of(' ') + 1 - from);
+}
+
 Descriptor* SelectElement(Runtime& rt, Descriptor* d) {
     int cols = d->decimals;
     int col = cols > 0 ? PopInteger(rt) : 1;
@@ -437,6 +459,7 @@ Descriptor* ResolveSymbol(Runtime& rt, SymbolEntry& sym, int index) {
 }
 
 Descriptor* FindByName(Runtime& rt, std::string_view name) {
+    name = WithoutBlanks(name);
     int area = SplitAlias(name);
     if (area != -2 && area != kMemVarArea) return nullptr;  // fields: work areas
     return rt.vars.Find(name.substr(0, kNameLength), -1);
@@ -450,6 +473,7 @@ Descriptor* CreateVariable(Runtime& rt, SymbolEntry* sym, int index, std::string
     }
     int area = SplitAlias(name);
     if (area != -2 && area != kMemVarArea) RaiseError(rt, 166);
+    if (name.empty()) RaiseError(rt, 72);  // an empty name would read as a released slot
     Descriptor* d = rt.vars.Create(rt, name, int16_t(index));
     if (sym) sym->desc = d;
     return d;
@@ -463,8 +487,10 @@ SymbolEntry& ReferencedSymbol(Runtime& rt, const Value& ref) {
 
 Descriptor* FindReference(Runtime& rt, const Value& ref, bool create) {
     if (ref.type == kVarNameRef) {
-        Descriptor* d = FindByName(rt, ref.text);
-        return d || !create ? d : CreateVariable(rt, nullptr, -1, ref.text);
+        std::string_view name = WithoutBlanks(ref.text ? ref.text : "");
+        if (name.empty()) RaiseError(rt, 72);  // a text that names nothing
+        Descriptor* d = FindByName(rt, name);
+        return d || !create ? d : CreateVariable(rt, nullptr, -1, name);
     }
     if (ref.type != kVarIndexRef) RaiseError(rt, 72);
     SymbolEntry& sym = ReferencedSymbol(rt, ref);

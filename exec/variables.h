@@ -116,9 +116,10 @@ class VariableArea {
     // Releases one descriptor (the tree stays whole); Settle() afterwards
     // pulls the count back.
     void Release(Runtime& rt, Descriptor* d);
-    // Pulls the count back over released slots at the end, resets the store
-    // when nothing is left, and relinks the tree.
-    void Settle();
+    // Pulls the count (and every variable mark above it) back over released
+    // slots at the end, resets the store when nothing is left, and relinks
+    // the tree.
+    void Settle(Runtime& rt);
     // Turns d into an array of rows x columns (0 = one dimension) Logical .F.
     // elements: error 130 beyond kMaxElements, 9 without memory.
     void MakeArray(Runtime& rt, Descriptor* d, int rows, int columns);
@@ -133,6 +134,7 @@ class VariableArea {
     void Insert(Descriptor* d);
     void ForgetCached(Runtime& rt, Descriptor* d);
     void FreeStorage(Descriptor* d);
+    void DropPointers(const Descriptor* first, const Descriptor* last);
 
     std::vector<Descriptor> slots_;
     int count_ = 0;

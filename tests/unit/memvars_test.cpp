@@ -87,6 +87,10 @@ TEST(MemoryVariables, ProgramsTable) {
         // DECLARE over a variable: numbers may become arrays, texts may not.
         {"a = 1\nDECLARE a[2]\n?? a(2)", "6:.F.", 0},
         {"a = 'x'\nDECLARE a[2]", "", 144},
+        // An element passed on by reference, its array then made a Logical: the
+        // parameter no longer aims into the freed elements.
+        {"DECLARE a[2]\nDO p WITH a[2]\n?? a\nPROCEDURE p\nPARAMETERS e\nPUBLIC a\ne = 5\n?? e",
+         "5:5|6:.F.", 0},
         // INC and DEC: numbers and dates; 16-bit overflow widens.
         {"n = 1\nd = {12/31/1999}\nINC n, d\nDEC n\n?? n, d", "5:1|7:01/01/00", 0},
         {"n = 32767\nINC n\n?? n", "8:32768.00", 0},
@@ -96,10 +100,22 @@ TEST(MemoryVariables, ProgramsTable) {
         // RELEASE: named, a missing name is no fault, the value is gone.
         {"x = 1\ny = 2\nRELEASE x, nothere\n?? y", "5:2", 0},
         {"x = 1\nRELEASE x\n?? x", "", 2},
+        // A callee that releases older variables still loses its own privates
+        // on return; what it restores is its own too, unless saved public.
+        {"a = 1\nb = 2\nDO p\n?? a\n?? y\nPROCEDURE p\nRELEASE b\nPRIVATE y\nRETURN", "5:1", 2},
+        {"PUBLIC g\nh = 1\nSAVE TO v\nDO p\n?? g\n?? h\nPROCEDURE p\nRESTORE FROM v\nRETURN",
+         "6:.F.", 2},
         // Alias prefix of the memory variables.
         {"m->x = 4\n?? x, m->x", "5:4|5:4", 0},
         {"x = 4\n?? m->x", "5:4", 0},
         {"a->x = 1", "", 166},
+        // A name made at run time is upper-cased like the compiler's names.
+        {"v = 'gr\xFCn'\n&v = 1\n?? gr\xFCn", "5:1", 0},
+        // Blanks around a run-time name are no part of it; no name at all is
+        // no reference.
+        {"v = ' m->abc  '\nSTORE 3 TO &v\n?? abc", "5:3", 0},
+        {"v = '  '\n&v = 1", "", 72},
+        {"v = 'm->'\n&v = 1", "", 72},
     };
     for (const Case& c : cases) {
         MemFixture f;
@@ -189,6 +205,17 @@ TEST(MemoryVariables, CompactionKeepsCachesAndMarks) {
     EXPECT_EQ(f.rt.program->variableMark, 1);  // b moved down to slot 0
 }
 
+// A by-reference parameter made when the area is full: compaction moves the
+// caller's variable under the Pointer about to be aimed at it.
+TEST(MemoryVariables, CompactionForAParameterKeepsItsTarget) {
+    MemFixture f;
+    f.rt.vars.Allocate(3, 256);
+    EXPECT_EQ(f.RunSource("a = 1\nb = 2\nRELEASE a\nc = 3\nDO p WITH @c\n?? c\n"
+                          "PROCEDURE p\nPARAMETERS q\nq = 9\nRETURN"),
+              0);
+    EXPECT_EQ(f.Said(), "5:9");
+}
+
 TEST(MemoryVariables, TextStore) {
     struct Case {
         std::string source;
@@ -248,7 +275,7 @@ TEST(MemoryVariables, FindByNameTakesTheAliasPrefix) {
 
 const char* const kEveryType =
     "c = 'Wort mit Blank '\nempty = ''\nn = 12.345\nk = -7\nd = {02/29/2024}\n"
-    "blank = {}\nt = .T.\nf = .F.\nw = 1 / 3\n";
+    "blank = {}\nt = .T.\nf = .F.\nw = 1 / 3\nbig = 123456789012345678\n";
 
 TEST(MemoryVariables, SaveRestoreRoundTrip) {
     MemFixture f;
@@ -262,8 +289,11 @@ TEST(MemoryVariables, SaveRestoreRoundTrip) {
     for (int i = 0; i < f.rt.vars.Count(); ++i)
         EXPECT_EQ(ValueText(f.rt, f.rt.vars.Slot(i)), values[size_t(i)]) << i;
     f.output.clear();
-    ASSERT_EQ(f.RunSource("?? c + '|', n, k, d, blank, t, f"), 0);
-    EXPECT_EQ(f.Said(), "9:Wort mit Blank ||8:12.35|5:-7|7:02/29/24|7:/  /  |6:.T.|6:.F.");
+    // Numbers come back whole, not only to their shown decimals or width.
+    ASSERT_EQ(f.RunSource("?? c + '|', n, k, d, blank, t, f, w * 3 = 1, big / 1000000000000000"),
+              0);
+    EXPECT_EQ(f.Said(),
+              "9:Wort mit Blank ||8:12.35|5:-7|7:02/29/24|7:/  /  |6:.T.|6:.F.|6:.T.|8:123.46");
 }
 
 TEST(MemoryVariables, SaveWritesTheMemFormat) {

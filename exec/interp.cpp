@@ -842,6 +842,7 @@ void EvaluateBlock(Runtime& rt, const uint16_t* block, bool wantValue) {
     if (outermost) {
         r.savedCurrent = cur;
         r.savedNext = next;
+        r.savedCallDepth = rt.callDepth;
     }
     int depth = rt.stack.Depth();
     r.next = block + 1;

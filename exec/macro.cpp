@@ -83,8 +83,13 @@ void RunExpressionText(Runtime& rt, std::string_view text) {
     }
     DepthGuard depth(rt.macroDepth);
     StatementState state(rt);
+    const int entries = rt.stack.Depth();
     EvaluateBlock(rt, r.block.data(), false);
     state.Restore();
+    // An expression leaves exactly one value. A user function called with
+    // more or fewer arguments than it has parameters does not (the runtime
+    // counts none), and what it took or left must not pass for the result.
+    if (rt.stack.Depth() != entries + 1) RaiseError(rt, 44);
 }
 
 void ExpandMacro(Runtime& rt) {

@@ -62,6 +62,15 @@ void UnwindCalls(Runtime& rt) {
     rt.callKind = 1;
 }
 
+void LeaveBlock(Runtime& rt) {
+    Registers& r = rt.reg;
+    if (!r.savedCurrent) return;
+    while (rt.callDepth > r.savedCallDepth) PopFrame(rt, 0);
+    r.current = r.savedCurrent;
+    r.next = r.savedNext;
+    r.savedCurrent = r.savedNext = nullptr;
+}
+
 void CallUserFunction(Runtime& rt, int16_t entry) {
     Registers& r = rt.reg;
     int kind = rt.callKind;
@@ -83,11 +92,7 @@ void CallUserFunction(Runtime& rt, int16_t entry) {
 void RunErrorHandler(Runtime& rt) {
     Registers& r = rt.reg;
     r.nested = 0;
-    if (r.savedCurrent) {
-        r.current = r.savedCurrent;
-        r.next = r.savedNext;
-        r.savedCurrent = r.savedNext = nullptr;
-    }
+    LeaveBlock(rt);
     int depth = rt.stack.Depth();
     const uint16_t* next = r.next;
     rt.err.inHandler = true;

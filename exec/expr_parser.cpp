@@ -181,6 +181,12 @@ void InlineEmitter::Reference(const VarName& name) {
     PutText(op::PushNameRef, RunTimeName(name));
 }
 
+// PARAMETERS binds no reference by name: BYREF turns it into a Pointer.
+void InlineEmitter::ArgumentReference(const VarName& name) {
+    Reference(name);
+    Op(op::ByReference);
+}
+
 // --- Operator selection -----------------------------------------------------------
 
 uint16_t RelationOp(int relation, ExprType state) {
@@ -542,7 +548,7 @@ ExprResult ExprParser::UserFunctionCall(const Token& name, uint16_t kind) {
     int given = 0;
     if (!Peek().Is(Operator, tok::RParen)) {
         do {
-            Expression();
+            UserFunctionArgument();
             ++given;
         } while (Accept(Operator, tok::Comma));
     }
@@ -553,6 +559,25 @@ ExprResult ExprParser::UserFunctionCall(const Token& name, uint16_t kind) {
     out_.Op(op::FindProc);
     out_.Op(op::CallUserFunction);
     return {T::Unknown};
+}
+
+// One argument of a user function: `@name` or `@&name` alone is passed by
+// reference, anything else by value.
+void ExprParser::UserFunctionArgument() {
+    if (Accept(ShortCommand, cmd::At)) {
+        if (Accept(Macro, 0)) {
+            MacroReference(false);
+            out_.Op(op::ByReference);
+        } else {
+            out_.ArgumentReference(NameFrom(lex_.Next()));
+        }
+        // A reference is an argument of its own, not an operand.
+        const Token& t = Peek();
+        if (!t.IsEnd() && !t.Is(Operator, tok::Comma) && !t.Is(Operator, tok::RParen))
+            Fail(104, t.start);
+        return;
+    }
+    Expression();
 }
 
 // The required arguments, each but the first after a ","; then, for a

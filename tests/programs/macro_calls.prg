@@ -1,7 +1,7 @@
 * A macro that calls a user function: an error inside the function goes on
 * after the statement that ran the macro (in a procedure: after its DO), also
 * through ON ERROR; a call with the wrong number of arguments is an error
-* instead of a value taken from the stack.
+* instead of a value taken from the stack; @name passes a reference.
 CLEAR
 m = "bad(1)"
 ? "a", &m
@@ -17,6 +17,11 @@ m = "dbl()"
 ? "f", &m
 m = "dbl(dbl(3)) + 1"
 ? "g", &m
+x = 5
+v = "x"
+m = "inc(@x) + inc(@&v)"
+? "h", &m, x
+? "i", inc(@&v), x
 
 PROCEDURE p
 ? "in p", &m
@@ -33,3 +38,8 @@ RETURN n * 2
 FUNCTION dbl
 PARAMETERS n
 RETURN n * 2
+
+FUNCTION inc
+PARAMETERS r
+r = r + 1
+RETURN r

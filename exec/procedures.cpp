@@ -77,6 +77,8 @@ void CallUserFunction(Runtime& rt, int16_t entry) {
     int nested = r.nested;
     const uint16_t *savedCurrent = r.savedCurrent, *savedNext = r.savedNext;
     const uint16_t *current = r.current, *next = r.next;
+    // The rest of the calling statement reports its own line, not the callee's last.
+    const uint16_t line = r.line;
     r.nested = 0;
     PushFrame(rt, uint16_t(entry));
     rt.callKind = 0;
@@ -87,6 +89,7 @@ void CallUserFunction(Runtime& rt, int16_t entry) {
     r.savedNext = savedNext;
     r.current = current;
     r.next = next;
+    r.line = line;
 }
 
 void RunErrorHandler(Runtime& rt) {

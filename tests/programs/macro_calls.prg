@@ -1,7 +1,8 @@
 * A macro that calls a user function: an error inside the function goes on
 * after the statement that ran the macro (in a procedure: after its DO), also
 * through ON ERROR; a call with the wrong number of arguments is an error
-* instead of a value taken from the stack; @name passes a reference.
+* instead of a value taken from the stack (reported with the line of the
+* statement, not the last line the function ran); @name passes a reference.
 CLEAR
 m = "bad(1)"
 ? "a", &m

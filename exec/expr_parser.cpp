@@ -92,6 +92,25 @@ bool SumRule(bool minus, T a, T b, uint16_t& code, T& result) {
     }
 }
 
+// The "]" that closes the "[" at `open`, passing over quoted texts; npos
+// when the input ends first.
+size_t MatchingBracket(std::string_view s, size_t open) {
+    int depth = 0;
+    for (size_t i = open; i < s.size(); ++i) {
+        char c = s[i];
+        if (c == 0 || c == '\n' || c == '\r') break;
+        if (c == '"' || c == '\'') {
+            i = s.find(c, i + 1);
+            if (i == std::string_view::npos) break;
+        } else if (c == '[') {
+            ++depth;
+        } else if (c == ']' && --depth == 0) {
+            return i;
+        }
+    }
+    return std::string_view::npos;
+}
+
 }  // namespace
 
 // --- Emitters -------------------------------------------------------------------
@@ -482,14 +501,19 @@ int ExprParser::Subscripts() {
         return n;
     }
     if (!Peek().Is(String) || Byte(lex_.Input(), Peek().start) != '[') return 0;
-    Token t = lex_.Next();
-    size_t base = t.start + 1;
-    Lexer inner(lex_.Input().substr(base, t.end - t.start - 2));
+    // The string token ends at the first "]"; an element as a subscript
+    // (b[a[1]]) needs the matching one.
+    const size_t open = Peek().start, base = open + 1;
+    const size_t close = MatchingBracket(lex_.Input(), open);
+    if (close == std::string_view::npos) Fail(106, open, "missing ']' after the subscripts");
+    Lexer inner(lex_.Input().substr(base, close - base));
     ExprParser items(inner, out_, nameLimit_);
+    items.depth_ = depth_;
     try {
         int n = items.SubscriptItems();
         if (!inner.Peek().IsEnd())
             Fail(106, inner.Peek().start, "missing ']' after the subscripts");
+        lex_.Seek(close + 1);
         return n;
     } catch (CompileError& e) {
         if (e.position != std::string_view::npos) e.position += base;

@@ -92,8 +92,8 @@ bool SumRule(bool minus, T a, T b, uint16_t& code, T& result) {
     }
 }
 
-// The "]" that closes the "[" at `open`, passing over quoted texts; npos
-// when the input ends first.
+}  // namespace
+
 size_t MatchingBracket(std::string_view s, size_t open) {
     int depth = 0;
     for (size_t i = open; i < s.size(); ++i) {
@@ -110,8 +110,6 @@ size_t MatchingBracket(std::string_view s, size_t open) {
     }
     return std::string_view::npos;
 }
-
-}  // namespace
 
 // --- Emitters -------------------------------------------------------------------
 

@@ -58,6 +58,10 @@ struct VarName {
     std::string Qualified() const { return alias.empty() ? name : alias + "->" + name; }
 };
 
+// The "]" that closes the "[" at `open`, passing over quoted texts; npos
+// when the input ends first.
+size_t MatchingBracket(std::string_view text, size_t open);
+
 // The work area an alias prefix names by itself: a letter A..Z (0..25) or a
 // number 1..25 (n - 1); -1 for an alias that only the work areas can resolve.
 int16_t AliasArea(std::string_view alias);

@@ -28,9 +28,12 @@ std::string BareWord(Statement& s, std::string_view what) {
     return std::string(text.substr(from, to - from));
 }
 
-// A file name: "(expression)", a macro, a quoted string or a bare word.
+// A file name: "(expression)", a macro (the variable's text, as for any text
+// operand of a command), a quoted string or a bare word.
 void FileName(Statement& s, uint16_t clauseOp) {
-    if (s.Peek().Is(Operator, tok::LParen) || s.Peek().Is(Macro))
+    if (s.Peek().Is(Macro))
+        s.TextOperand();
+    else if (s.Peek().Is(Operator, tok::LParen))
         s.Expression(ExprType::Character);
     else
         s.Out().Text(BareWord(s, "a file name"));

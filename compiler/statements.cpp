@@ -785,7 +785,10 @@ void CompileMacroStatement(Statement& s) {
     size_t at = s.Lex().Position();
     s.Lex().Next();  // "&"
     s.Lex().Next();
-    bool assignment = s.Peek().Is(Relation, tok::Eq) || s.Peek().Is(Operator, tok::LParen);
+    const Token& after = s.Peek();
+    // An element's subscripts in brackets reach here as one string token.
+    bool assignment = after.Is(Relation, tok::Eq) || after.Is(Operator, tok::LParen) ||
+                      (after.Is(TokenClass::String) && s.source.text[after.start] == '[');
     s.Lex().Seek(at);
     if (assignment) return CompileAssignment(s);
     // The value is dropped: the text is run for what it does (a call, say).

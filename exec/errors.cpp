@@ -99,17 +99,6 @@ int LoadErrorText(Runtime& rt, int n) {
     return severity;
 }
 
-// An error inside a code block counts as an error of the statement that ran
-// the block: its pointers become the current ones before the calls unwind.
-static void LeaveBlock(Runtime& rt) {
-    Registers& r = rt.reg;
-    if (r.savedCurrent) {
-        r.current = r.savedCurrent;
-        r.next = r.savedNext;
-        r.savedCurrent = r.savedNext = nullptr;
-    }
-}
-
 // Continues after the failing statement (or after the call of the innermost procedure).
 [[noreturn]] static void Resume(Runtime& rt) {
     LeaveBlock(rt);

@@ -94,6 +94,23 @@ bool SumRule(bool minus, T a, T b, uint16_t& code, T& result) {
 
 }  // namespace
 
+size_t MatchingBracket(std::string_view s, size_t open) {
+    int depth = 0;
+    for (size_t i = open; i < s.size(); ++i) {
+        char c = s[i];
+        if (c == 0 || c == '\n' || c == '\r') break;
+        if (c == '"' || c == '\'') {
+            i = s.find(c, i + 1);
+            if (i == std::string_view::npos) break;
+        } else if (c == '[') {
+            ++depth;
+        } else if (c == ']' && --depth == 0) {
+            return i;
+        }
+    }
+    return std::string_view::npos;
+}
+
 // --- Emitters -------------------------------------------------------------------
 
 int16_t AliasArea(std::string_view alias) {
@@ -179,6 +196,12 @@ void InlineEmitter::Variable(const VarName& name) {
 
 void InlineEmitter::Reference(const VarName& name) {
     PutText(op::PushNameRef, RunTimeName(name));
+}
+
+// PARAMETERS binds no reference by name: BYREF turns it into a Pointer.
+void InlineEmitter::ArgumentReference(const VarName& name) {
+    Reference(name);
+    Op(op::ByReference);
 }
 
 // --- Operator selection -----------------------------------------------------------
@@ -476,14 +499,19 @@ int ExprParser::Subscripts() {
         return n;
     }
     if (!Peek().Is(String) || Byte(lex_.Input(), Peek().start) != '[') return 0;
-    Token t = lex_.Next();
-    size_t base = t.start + 1;
-    Lexer inner(lex_.Input().substr(base, t.end - t.start - 2));
+    // The string token ends at the first "]"; an element as a subscript
+    // (b[a[1]]) needs the matching one.
+    const size_t open = Peek().start, base = open + 1;
+    const size_t close = MatchingBracket(lex_.Input(), open);
+    if (close == std::string_view::npos) Fail(106, open, "missing ']' after the subscripts");
+    Lexer inner(lex_.Input().substr(base, close - base));
     ExprParser items(inner, out_, nameLimit_);
+    items.depth_ = depth_;
     try {
         int n = items.SubscriptItems();
         if (!inner.Peek().IsEnd())
             Fail(106, inner.Peek().start, "missing ']' after the subscripts");
+        lex_.Seek(close + 1);
         return n;
     } catch (CompileError& e) {
         if (e.position != std::string_view::npos) e.position += base;
@@ -542,7 +570,7 @@ ExprResult ExprParser::UserFunctionCall(const Token& name, uint16_t kind) {
     int given = 0;
     if (!Peek().Is(Operator, tok::RParen)) {
         do {
-            Expression();
+            UserFunctionArgument();
             ++given;
         } while (Accept(Operator, tok::Comma));
     }
@@ -553,6 +581,25 @@ ExprResult ExprParser::UserFunctionCall(const Token& name, uint16_t kind) {
     out_.Op(op::FindProc);
     out_.Op(op::CallUserFunction);
     return {T::Unknown};
+}
+
+// One argument of a user function: `@name` or `@&name` alone is passed by
+// reference, anything else by value.
+void ExprParser::UserFunctionArgument() {
+    if (Accept(ShortCommand, cmd::At)) {
+        if (Accept(Macro, 0)) {
+            MacroReference(false);
+            out_.Op(op::ByReference);
+        } else {
+            out_.ArgumentReference(NameFrom(lex_.Next()));
+        }
+        // A reference is an argument of its own, not an operand.
+        const Token& t = Peek();
+        if (!t.IsEnd() && !t.Is(Operator, tok::Comma) && !t.Is(Operator, tok::RParen))
+            Fail(104, t.start);
+        return;
+    }
+    Expression();
 }
 
 // The required arguments, each but the first after a ","; then, for a

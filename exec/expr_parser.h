@@ -58,6 +58,10 @@ struct VarName {
     std::string Qualified() const { return alias.empty() ? name : alias + "->" + name; }
 };
 
+// The "]" that closes the "[" at `open`, passing over quoted texts; npos
+// when the input ends first.
+size_t MatchingBracket(std::string_view text, size_t open);
+
 // The work area an alias prefix names by itself: a letter A..Z (0..25) or a
 // number 1..25 (n - 1); -1 for an alias that only the work areas can resolve.
 int16_t AliasArea(std::string_view alias);
@@ -79,6 +83,9 @@ class Emitter {
     virtual void Text(std::string_view text) = 0;
     virtual void Variable(const VarName& name) = 0;
     virtual void Reference(const VarName& name) = 0;
+    // `@name` as an argument of a user function: a reference its PARAMETERS
+    // can bind (by symbol index, or a Pointer made by BYREF).
+    virtual void ArgumentReference(const VarName& name) { Reference(name); }
     // The procedure kind when `name` followed by "(" calls a user function
     // of the program rather than naming an array element.
     virtual std::optional<uint16_t> UserFunction(std::string_view) const { return std::nullopt; }
@@ -121,6 +128,7 @@ class InlineEmitter : public Emitter {
     void Text(std::string_view text) override;
     void Variable(const VarName& name) override;
     void Reference(const VarName& name) override;
+    void ArgumentReference(const VarName& name) override;
     std::optional<uint16_t> UserFunction(std::string_view name) const override;
 
   protected:
@@ -182,6 +190,7 @@ class ExprParser {
     ExprResult FunctionCall(const Token& name);
     int SubscriptItems();
     ExprResult UserFunctionCall(const Token& name, uint16_t kind);
+    void UserFunctionArgument();
     void Arguments(int required, int optional, int& given);
     VarName NameFrom(const Token& first);
     VarName MacroName();

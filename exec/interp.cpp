@@ -431,7 +431,10 @@ bool ExtendedClause(Runtime& rt, uint16_t code, Cursor& c) {
             }
             return true;
         }
-        case op::Macro: ExpandMacro(rt); return true;
+        case op::Macro:
+            // `&name` as a whole statement is followed by TEXTOUT, which drops the value.
+            ExpandMacro(rt, c.pc < c.limit && *c.pc == op::TextToOutput);
+            return true;
         case op::PrepareVarList: RaiseNotAvailable(rt, "Variablenliste");
         default: Malformed(rt);
     }
@@ -842,6 +845,7 @@ void EvaluateBlock(Runtime& rt, const uint16_t* block, bool wantValue) {
     if (outermost) {
         r.savedCurrent = cur;
         r.savedNext = next;
+        r.savedCallDepth = rt.callDepth;
     }
     int depth = rt.stack.Depth();
     r.next = block + 1;

@@ -51,17 +51,18 @@ inline constexpr int kCommandKeywordCount = 121;
 
 // Clause numbers. The clause table grows with the statements the compiler
 // learns; a word keeps its number once it has one, new words take the next.
+// DELIMITED 18 and SDF 63 are fixed: the text import and export statements
+// receive the file type as that number.
 namespace clause {
 inline constexpr uint16_t Additive = 0, Alias = 1, All = 2, Blank = 3, Bottom = 4, Case = 5,
-                          Clear = 6, Color = 7, Databases = 8, Delimited = 9, Double = 10,
-                          Except = 11, Exclusive = 12, Extended = 13, Fields = 14, File = 15,
-                          For = 16, Form = 17, From = 18, Get = 19, Gets = 20, Heading = 21,
-                          Index = 22, Into = 23, Key = 24, Like = 25, Master = 26, Memory = 27,
-                          Next = 28, NoEject = 29, Off = 30, On = 31, Picture = 32, Plain = 33,
-                          Print = 34, Prompt = 35, Random = 36, Range = 37, Record = 38, Rest = 39,
-                          Sample = 40, Say = 41, Sdf = 42, Step = 43, Structure = 44, Summary = 45,
-                          To = 46, Top = 47, Unique = 48, Valid = 49, While = 50, Window = 51,
-                          With = 52;
+                          Clear = 6, Color = 7, Databases = 8, From = 9, Double = 10, Except = 11,
+                          Exclusive = 12, Extended = 13, Fields = 14, File = 15, For = 16,
+                          Form = 17, Delimited = 18, Get = 19, Gets = 20, Heading = 21, Index = 22,
+                          Into = 23, Key = 24, Like = 25, Master = 26, Memory = 27, Next = 28,
+                          NoEject = 29, Off = 30, On = 31, Picture = 32, Plain = 33, Print = 34,
+                          Prompt = 35, Random = 36, Range = 37, Record = 38, Rest = 39, Sample = 40,
+                          Say = 41, Sdf = 63, Step = 43, Structure = 44, Summary = 45, To = 46,
+                          Top = 47, Unique = 48, Valid = 49, While = 50, Window = 51, With = 52;
 }  // namespace clause
 
 std::span<const Keyword> CommandKeywords();

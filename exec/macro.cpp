@@ -20,6 +20,28 @@ bool BeginsWithCommand(std::string_view text) {
     return t.Is(TokenClass::Command) || (t.Is(TokenClass::ShortCommand) && t.value != cmd::At);
 }
 
+// Whether a text has the shape of an assignment, [alias->]name[subscripts] = ...:
+// run as a statement of its own it would only compare and drop the result.
+bool LooksLikeAssignment(std::string_view text) {
+    Lexer lex(text);
+    Token t = lex.Next();
+    if (t.Is(TokenClass::AliasPrefix)) t = lex.Next();
+    if (!t.IsWord()) return false;
+    if (lex.Peek().Is(TokenClass::Operator, tok::LParen)) {
+        for (int depth = 0;;) {
+            Token u = lex.Next();
+            if (u.IsEnd() || u.Is(TokenClass::Error)) return false;
+            if (u.Is(TokenClass::Operator, tok::LParen)) ++depth;
+            if (u.Is(TokenClass::Operator, tok::RParen) && --depth == 0) break;
+        }
+    } else if (lex.Peek().Is(TokenClass::String) && text[lex.Peek().start] == '[') {
+        size_t close = MatchingBracket(text, lex.Peek().start);
+        if (close == std::string_view::npos) return false;
+        lex.Seek(close + 1);
+    }
+    return lex.Peek().Is(TokenClass::Relation, tok::Eq);
+}
+
 // The statement state a nested pass resets, kept around a macro so that a
 // macro inside a statement leaves the statement as it found it; the width
 // and decimals of what the macro read still count for the statement.
@@ -83,13 +105,21 @@ void RunExpressionText(Runtime& rt, std::string_view text) {
     }
     DepthGuard depth(rt.macroDepth);
     StatementState state(rt);
+    const int entries = rt.stack.Depth();
     EvaluateBlock(rt, r.block.data(), false);
     state.Restore();
+    // An expression leaves exactly one value. A user function called with
+    // more or fewer arguments than it has parameters does not (the runtime
+    // counts none), and what it took or left must not pass for the result.
+    if (rt.stack.Depth() != entries + 1) RaiseError(rt, 44);
 }
 
-void ExpandMacro(Runtime& rt) {
+void ExpandMacro(Runtime& rt, bool statement) {
     // The text may sit in the temporary ring, which the nested pass reuses.
     std::string text = PopCharacter(rt);
+    // The run-time compiler knows no statements: an assignment must not pass
+    // silently as a comparison whose value is dropped.
+    if (statement && LooksLikeAssignment(text)) RaiseNotAvailable(rt, "Befehl als Makro");
     RunExpressionText(rt, text);
 }
 

@@ -26,7 +26,8 @@ std::vector<uint16_t> CompileOrRaise(Runtime& rt, std::string_view text);
 void RunExpressionText(Runtime& rt, std::string_view text);
 
 // Op 574: pops the macro text and runs it as RunExpressionText does.
-void ExpandMacro(Runtime& rt);
+// `statement`: the macro is a statement of its own, its value dropped.
+void ExpandMacro(Runtime& rt, bool statement = false);
 
 // Macros that expand macros nest at most this deep (error 44 beyond), so a
 // text that names itself fails instead of exhausting the machine stack.

@@ -63,12 +63,23 @@ void UnwindCalls(Runtime& rt) {
     rt.callKind = 1;
 }
 
+void LeaveBlock(Runtime& rt) {
+    Registers& r = rt.reg;
+    if (!r.savedCurrent) return;
+    while (rt.callDepth > r.savedCallDepth) PopFrame(rt, 0);
+    r.current = r.savedCurrent;
+    r.next = r.savedNext;
+    r.savedCurrent = r.savedNext = nullptr;
+}
+
 void CallUserFunction(Runtime& rt, int16_t entry) {
     Registers& r = rt.reg;
     int kind = rt.callKind;
     int nested = r.nested;
     const uint16_t *savedCurrent = r.savedCurrent, *savedNext = r.savedNext;
     const uint16_t *current = r.current, *next = r.next;
+    // The rest of the calling statement reports its own line, not the callee's last.
+    const uint16_t line = r.line;
     r.nested = 0;
     PushFrame(rt, uint16_t(entry));
     rt.callKind = 0;
@@ -79,16 +90,13 @@ void CallUserFunction(Runtime& rt, int16_t entry) {
     r.savedNext = savedNext;
     r.current = current;
     r.next = next;
+    r.line = line;
 }
 
 void RunErrorHandler(Runtime& rt) {
     Registers& r = rt.reg;
     r.nested = 0;
-    if (r.savedCurrent) {
-        r.current = r.savedCurrent;
-        r.next = r.savedNext;
-        r.savedCurrent = r.savedNext = nullptr;
-    }
+    LeaveBlock(rt);
     int depth = rt.stack.Depth();
     const uint16_t* next = r.next;
     rt.err.inHandler = true;

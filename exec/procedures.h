@@ -15,6 +15,10 @@ int PushFrame(Runtime& rt, uint16_t entry);
 bool PopFrame(Runtime& rt, int mode);
 // Leaves every function level and the innermost statement-level procedure.
 void UnwindCalls(Runtime& rt);
+// After an error inside a code block: the calls made inside the block are
+// left (they would return into it) and the statement that ran the block
+// becomes the current one again.
+void LeaveBlock(Runtime& rt);
 // Runs the procedure at entry as a function in a nested loop; its value stays
 // on the stack.
 void CallUserFunction(Runtime& rt, int16_t entry);

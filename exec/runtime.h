@@ -28,6 +28,7 @@ struct Registers {
     int nested = 0;                     // non-zero while EvaluateBlock runs
     const uint16_t* savedCurrent = nullptr;
     const uint16_t* savedNext = nullptr;
+    int savedCallDepth = 0;  // call depth when the outermost block began
     uint16_t line = 0;
     int16_t mod1 = 0, mod2 = 0, mod3 = 0;
     int16_t statementArea = 0;

@@ -9,6 +9,7 @@
 #include "exec/runtime.h"
 #include "exec/value.h"
 #include "exec/variables.h"
+#include "functions/collate.h"
 #include "functions/function_table.h"
 #include "functions/routines.h"
 
@@ -75,13 +76,14 @@ void FnEmpty(Runtime& rt) {
     PushLogical(rt, empty ? 1 : 0);
 }
 
-// The variable a text names (blanks around the name and case do not matter).
+// The variable a text names (blanks around the name and case do not matter;
+// names are upper-cased as the lexer does, accented letters included).
 const Descriptor* NamedVariable(Runtime& rt, const char* text) {
     std::string name(text);
     name.erase(0, name.find_first_not_of(' '));
     name.erase(name.find_last_not_of(' ') + 1);
     if (name.empty()) return nullptr;
-    for (char& c : name) c = char(std::toupper(uint8_t(c)));
+    for (char& c : name) c = char(UpperAnsi(uint8_t(c)));
     const Descriptor* d = FindByName(rt, name);
     // A reference parameter stands for the variable it refers to.
     for (int hops = 0; d && d->type == kPointer && hops < 64; ++hops)

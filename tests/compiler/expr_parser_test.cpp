@@ -92,6 +92,9 @@ TEST(ExprParser, Operands) {
         {".y. .and. false", "LOGICAL 1 LOGICAL 0 AND"},
         {"{}", "DATE 0"},
         {"arr(i, 2)", "PUSHNAME I INT 2 PUSHNAME ARR"},
+        // An element as a subscript; a "]" in a text does not close the brackets.
+        {"b[a[1], 2]", "INT 1 PUSHNAME A INT 2 PUSHNAME B"},
+        {"b[AT(']', s)] + 1", "TEXT ] PUSHNAME S CALL 35 PUSHNAME B INT 1 ADD"},
         {"kunden->name", "PUSHNAME KUNDEN->NAME"},
         {"3->name + b->name", "PUSHNAME C->NAME PUSHNAME B->NAME GADD"},
         {"@25->x", "NAMEREF Y->X"},
@@ -150,6 +153,7 @@ TEST(ExprParser, ErrorNumbers) {
         {"1 = 'a'", 113, 4},
         {"LEN('a', 2)", 106, 7},
         {"arr(1", 106, 5},
+        {"b[a[1]", 106, 1},
         {"'abc", 115, 0},
         {"1 + \"x", 115, 4},
         {"~", 156, 0},

@@ -54,6 +54,9 @@ TEST(Keywords, LookupWithAbbreviations) {
     EXPECT_EQ(FindClause("TO")->number, clause::To);
     EXPECT_EQ(FindClause("STRU")->number, clause::Structure);
     EXPECT_EQ(FindClause("T"), nullptr);
+    // Numbers that statements receive as their file type.
+    EXPECT_EQ(FindClause("DELI")->number, 18);
+    EXPECT_EQ(FindClause("SDF")->number, 63);
 }
 
 TEST(DayNumbers, FixedPoints) {

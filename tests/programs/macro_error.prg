@@ -7,4 +7,20 @@ s = "&s"
 ? &s
 c = "USE kunden"
 &c
+* An assignment as a statement macro is a command too, not a comparison
+* whose value is dropped; a call run for its effect is fine.
+x = 1
+c = "x = 5"
+ON ERROR DO meldung
+&c
+ON ERROR
+c = "nop()"
+&c
+? x
 ? "nach den Fehlern"
+
+FUNCTION nop
+RETURN .T.
+
+PROCEDURE meldung
+? "Fehler gemeldet"

@@ -372,6 +372,8 @@ TEST(GeneralFunctions, IifEmptyTypeAndTheFunctionsWithoutBehaviour) {
     n.num = 5;
     f.rt.vars.Store(f.rt, CreateVariable(f.rt, nullptr, -1, "ZAHL"), n);
     CreateVariable(f.rt, nullptr, -1, "NEU");
+    Value flag{kLogical, {}};
+    f.rt.vars.Store(f.rt, CreateVariable(f.rt, nullptr, -1, "GR\xD6\xDF\x45"), flag);
     Check(f, {
                  {"IIF(.F., 1, 2)", 'N', "2"},
                  {"IIF(.T., 1.5, 2)", 'N', "1.50"},
@@ -397,6 +399,9 @@ TEST(GeneralFunctions, IifEmptyTypeAndTheFunctionsWithoutBehaviour) {
                  {"TYPE('zahl')", 'C', "N"},
                  {"TYPE(' ZAHL ')", 'C', "N"},
                  {"TYPE('NEU')", 'C', "\xFF"},
+                 // Names are upper-cased with the code page's accented letters.
+                 {"TYPE('gr\xF6\xDF\x65')", 'C', "L"},
+                 {"TYPE('M->zahl')", 'C', "N"},
                  {"TYPE(1)", 'C', "N"},
                  {"TYPE(.T.)", 'C', "L"},
                  {"TYPE({})", 'C', "D"},

@@ -417,7 +417,10 @@ TEST(MemoryVariables, CompiledForms) {
         {"SAVE TO (f) ALL LIKE a*", "PUSHVAR 0 (F)  FILEMEM  CHARCONST 4 \"A*\"  MOD1 2  SAVE"},
         {"SAVE TO 'c:\\x.mem' ALL EXCEPT b",
          "CHARCONST 2 \"c:\\\\x.mem\"  FILEMEM  CHARCONST 11 \"B\"  MOD1 3  SAVE"},
-        {"SAVE TO &f", "PUSHVAR 0 (F)  MACRO  FILEMEM  MOD1 0  SAVE"},
+        // A macro names the file with its text, not with the value of that text.
+        {"SAVE TO &f", "PUSHVAR 0 (F)  FILEMEM  MOD1 0  SAVE"},
+        {"RESTORE FROM &f + 'x'",
+         "PUSHVAR 0 (F)  MACRO  CHARCONST 4 \"x\"  CONCAT  FILEMEM  MOD1 0  RESTORE"},
         {"RESTORE FROM vars", "CHARCONST 2 \"vars\"  FILEMEM  MOD1 0  RESTORE"},
         {"REST FROM vars ADDITIVE", "CHARCONST 2 \"vars\"  FILEMEM  MOD1 1  RESTORE"},
         {"DISPLAY MEMORY", "MOD1 0  DISPMEMORY"},

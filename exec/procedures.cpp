@@ -69,6 +69,15 @@ void CallUserFunction(Runtime& rt, int16_t entry) {
     const uint16_t *savedCurrent = r.savedCurrent, *savedNext = r.savedNext;
     const uint16_t *current = r.current, *next = r.next;
     r.nested = 0;
+    // Called from inside a code block (a macro, a stored expression): the
+    // frame records the statement that ran the block, so that an error that
+    // unwinds this call goes back to a statement and not into the block. The
+    // function's own blocks save their own statements.
+    if (savedCurrent) {
+        r.current = savedCurrent;
+        r.next = savedNext;
+        r.savedCurrent = r.savedNext = nullptr;
+    }
     PushFrame(rt, uint16_t(entry));
     rt.callKind = 0;
     RunStatements(rt);

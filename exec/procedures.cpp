@@ -20,6 +20,7 @@ int PushFrame(Runtime& rt, uint16_t entry) {
     f.returnTo = rt.reg.next;
     f.callingStatement = rt.reg.current;
     f.variableMark = rt.vars.Count();
+    f.stackMark = rt.stack.Depth();
     f.tag = kFrameTag;
     f.serial = rt.callCounter++;
     f.callerKind = int8_t(rt.callKind);
@@ -140,9 +141,15 @@ int ReturnStatement(Runtime& rt) {
         rt.reg.savedCurrent = rt.reg.savedNext = nullptr;
         throw Recovery{};
     }
+    // The mark of the frame this RETURN leaves (the first one for TO MASTER).
+    int stackMark = -1;
+    if (rt.callDepth > 0) stackMark = rt.calls[rt.reg.mod1 == 16 ? 0 : rt.callDepth - 1].stackMark;
     // Leaving the main level ends the program (the next statement is not run).
     if (!PopFrame(rt, rt.reg.mod1)) return kLeave;
-    return kind == 0 || kind == -1 ? kLeave : kNextStatement;
+    if (kind == 0 || kind == -1) return kLeave;
+    // Back at a DO nothing takes the value: it must not pile up on the stack.
+    if (stackMark >= 0) rt.stack.Restore(stackMark);
+    return kNextStatement;
 }
 
 // The caller's variable a by-reference argument names: the newest one of that
@@ -172,6 +179,10 @@ int ParametersStatement(Runtime& rt) {
     if (param.type != kVarIndexRef) RaiseError(rt, 139);
     if (rt.stack.Empty()) RaiseError(rt, 44);  // fewer arguments than parameters
     Value arg = rt.stack.Pop();
+    if (rt.callDepth > 0) {
+        int& mark = rt.calls[rt.callDepth - 1].stackMark;
+        if (mark > rt.stack.Depth()) mark = rt.stack.Depth();
+    }
     Descriptor* target = nullptr;
     switch (arg.type) {
         case kVarIndexRef: target = CallerVariable(rt, uint16_t(arg.i)); break;

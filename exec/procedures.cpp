@@ -69,6 +69,7 @@ void CallUserFunction(Runtime& rt, int16_t entry) {
     int nested = r.nested;
     const uint16_t *savedCurrent = r.savedCurrent, *savedNext = r.savedNext;
     const uint16_t *current = r.current, *next = r.next;
+    uint16_t line = r.line;  // the rest of the expression belongs to the caller's line
     r.nested = 0;
     // Called from inside a code block (a macro, a stored expression): the
     // frame records the statement that ran the block, so that an error that
@@ -88,6 +89,7 @@ void CallUserFunction(Runtime& rt, int16_t entry) {
     r.savedNext = savedNext;
     r.current = current;
     r.next = next;
+    r.line = line;
 }
 
 void RunErrorHandler(Runtime& rt) {
@@ -146,7 +148,13 @@ int ReturnStatement(Runtime& rt) {
     if (rt.callDepth > 0) stackMark = rt.calls[rt.reg.mod1 == 16 ? 0 : rt.callDepth - 1].stackMark;
     // Leaving the main level ends the program (the next statement is not run).
     if (!PopFrame(rt, rt.reg.mod1)) return kLeave;
-    if (kind == 0 || kind == -1) return kLeave;
+    if (kind == 0) {
+        // A procedure called inside an expression that RETURNs nothing still
+        // owes the expression one value.
+        if (stackMark >= 0 && rt.stack.Depth() <= stackMark) PushLogical(rt, 1);
+        return kLeave;
+    }
+    if (kind == -1) return kLeave;
     // Back at a DO nothing takes the value: it must not pile up on the stack.
     if (stackMark >= 0) rt.stack.Restore(stackMark);
     return kNextStatement;

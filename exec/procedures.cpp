@@ -3,6 +3,8 @@
 #include <cassert>
 #include <string_view>
 
+#include <strings.h>
+
 #include "exec/errors.h"
 #include "exec/interp.h"
 #include "exec/loader.h"
@@ -162,22 +164,41 @@ int ReturnStatement(Runtime& rt) {
 
 // The caller's variable a by-reference argument names: the newest one of that
 // name that existed at the call, so that parameters already bound in the
-// callee (which may share the name) cannot capture it.
+// callee (which may share the name) cannot capture it. owner -1 (a reference
+// by name) accepts any owner.
+Descriptor* CallerVariable(Runtime& rt, std::string_view name, int owner) {
+    int mark = rt.callDepth > 0 ? rt.calls[rt.callDepth - 1].variableMark : rt.vars.Count();
+    if (mark > rt.vars.Count()) mark = rt.vars.Count();
+    name = name.substr(0, kNameLength);
+    for (int i = mark - 1; i >= 0; --i) {
+        Descriptor& d = rt.vars.Slot(i);
+        if (d.name[0] && strncasecmp(d.name, name.data(), name.size()) == 0 &&
+            d.Name().size() == name.size() &&
+            (owner < 0 || d.owner == -1 || d.owner == int16_t(owner)))
+            return &d;
+    }
+    return nullptr;
+}
+
 Descriptor* CallerVariable(Runtime& rt, uint16_t index) {
     Program& p = *rt.program;
     if (index >= p.symbolCount) RaiseError(rt, 44);
     SymbolEntry& sym = p.symbols[index];
-    int mark = rt.callDepth > 0 ? rt.calls[rt.callDepth - 1].variableMark : rt.vars.Count();
-    if (mark > rt.vars.Count()) mark = rt.vars.Count();
-    std::string_view name(sym.name ? sym.name : "");
-    name = name.substr(0, kNameLength);
+    Descriptor* d = nullptr;
     if (sym.area == -1 || sym.area == kMemVarArea)
-        for (int i = mark - 1; i >= 0; --i) {
-            Descriptor& d = rt.vars.Slot(i);
-            if (d.name[0] && d.Name() == name && (d.owner == -1 || d.owner == int16_t(index)))
-                return &d;
-        }
-    RaiseVariableError(rt, &sym, nullptr, 18, 2);
+        d = CallerVariable(rt, sym.name ? sym.name : "", index);
+    if (!d) RaiseVariableError(rt, &sym, nullptr, 18, 2);
+    return d;
+}
+
+// A reference by name, as a macro's "@name" gives: an alias prefix is left
+// to the general lookup.
+Descriptor* CallerVariable(Runtime& rt, const char* text) {
+    std::string_view name(text ? text : "");
+    Descriptor* d = name.find("->") == std::string_view::npos ? CallerVariable(rt, name, -1)
+                                                              : FindByName(rt, name);
+    if (!d) RaiseVariableError(rt, nullptr, nullptr, 18, 2);
+    return d;
 }
 
 // PARAMETERS, once per parameter: the parameter's reference, then below it
@@ -194,6 +215,7 @@ int ParametersStatement(Runtime& rt) {
     Descriptor* target = nullptr;
     switch (arg.type) {
         case kVarIndexRef: target = CallerVariable(rt, uint16_t(arg.i)); break;
+        case kVarNameRef: target = CallerVariable(rt, arg.text); break;
         case kPointer:
             if (!arg.desc) RaiseError(rt, 44);
             target = arg.desc;

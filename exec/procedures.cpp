@@ -4,6 +4,8 @@
 #include <string_view>
 #include <utility>
 
+#include <strings.h>
+
 #include "exec/errors.h"
 #include "exec/interp.h"
 #include "exec/loader.h"
@@ -21,6 +23,7 @@ int PushFrame(Runtime& rt, uint16_t entry) {
     f.returnTo = rt.reg.next;
     f.callingStatement = rt.reg.current;
     f.variableMark = rt.vars.Count();
+    f.stackMark = rt.stack.Depth();
     f.tag = kFrameTag;
     f.serial = rt.callCounter++;
     f.callerKind = int8_t(rt.callKind);
@@ -140,29 +143,60 @@ int ReturnStatement(Runtime& rt) {
         rt.reg.savedCurrent = rt.reg.savedNext = nullptr;
         throw Recovery{};
     }
+    // The mark of the frame this RETURN leaves (the first one for TO MASTER).
+    int stackMark = -1;
+    if (rt.callDepth > 0) stackMark = rt.calls[rt.reg.mod1 == 16 ? 0 : rt.callDepth - 1].stackMark;
     // Leaving the main level ends the program (the next statement is not run).
     if (!PopFrame(rt, rt.reg.mod1)) return kLeave;
-    return kind == 0 || kind == -1 ? kLeave : kNextStatement;
+    if (kind == 0) {
+        // A procedure called inside an expression that RETURNs nothing still
+        // owes the expression one value.
+        if (stackMark >= 0 && rt.stack.Depth() <= stackMark) PushLogical(rt, 1);
+        return kLeave;
+    }
+    if (kind == -1) return kLeave;
+    // Back at a DO nothing takes the value: it must not pile up on the stack.
+    if (stackMark >= 0) rt.stack.Restore(stackMark);
+    return kNextStatement;
 }
 
 // The caller's variable a by-reference argument names: the newest one of that
 // name that existed at the call, so that parameters already bound in the
-// callee (which may share the name) cannot capture it.
+// callee (which may share the name) cannot capture it. owner -1 (a reference
+// by name) accepts any owner.
+Descriptor* CallerVariable(Runtime& rt, std::string_view name, int owner) {
+    int mark = rt.callDepth > 0 ? rt.calls[rt.callDepth - 1].variableMark : rt.vars.Count();
+    if (mark > rt.vars.Count()) mark = rt.vars.Count();
+    name = name.substr(0, kNameLength);
+    for (int i = mark - 1; i >= 0; --i) {
+        Descriptor& d = rt.vars.Slot(i);
+        if (d.name[0] && strncasecmp(d.name, name.data(), name.size()) == 0 &&
+            d.Name().size() == name.size() &&
+            (owner < 0 || d.owner == -1 || d.owner == int16_t(owner)))
+            return &d;
+    }
+    return nullptr;
+}
+
 Descriptor* CallerVariable(Runtime& rt, uint16_t index) {
     Program& p = *rt.program;
     if (index >= p.symbolCount) RaiseError(rt, 44);
     SymbolEntry& sym = p.symbols[index];
-    int mark = rt.callDepth > 0 ? rt.calls[rt.callDepth - 1].variableMark : rt.vars.Count();
-    if (mark > rt.vars.Count()) mark = rt.vars.Count();
-    std::string_view name(sym.name ? sym.name : "");
-    name = name.substr(0, kNameLength);
+    Descriptor* d = nullptr;
     if (sym.area == -1 || sym.area == kMemVarArea)
-        for (int i = mark - 1; i >= 0; --i) {
-            Descriptor& d = rt.vars.Slot(i);
-            if (d.name[0] && d.Name() == name && (d.owner == -1 || d.owner == int16_t(index)))
-                return &d;
-        }
-    RaiseVariableError(rt, &sym, nullptr, 18, 2);
+        d = CallerVariable(rt, sym.name ? sym.name : "", index);
+    if (!d) RaiseVariableError(rt, &sym, nullptr, 18, 2);
+    return d;
+}
+
+// A reference by name, as a macro's "@name" gives: an alias prefix is left
+// to the general lookup.
+Descriptor* CallerVariable(Runtime& rt, const char* text) {
+    std::string_view name(text ? text : "");
+    Descriptor* d = name.find("->") == std::string_view::npos ? CallerVariable(rt, name, -1)
+                                                              : FindByName(rt, name);
+    if (!d) RaiseVariableError(rt, nullptr, nullptr, 18, 2);
+    return d;
 }
 
 // PARAMETERS, once per parameter: the parameter's reference, then below it
@@ -172,9 +206,14 @@ int ParametersStatement(Runtime& rt) {
     if (param.type != kVarIndexRef) RaiseError(rt, 139);
     if (rt.stack.Empty()) RaiseError(rt, 44);  // fewer arguments than parameters
     Value arg = rt.stack.Pop();
+    if (rt.callDepth > 0) {
+        int& mark = rt.calls[rt.callDepth - 1].stackMark;
+        if (mark > rt.stack.Depth()) mark = rt.stack.Depth();
+    }
     Descriptor* target = nullptr;
     switch (arg.type) {
         case kVarIndexRef: target = CallerVariable(rt, uint16_t(arg.i)); break;
+        case kVarNameRef: target = CallerVariable(rt, arg.text); break;
         case kPointer:
             if (!arg.desc) RaiseError(rt, 44);
             target = arg.desc;

@@ -61,6 +61,9 @@ struct CallFrame {
     const uint16_t* returnTo;
     const uint16_t* callingStatement;
     int variableMark;
+    // Value-stack depth below the callee's arguments: a value RETURNed to a
+    // DO is dropped down to it.
+    int stackMark;
     uint16_t tag;  // kFrameTag: marks a filled procedure frame
     uint8_t serial;
     int8_t callerKind;

@@ -44,6 +44,32 @@ TEST(Parameters, ByDescriptorAndByValue) {
     ASSERT_NE(FindByName(fx.rt, "X"), nullptr);
 }
 
+// References by name (a macro's "@a") bind like references by symbol, also
+// when the callee's parameters carry the caller's names swapped: a = 1, b = 2,
+// DO P WITH @b, @a where P has PARAMETERS a, b and assigns a = 10, b = 20.
+TEST(Parameters, ByNameToTheCallersVariables) {
+    ExecFixture fx;
+    OverlayBuilder b;
+    uint16_t a = b.Symbol("A"), bb = b.Symbol("B");
+    b.Statement({op::PushRef, a, op::PushInt, 1, op::SetMod1, 1, op::Assign});
+    b.Statement({op::PushRef, bb, op::PushInt, 2, op::SetMod1, 1, op::Assign});
+    b.Statement({op::PushCharConst, b.Text("b"), op::NameToRef, op::PushCharConst, b.Text("A"),
+                 op::NameToRef, op::PushCharConst, b.Text("P"), op::SetMod3, 0, op::FindProc,
+                 op::Do});
+    b.Statement({op::PushVar, a, op::Say});
+    b.Statement({op::PushVar, bb, op::Say});
+    b.Statement({op::Quit});
+    uint16_t entry = b.Statement({op::PushRef, bb, op::Parameters});
+    b.Statement({op::PushRef, a, op::Parameters});
+    b.Statement({op::PushRef, a, op::PushInt, 10, op::SetMod1, 1, op::Assign});
+    b.Statement({op::PushRef, bb, op::PushInt, 20, op::SetMod1, 1, op::Assign});
+    b.Statement({op::Return});
+    b.Procedure("P", entry, 0);
+    b.End();
+    EXPECT_EQ(fx.Run(b), 0) << (fx.host.boxes.empty() ? "" : fx.host.boxes[0]);
+    EXPECT_EQ(fx.output, (std::vector<std::string>{"5:20", "5:10"}));
+}
+
 // PARAMETERS: the parameter must be a symbol reference (139); an argument of
 // another type than a value or a reference is error 76.
 TEST(Parameters, BindingFaults) {

@@ -544,11 +544,8 @@ bool PlainVariable(Statement& s, bool& element) {
     return after.IsEnd() || after.Is(Operator, tok::Comma);
 }
 
-// DO name [WITH arguments]: the arguments in source order, then the entry.
-void CompileDoProcedure(Statement& s) {
-    Token name = CalleeName(s);
-    uint16_t kind = CalleeKind(s, name, "DO");
-    s.Begin();
+// The arguments of DO ... WITH, in source order; their number.
+int DoArguments(Statement& s) {
     int given = 0;
     if (s.AcceptClause(clause::With)) {
         do {
@@ -563,6 +560,30 @@ void CompileDoProcedure(Statement& s) {
         } while (s.Accept(Operator, tok::Comma));
     }
     s.ExpectEnd();
+    return given;
+}
+
+// DO &v [WITH arguments]: the procedure (or overlay file) that v's text names,
+// found when the statement runs; its parameters cannot be counted here.
+void CompileDoMacro(Statement& s) {
+    s.Lex().Next();  // "&"
+    s.Begin();
+    VarName v = s.Name();
+    DoArguments(s);
+    s.Out().Variable(v);
+    s.Out().Op(op::SetMod3, overlay::kKindProcedure);
+    s.Out().Op(op::FindProc);
+    s.Out().Op(op::Do);
+    s.End();
+}
+
+// DO name [WITH arguments]: the arguments in source order, then the entry.
+void CompileDoProcedure(Statement& s) {
+    if (s.Peek().Is(TokenClass::Macro)) return CompileDoMacro(s);
+    Token name = CalleeName(s);
+    uint16_t kind = CalleeKind(s, name, "DO");
+    s.Begin();
+    int given = DoArguments(s);
     CheckArguments(s, name, kind, given);
     FindCallee(s, name, kind);
     s.Out().Op(op::Do);

@@ -389,7 +389,12 @@ bool ExtendedClause(Runtime& rt, uint16_t code, Cursor& c) {
             return true;
         }
         case op::FindProc: {
-            const char* name = PopCharacter(rt);
+            // A name from a variable's text may carry blanks around it.
+            std::string_view text = PopCharacter(rt);
+            size_t first = text.find_first_not_of(' ');
+            text = first == text.npos ? std::string_view{}
+                                      : text.substr(first, text.find_last_not_of(' ') - first + 1);
+            const std::string name(text);
             uint16_t entry = FindProcedure(rt, name, uint16_t(r.mod3));
             if (!entry) entry = FindProcedure(rt, platform::BaseName(name), uint16_t(r.mod3));
             if (entry) {

@@ -12,6 +12,7 @@
 #include "exec/overlay_format.h"
 #include "exec/procedures.h"
 #include "exec/runtime.h"
+#include "functions/collate.h"
 #include "platform/fs.h"
 
 namespace vel {
@@ -202,10 +203,23 @@ void RunOverlay(Runtime& rt, const std::string& name) {
     RunTopLevel(rt);
 }
 
+namespace {
+
+// Table names are upper case; a name built at run time (DO &v) may not be.
+bool SameProcedureName(std::string_view text, std::string_view name) {
+    if (text.size() != name.size()) return false;
+    for (size_t i = 0; i < text.size(); ++i)
+        if (UpperAnsi(static_cast<unsigned char>(text[i])) != static_cast<unsigned char>(name[i]))
+            return false;
+    return true;
+}
+
+}  // namespace
+
 uint16_t FindProcedure(const Runtime& rt, std::string_view name, uint16_t kind) {
     if (!rt.program) return 0;
     for (const ProcedureEntry& e : rt.program->procedures)
-        if (e.kind == kind && e.entry != 0 && name == e.name) return e.entry;
+        if (e.kind == kind && e.entry != 0 && SameProcedureName(name, e.name)) return e.entry;
     return 0;
 }
 

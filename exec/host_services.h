@@ -8,14 +8,14 @@ namespace vel {
 
 // Message box kinds used by the runtime (task-modal; see the answers below).
 enum class BoxKind {
-    Error,        // "!!! Fehler !!!", exclamation, OK
-    SimpleError,  // "!!! Fehler !!!", information, OK
-    ErrorChoice,  // "!!! Fehler !!!", stop, Abort/Retry/Ignore -> 1/2/3
-    Confirm,      // "!!! Bitte bestätigen !!!", stop, OK/Cancel -> 1/0
-    FileError,    // "!!! Fehler !!!", exclamation, OK
-    Plain,        // given title, information, OK
-    YesNo,        // given title, question, Yes/No -> 1/0
-    TitledChoice, // given title, stop, Abort/Retry/Ignore -> 1/2/3
+    Error,         // "!!! Fehler !!!", exclamation, OK
+    SimpleError,   // "!!! Fehler !!!", information, OK
+    ErrorChoice,   // "!!! Fehler !!!", stop, Abort/Retry/Ignore -> 1/2/3
+    Confirm,       // "!!! Bitte bestätigen !!!", stop, OK/Cancel -> 1/0
+    FileError,     // "!!! Fehler !!!", exclamation, OK
+    Plain,         // given title, information, OK
+    YesNo,         // given title, question, Yes/No -> 1/0
+    TitledChoice,  // given title, stop, Abort/Retry/Ignore -> 1/2/3
 };
 
 inline constexpr int kAnswerAbort = 1, kAnswerRetry = 2, kAnswerIgnore = 3;

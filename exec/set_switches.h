@@ -26,7 +26,7 @@ inline constexpr int OpenMode = 0, Margin = 1, Alternate = 2, PageNumber = 4, Co
                      EventMask = 47, Terminal = 48, Cursor = 49, LongOperation = 51,
                      PictureList = 52, ResetPictures = 53, GetControls = 55, StrictSubstr = 56;
 inline constexpr int Decimals = 28;  // special: sets the runtime's decimals
-}
+}  // namespace setopt
 
 enum class SetEntry : uint8_t {
     Variable,     // stores modifier 1

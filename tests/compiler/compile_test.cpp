@@ -181,8 +181,7 @@ TEST(Compile, StatementForms) {
         // A macro as the target: the variable its text names.
         {"&v = 1", "PUSHVAR 0 (V)  NAMEREFPOP  INT 1  MOD1 1  ASSIGN"},
         {"&v(2) = 1", "INT 2  PUSHVAR 0 (V)  NAMEREFPOP  INT 1  MOD1 1  ASSIGN"},
-        {"&v[1, 2] = 1",
-         "INT 1  INT 2  PUSHVAR 0 (V)  NAMEREFPOP  INT 1  MOD1 1  ASSIGN"},
+        {"&v[1, 2] = 1", "INT 1  INT 2  PUSHVAR 0 (V)  NAMEREFPOP  INT 1  MOD1 1  ASSIGN"},
         {"STORE &m TO &v, x",
          "PUSHVAR 1 (V)  NAMEREFPOP  PUSHREF 2 (X)  PUSHVAR 0 (M)  MACRO  MOD1 2  ASSIGN"},
         // A macro as the whole statement: run, its value dropped.

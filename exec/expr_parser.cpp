@@ -583,15 +583,21 @@ ExprResult ExprParser::UserFunctionCall(const Token& name, uint16_t kind) {
     return {T::Unknown};
 }
 
-// One argument of a user function: `@name` or `@&name` alone is passed by
-// reference, anything else by value.
+// One argument of a user function: `@name`, `@name[r, c]` or `@&name` alone
+// is passed by reference, anything else by value.
 void ExprParser::UserFunctionArgument() {
     if (Accept(ShortCommand, cmd::At)) {
         if (Accept(Macro, 0)) {
             MacroReference(false);
             out_.Op(op::ByReference);
         } else {
-            out_.ArgumentReference(NameFrom(lex_.Next()));
+            VarName v = NameFrom(lex_.Next());
+            if (Subscripts() > 0) {
+                out_.Reference(v);  // the element's descriptor, as DO WITH passes one
+                out_.Op(op::ByReference);
+            } else {
+                out_.ArgumentReference(v);
+            }
         }
         // A reference is an argument of its own, not an operand.
         const Token& t = Peek();

@@ -52,13 +52,18 @@ int Skeleton(Statement& s) {
 }
 
 // name, name, ... as references, then their number.
-void NameList(Statement& s, bool subscripts) {
+void NameList(Statement& s, bool subscripts, bool macros = false) {
     int n = 0;
     do {
-        if (subscripts)
+        if (subscripts) {
             s.Reference();
-        else
+        } else if (macros && s.Peek().Is(TokenClass::Macro)) {
+            s.Lex().Next();  // &v: the variable that v's text names, by name
+            s.Out().Variable(s.Name());
+            s.Out().Op(op::NameToRef);
+        } else {
             s.Out().Reference(s.Name());
+        }
         ++n;
     } while (s.Accept(Operator, tok::Comma));
     if (!subscripts) s.Out().Integer(int16_t(n));
@@ -91,7 +96,7 @@ void CompileRelease(Statement& s) {
         s.Out().Op(op::SetMod1, uint16_t(mode ? mode : 1));
         s.Out().Op(op::ReleaseAll);
     } else {
-        NameList(s, false);
+        NameList(s, false, true);
         s.Out().Op(op::ReleaseList);
     }
     s.ExpectEnd();

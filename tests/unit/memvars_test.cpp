@@ -136,6 +136,7 @@ TEST(MemoryVariables, ReleaseAllLikeAndExcept) {
         {"RELEASE ALL EXCEPT a*", {"A1:5:17:0", "ALPHA:5:17:0", "A2:5:17:0"}},
         {"RELEASE ALL EXCEPT ?X", {"BX:5:17:0"}},
         {"PUBLIC pub\npub = 1\nCLEAR MEMORY", {}},
+        {"v = 'alpha'\nRELEASE &v, bx, v", {"A1:5:17:0", "A2:5:17:0"}},
     };
     for (const Case& c : cases) {
         MemFixture f;

@@ -10,5 +10,5 @@ mkdir -p "$here/out"
 if [ -t 0 ] && [ -t 1 ]; then
     exec "$here/build/bin/velrun" "$here/out/DEMO.VLO"
 else
-    exec "$here/build/bin/velrun" --headless --dump /dev/stdout "$here/out/DEMO.VLO"
+    exec "$here/build/bin/velrun" --headless --dump - "$here/out/DEMO.VLO"
 fi

@@ -7,6 +7,7 @@
 #include <ctime>
 #include <limits>
 #include <string_view>
+#include <utility>
 
 #include "exec/errors.h"
 #include "exec/runtime.h"
@@ -168,6 +169,21 @@ int32_t ToInt32(double d) {
     return int32_t(d);
 }
 
+// Modes 0 to 5: the three numbers in the mode's reading order around its
+// separator, the year in yearWidth digits.
+void SeparatedText(ReadForm form, unsigned month, unsigned day, unsigned year, int yearWidth,
+                   char* out) {
+    unsigned parts[3] = {month, day, year};
+    int widths[3] = {2, 2, yearWidth};
+    if (form.order == Order::DayFirst) std::swap(parts[0], parts[1]);
+    if (form.order == Order::YearFirst) {
+        parts[0] = year, parts[1] = month, parts[2] = day;
+        widths[0] = yearWidth, widths[2] = 2;
+    }
+    std::snprintf(out, kDateTextSize, "%0*u%c%0*u%c%0*u", widths[0], parts[0], form.separator,
+                  widths[1], parts[1], form.separator, widths[2], parts[2]);
+}
+
 }  // namespace
 
 // --- Date texts ------------------------------------------------------------------------
@@ -186,23 +202,11 @@ void DateToText(int32_t day, int mode, bool century, char* out) {
     const unsigned uy = unsigned(y), um = unsigned(c.month), ud = unsigned(c.day);
     switch (mode) {
         case 0:
-            std::snprintf(out, n, century ? "%02u/%02u/%04u" : "%02u/%02u/%02u", um, ud, uy);
-            break;
         case 1:
-            std::snprintf(out, n, century ? "%02u/%02u/%04u" : "%02u/%02u/%02u", ud, um, uy);
-            break;
         case 2:
-            std::snprintf(out, n, century ? "%04u/%02u/%02u" : "%02u/%02u/%02u", uy, um, ud);
-            break;
         case 3:
-            std::snprintf(out, n, century ? "%04u.%02u.%02u" : "%02u.%02u.%02u", uy, um, ud);
-            break;
         case 4:
-            std::snprintf(out, n, century ? "%02u-%02u-%04u" : "%02u-%02u-%02u", ud, um, uy);
-            break;
-        case 5:
-            std::snprintf(out, n, century ? "%02u.%02u.%04u" : "%02u.%02u.%02u", ud, um, uy);
-            break;
+        case 5: SeparatedText(kReadForms[mode], um, ud, uy, century ? 4 : 2, out); break;
         case 6:  // the year 2000 gives a zero byte: the text then ends at once
             out[0] = Bcd(full);
             out[1] = Bcd(c.month);

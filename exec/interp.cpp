@@ -390,11 +390,7 @@ bool ExtendedClause(Runtime& rt, uint16_t code, Cursor& c) {
         }
         case op::FindProc: {
             // A name from a variable's text may carry blanks around it.
-            std::string_view text = PopCharacter(rt);
-            size_t first = text.find_first_not_of(' ');
-            text = first == text.npos ? std::string_view{}
-                                      : text.substr(first, text.find_last_not_of(' ') - first + 1);
-            const std::string name(text);
+            std::string_view name = WithoutBlanks(PopCharacter(rt));
             uint16_t entry = FindProcedure(rt, name, uint16_t(r.mod3));
             if (!entry) entry = FindProcedure(rt, platform::BaseName(name), uint16_t(r.mod3));
             if (entry) {
@@ -402,7 +398,7 @@ bool ExtendedClause(Runtime& rt, uint16_t code, Cursor& c) {
                 return true;
             }
             if (OverlayExists(rt, name)) {
-                CallOverlay(rt, name);
+                CallOverlay(rt, std::string(name));  // the load replaces the text's pool
                 return false;
             }
             RaiseError(rt, 133);

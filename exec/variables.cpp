@@ -424,14 +424,6 @@ int SplitAlias(std::string_view& name) {
     return area;
 }
 
-// A name built at run time may carry blanks (a padded field, a macro text);
-// no name has them.
-std::string_view WithoutBlanks(std::string_view name) {
-    size_t from = name.find_first_not_of(' ');
-    if (from == std::string_view::npos) return {};
-    return name.substr(from, name.find_last_not_of(' ') + 1 - from);
-}
-
 Descriptor* SelectElement(Runtime& rt, Descriptor* d) {
     int cols = d->decimals;
     int col = cols > 0 ? PopInteger(rt) : 1;
@@ -458,8 +450,15 @@ Descriptor* ResolveSymbol(Runtime& rt, SymbolEntry& sym, int index) {
     return d;
 }
 
+std::string_view WithoutBlanks(std::string_view name) {
+    size_t from = name.find_first_not_of(' ');
+    if (from == std::string_view::npos) return {};
+    return name.substr(from, name.find_last_not_of(' ') + 1 - from);
+}
+
 Descriptor* FindByName(Runtime& rt, std::string_view name) {
     name = WithoutBlanks(name);
+    if (name.empty()) return nullptr;  // released slots have no name
     int area = SplitAlias(name);
     if (area != -2 && area != kMemVarArea) return nullptr;  // fields: work areas
     return rt.vars.Find(name.substr(0, kNameLength), -1);

@@ -163,6 +163,8 @@ Descriptor* ResolveSymbol(Runtime& rt, SymbolEntry& sym, int index);
 // A name cut to 10 characters; "X->NAME" looks in the work area of letter X
 // (M is the memory-variable area).
 Descriptor* FindByName(Runtime& rt, std::string_view name);
+// A name built at run time (a padded field, a macro text) without the blanks around it.
+std::string_view WithoutBlanks(std::string_view name);
 Descriptor* CreateVariable(Runtime& rt, SymbolEntry* sym, int index, std::string_view name);
 // The symbol entry of a reference by index (error 44 outside the table).
 SymbolEntry& ReferencedSymbol(Runtime& rt, const Value& ref);

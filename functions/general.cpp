@@ -1,15 +1,10 @@
 // The general functions: IIF and its typed forms, EMPTY, TYPE, and the
 // functions that have no behaviour in this runtime.
-#include <algorithm>
-#include <cctype>
-#include <cstring>
-#include <string>
 
 #include "exec/errors.h"
 #include "exec/runtime.h"
 #include "exec/value.h"
 #include "exec/variables.h"
-#include "functions/collate.h"
 #include "functions/function_table.h"
 #include "functions/routines.h"
 
@@ -79,12 +74,7 @@ void FnEmpty(Runtime& rt) {
 // The variable a text names (blanks around the name and case do not matter;
 // names are upper-cased as the lexer does, accented letters included).
 const Descriptor* NamedVariable(Runtime& rt, const char* text) {
-    std::string name(text);
-    name.erase(0, name.find_first_not_of(' '));
-    name.erase(name.find_last_not_of(' ') + 1);
-    if (name.empty()) return nullptr;
-    for (char& c : name) c = char(UpperAnsi(uint8_t(c)));
-    const Descriptor* d = FindByName(rt, name);
+    const Descriptor* d = FindByName(rt, text);
     // A reference parameter stands for the variable it refers to.
     for (int hops = 0; d && d->type == kPointer && hops < 64; ++hops)
         d = static_cast<const Descriptor*>(d->data);

@@ -2,9 +2,9 @@
 
 #include <fmt/format.h>
 
-#include "exec/overlay_format.h"
+#include "lang/overlay_format.h"
 
-#include "exec/opcodes.h"
+#include "lang/opcodes.h"
 
 namespace vel {
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "compiler/overlay_writer.h"
-#include "exec/expr_parser.h"
+#include "lang/expr_parser.h"
 
 namespace vel {
 

@@ -2,9 +2,9 @@
 
 #include <fmt/format.h>
 
-#include "exec/keywords.h"
-#include "exec/opcodes.h"
-#include "exec/overlay_format.h"
+#include "lang/keywords.h"
+#include "lang/opcodes.h"
+#include "lang/overlay_format.h"
 
 namespace vel {
 const char* StructureOpener(StructureKind kind) {

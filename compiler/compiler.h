@@ -21,7 +21,7 @@
 #include "compiler/diagnostics.h"
 #include "compiler/overlay_writer.h"
 #include "compiler/source.h"
-#include "exec/expr_parser.h"
+#include "lang/expr_parser.h"
 
 namespace vel {
 

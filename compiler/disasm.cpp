@@ -7,10 +7,10 @@
 #include <fmt/format.h>
 
 #include "compiler/source.h"
-#include "exec/opcodes.h"
-#include "exec/overlay_format.h"
-#include "functions/daynum.h"
-#include "functions/function_table.h"
+#include "lang/daynum.h"
+#include "lang/function_table.h"
+#include "lang/opcodes.h"
+#include "lang/overlay_format.h"
 
 namespace vel {
 namespace {

@@ -11,7 +11,7 @@
 
 #include "compiler/compiler.h"
 #include "compiler/disasm.h"
-#include "exec/set_switches.h"
+#include "lang/set_switches.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 
 #include <fmt/format.h>
 
-#include "exec/keywords.h"
-#include "exec/opcodes.h"
+#include "lang/keywords.h"
+#include "lang/opcodes.h"
 
 namespace vel {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "exec/overlay_format.h"
+#include "lang/overlay_format.h"
 
 namespace vel {
 

@@ -6,7 +6,7 @@
 
 #include <fmt/format.h>
 
-#include "exec/lexer.h"
+#include "lang/lexer.h"
 #include "platform/codepage.h"
 
 namespace vel {

@@ -7,12 +7,11 @@
 
 #include "compiler/compiler.h"
 #include "compiler/memory_statements.h"
-#include "exec/keywords.h"
-#include "exec/opcodes.h"
-#include "exec/overlay_format.h"
-#include "exec/set_switches.h"
-#include "exec/variables.h"
-#include "functions/function_table.h"
+#include "lang/function_table.h"
+#include "lang/keywords.h"
+#include "lang/opcodes.h"
+#include "lang/overlay_format.h"
+#include "lang/set_switches.h"
 
 namespace vel {
 namespace {

@@ -1,26 +1,19 @@
 // Run-time errors. RaiseError never returns: it shows the error choice box
 // (or runs the ON ERROR handler) and unwinds to the recovery point of the
-// top-level loop with a Recovery exception, or ends the runtime.
-//
-// ERR.DAT: record n (1..182) starts at byte 36 + 62 * n:
-//   Offset Width Field
-//   0      60    message text, blank-padded
-//   60     1     not read
-//   61     1     severity: above '0', or the byte 1, makes the error fatal
+// top-level loop with a Recovery exception, or ends the runtime. The texts
+// come from ERR.DAT (resources/err_dat.h).
 #pragma once
 
 #include <string>
 #include <string_view>
+
+#include "resources/err_dat.h"
 
 namespace vel {
 
 struct Runtime;
 struct SymbolEntry;
 struct Descriptor;
-
-inline constexpr int kErrDatFirst = 36;
-inline constexpr int kErrDatRecord = 62;
-inline constexpr int kMaxErrorNumber = 182;
 
 // Thrown to unwind to the recovery point; the statement pointers are already set.
 struct Recovery {};

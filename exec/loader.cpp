@@ -9,10 +9,10 @@
 
 #include "exec/errors.h"
 #include "exec/interp.h"
-#include "exec/overlay_format.h"
 #include "exec/procedures.h"
 #include "exec/runtime.h"
-#include "functions/collate.h"
+#include "lang/collate.h"
+#include "lang/overlay_format.h"
 #include "platform/fs.h"
 
 namespace vel {

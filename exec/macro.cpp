@@ -3,10 +3,10 @@
 #include <string>
 
 #include "exec/errors.h"
-#include "exec/expr_parser.h"
-#include "exec/keywords.h"
 #include "exec/loader.h"
 #include "exec/runtime.h"
+#include "lang/expr_parser.h"
+#include "lang/keywords.h"
 
 namespace vel {
 namespace {

@@ -9,11 +9,11 @@
 
 #include "exec/errors.h"
 #include "exec/interp.h"
-#include "exec/opcodes.h"
 #include "exec/runtime.h"
 #include "exec/statements.h"
 #include "exec/variables.h"
-#include "functions/daynum.h"
+#include "lang/daynum.h"
+#include "lang/opcodes.h"
 #include "platform/fs.h"
 
 namespace vel {

@@ -9,9 +9,9 @@
 #include "exec/errors.h"
 #include "exec/interp.h"
 #include "exec/loader.h"
-#include "exec/opcodes.h"
 #include "exec/program.h"
 #include "exec/runtime.h"
+#include "lang/opcodes.h"
 
 namespace vel {
 

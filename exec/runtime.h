@@ -12,12 +12,13 @@
 #include <string_view>
 #include <vector>
 
+#include "exec/builtins.h"
 #include "exec/host_services.h"
 #include "exec/program.h"
-#include "exec/set_switches.h"
 #include "exec/statements.h"
 #include "exec/value.h"
 #include "exec/variables.h"
+#include "lang/set_switches.h"
 
 namespace vel {
 
@@ -105,6 +106,7 @@ struct Runtime {
     ErrorState err;
     Host* host = nullptr;
     StatementTable statements;
+    BuiltinTable builtins;
 
     // Procedures.
     CallFrame calls[kMaxCallFrames];

@@ -5,8 +5,8 @@
 #include <iterator>
 #include <optional>
 
-#include "exec/opcodes.h"
 #include "exec/runtime.h"
+#include "lang/opcodes.h"
 
 namespace vel {
 

@@ -9,9 +9,9 @@
 #include "exec/interp.h"
 #include "exec/loader.h"
 #include "exec/memory_statements.h"
-#include "exec/opcodes.h"
 #include "exec/procedures.h"
 #include "exec/runtime.h"
+#include "lang/opcodes.h"
 
 namespace vel {
 namespace {

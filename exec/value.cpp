@@ -9,8 +9,8 @@
 #include "exec/errors.h"
 #include "exec/interp.h"
 #include "exec/runtime.h"
-#include "functions/dates.h"
-#include "functions/numfmt.h"
+#include "lang/date_text.h"
+#include "lang/numfmt.h"
 
 namespace vel {
 
@@ -287,6 +287,16 @@ void PopValues(Runtime& rt, int n, Value* out) {
         out[k] = v;
     }
     for (int k = 0; k < n; ++k) rt.stack.Pop();
+}
+
+// --- Dates in the current settings -----------------------------------
+
+void FormatDate(const Runtime& rt, int32_t day, char* out) {
+    DateToText(day, rt.sets.Get(setopt::Date), rt.sets.Get(setopt::Century) != 0, out);
+}
+
+bool TextToDate(const Runtime& rt, const char* text, int32_t* day) {
+    return TextToDateInMode(text, rt.sets.Get(setopt::Date), day);
 }
 
 }  // namespace vel

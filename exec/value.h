@@ -206,4 +206,10 @@ TextClass ClassifyText(Runtime& rt, const char* text);
 // popped into rt.blockResult. Errors 44 (bad block or stack) and 93 (type).
 void EvaluateBlock(Runtime& rt, const uint16_t* block, bool wantValue);
 
+// A day number as text in the current SET DATE mode and century setting
+// (out holds kDateTextSize bytes), and a date text read in the current mode:
+// false when it is not a date.
+void FormatDate(const Runtime& rt, int32_t day, char* out);
+bool TextToDate(const Runtime& rt, const char* text, int32_t* day);
+
 }  // namespace vel

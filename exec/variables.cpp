@@ -9,9 +9,9 @@
 #include "exec/errors.h"
 #include "exec/interp_internal.h"
 #include "exec/runtime.h"
-#include "functions/collate.h"
-#include "functions/daynum.h"
-#include "functions/numfmt.h"
+#include "lang/collate.h"
+#include "lang/daynum.h"
+#include "lang/numfmt.h"
 
 namespace vel {
 

@@ -42,6 +42,8 @@
 #include <string_view>
 #include <vector>
 
+#include "lang/expr_parser.h"
+
 namespace vel {
 
 struct Program;
@@ -49,7 +51,6 @@ struct Runtime;
 struct SymbolEntry;
 struct Value;
 
-inline constexpr int kMemVarArea = 12;
 inline constexpr uint8_t kFlagPublic = 4;
 inline constexpr int kNameLength = 10;
 inline constexpr uint8_t kStatusElement = 1;  // status byte of an array element

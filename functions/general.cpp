@@ -5,8 +5,8 @@
 #include "exec/runtime.h"
 #include "exec/value.h"
 #include "exec/variables.h"
-#include "functions/function_table.h"
 #include "functions/routines.h"
+#include "lang/function_table.h"
 
 namespace vel {
 namespace {

@@ -11,8 +11,8 @@
 #include "exec/errors.h"
 #include "exec/runtime.h"
 #include "exec/value.h"
-#include "functions/numfmt.h"
 #include "functions/routines.h"
+#include "lang/numfmt.h"
 #include "resources/string_table.h"
 
 namespace vel {

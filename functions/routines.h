@@ -1,19 +1,12 @@
-// The routine rows each function family contributes to the dispatch table.
-// A family lists (code, routine) pairs in its own source file; dispatch.cpp
-// merges them into the table indexed by code.
+// The routine rows each function family contributes to the runtime's function
+// table. A family lists (code, routine) pairs in its own source file.
 #pragma once
 
-#include <cstdint>
 #include <span>
 
-#include "functions/function_table.h"
+#include "exec/builtins.h"
 
 namespace vel {
-
-struct RoutineRow {
-    uint16_t code;
-    BuiltinRoutine routine;
-};
 
 std::span<const RoutineRow> GeneralRoutines();  // IIF, EMPTY, TYPE, the functions without behaviour
 std::span<const RoutineRow> StringRoutines();   // strings and collation

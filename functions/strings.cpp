@@ -11,9 +11,9 @@
 #include "exec/runtime.h"
 #include "exec/value.h"
 #include "exec/variables.h"
-#include "functions/collate.h"
 #include "functions/routines.h"
-#include "functions/strings_util.h"
+#include "lang/collate.h"
+#include "lang/strings_util.h"
 
 namespace vel {
 namespace {

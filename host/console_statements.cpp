@@ -5,11 +5,11 @@
 #include "exec/errors.h"
 #include "exec/interp.h"
 #include "exec/runtime.h"
-#include "exec/set_switches.h"
 #include "exec/statements.h"
 #include "exec/value.h"
 #include "host/console.h"
 #include "host/runtime_host.h"
+#include "lang/set_switches.h"
 
 namespace vel {
 

@@ -8,6 +8,9 @@
 #include "exec/errors.h"
 #include "exec/loader.h"
 #include "exec/runtime.h"
+#include "exec/statements.h"
+#include "functions/functions.h"
+#include "host/console.h"
 #include "host/keys.h"
 #include "platform/fs.h"
 #include "platform/message_box.h"
@@ -374,6 +377,12 @@ bool RuntimeHost::SetSpecial(int option, int16_t mod1, int16_t mod2, int16_t /*m
             return true;
         default: return false;
     }
+}
+
+void RegisterSubsystems(Runtime& rt) {
+    RegisterExecStatements(rt.statements);
+    RegisterConsoleStatements(rt.statements);
+    RegisterLanguageFunctions(rt.builtins);
 }
 
 }  // namespace vel

@@ -126,4 +126,7 @@ std::string FileCountMessage(int dosVersion, int files);
 std::string HandleShortageMessage(int granted, int wanted);
 inline constexpr int kDefaultFiles = 20;
 
+// Fills the statement and function tables from every subsystem of velrun.
+void RegisterSubsystems(Runtime& rt);
+
 }  // namespace vel

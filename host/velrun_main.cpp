@@ -116,8 +116,7 @@ int main(int argc, char** argv) {
         vel::Runtime rt;
         vel::RuntimeHost host(rt, backend.get());
         rt.host = &host;
-        vel::RegisterExecStatements(rt.statements);
-        vel::RegisterConsoleStatements(rt.statements);
+        vel::RegisterSubsystems(rt);
         status = host.Run(overlay);
         if (scripted) scripted->WriteDump();
         rt.host = nullptr;

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "exec/errors.h"
 #include "platform/codepage.h"
+#include "resources/err_dat.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 
 #include "compiler/compiler.h"
 #include "compiler/disasm.h"
-#include "exec/opcodes.h"
-#include "functions/function_table.h"
+#include "lang/function_table.h"
+#include "lang/opcodes.h"
 
 namespace vel {
 namespace {

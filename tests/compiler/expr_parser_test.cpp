@@ -1,11 +1,11 @@
-#include "exec/expr_parser.h"
+#include "lang/expr_parser.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "exec/opcodes.h"
-#include "functions/function_table.h"
+#include "lang/function_table.h"
+#include "lang/opcodes.h"
 #include "tests/compiler/op_render.h"
 
 namespace vel {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "exec/keywords.h"
-#include "functions/daynum.h"
+#include "lang/daynum.h"
+#include "lang/keywords.h"
 
 namespace vel {
 namespace {

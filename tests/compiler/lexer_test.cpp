@@ -1,12 +1,12 @@
-#include "exec/lexer.h"
+#include "lang/lexer.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "exec/keywords.h"
-#include "functions/daynum.h"
-#include "functions/function_table.h"
+#include "lang/daynum.h"
+#include "lang/function_table.h"
+#include "lang/keywords.h"
 
 namespace vel {
 namespace {

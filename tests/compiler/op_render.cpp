@@ -4,7 +4,7 @@
 
 #include <fmt/format.h>
 
-#include "exec/opcodes.h"
+#include "lang/opcodes.h"
 
 namespace vel::test {
 

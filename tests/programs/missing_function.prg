@@ -1,5 +1,5 @@
-* A function without a routine reports "Hoppala", waits for a key and leaves
-* the stack empty; the statement then fails with error 44.
+* A built-in function without a routine names itself in error 44; Ignore goes
+* on with the next statement.
 CLEAR
 ? "vorher"
 ? GETSTRUCT(1, 2, 3)

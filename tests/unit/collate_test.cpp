@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "functions/collate.h"
+#include "lang/collate.h"
 
 namespace vel {
 namespace {

@@ -9,10 +9,10 @@
 #include <memory>
 
 #include "exec/loader.h"
-#include "exec/opcodes.h"
 #include "exec/runtime.h"
 #include "host/console.h"
 #include "host/runtime_host.h"
+#include "lang/opcodes.h"
 #include "platform/headless.h"
 #include "tests/unit/exec_support.h"
 
@@ -52,8 +52,7 @@ class ConsoleProgram : public ::testing::Test {
         backend->SetEcho(echo);
         host = std::make_unique<RuntimeHost>(rt, backend.get());
         rt.host = host.get();
-        RegisterExecStatements(rt.statements);
-        RegisterConsoleStatements(rt.statements);
+        RegisterSubsystems(rt);
         EXPECT_TRUE(host->Start());
         path = (std::filesystem::temp_directory_path() /
                 ("vel-console-" + std::to_string(::getpid()) + ".VLO"))

@@ -1,7 +1,7 @@
 #include "tests/unit/eval_support.h"
 
-#include "exec/expr_parser.h"
 #include "exec/value.h"
+#include "lang/expr_parser.h"
 
 namespace vel::test {
 

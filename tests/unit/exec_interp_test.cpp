@@ -2,7 +2,7 @@
 // switches and error recovery, on small assembled programs.
 #include <gtest/gtest.h>
 
-#include "exec/opcodes.h"
+#include "lang/opcodes.h"
 #include "tests/unit/exec_support.h"
 
 namespace vel::test {

@@ -2,8 +2,8 @@
 // file error or error 44, never with a crash or a read outside the record.
 #include <gtest/gtest.h>
 
-#include "exec/opcodes.h"
-#include "exec/overlay_format.h"
+#include "lang/opcodes.h"
+#include "lang/overlay_format.h"
 #include "tests/unit/exec_support.h"
 
 namespace vel::test {

@@ -3,6 +3,8 @@
 #include <fstream>
 #include <random>
 
+#include "functions/functions.h"
+
 namespace vel::test {
 
 std::vector<std::string>* ExecFixture::said = nullptr;
@@ -23,6 +25,7 @@ int RecordSay(Runtime& rt) {
 ExecFixture::ExecFixture() {
     rt.host = &host;
     RegisterExecStatements(rt.statements);
+    RegisterLanguageFunctions(rt.builtins);
     rt.statements.Register(op::Say, RecordSay);
     said = &output;
     std::random_device rd;

@@ -12,9 +12,9 @@
 #include "exec/host_services.h"
 #include "exec/interp.h"
 #include "exec/loader.h"
-#include "exec/opcodes.h"
-#include "exec/overlay_format.h"
 #include "exec/runtime.h"
+#include "lang/opcodes.h"
+#include "lang/overlay_format.h"
 
 namespace vel::test {
 

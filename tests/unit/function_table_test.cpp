@@ -1,4 +1,4 @@
-#include "functions/function_table.h"
+#include "lang/function_table.h"
 
 #include <gtest/gtest.h>
 

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <string>
 
-#include "exec/set_switches.h"
 #include "functions/dates.h"
-#include "functions/daynum.h"
+#include "lang/daynum.h"
+#include "lang/set_switches.h"
 #include "tests/unit/eval_support.h"
 
 namespace vel::test {

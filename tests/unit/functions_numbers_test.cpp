@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "functions/function_table.h"
-#include "functions/numfmt.h"
+#include "lang/function_table.h"
+#include "lang/numfmt.h"
 #include "tests/unit/eval_support.h"
 
 namespace vel::test {

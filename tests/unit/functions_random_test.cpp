@@ -13,7 +13,7 @@
 #include <string>
 
 #include "compiler/compiler.h"
-#include "functions/function_table.h"
+#include "lang/function_table.h"
 #include "tests/unit/eval_support.h"
 
 namespace vel::test {

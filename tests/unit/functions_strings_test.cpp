@@ -8,11 +8,11 @@
 
 #include "exec/errors.h"
 #include "exec/runtime.h"
-#include "exec/set_switches.h"
 #include "exec/variables.h"
-#include "functions/collate.h"
-#include "functions/function_table.h"
-#include "functions/strings_util.h"
+#include "lang/collate.h"
+#include "lang/function_table.h"
+#include "lang/set_switches.h"
+#include "lang/strings_util.h"
 #include "tests/unit/eval_support.h"
 
 namespace vel::test {

@@ -12,10 +12,10 @@
 
 #include "exec/errors.h"
 #include "exec/runtime.h"
-#include "exec/set_switches.h"
 #include "host/console.h"
 #include "host/keys.h"
 #include "host/runtime_host.h"
+#include "lang/set_switches.h"
 #include "platform/headless.h"
 
 namespace vel {
@@ -39,8 +39,7 @@ class HostTest : public ::testing::Test {
         backend->SetEcho(echo);
         host = std::make_unique<RuntimeHost>(rt, backend.get());
         rt.host = host.get();
-        RegisterExecStatements(rt.statements);
-        RegisterConsoleStatements(rt.statements);
+        RegisterSubsystems(rt);
     }
     void Boot(const std::string& scriptText = "") {
         Make(scriptText);

@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "exec/expr_parser.h"
 #include "exec/macro.h"
+#include "lang/expr_parser.h"
 #include "tests/unit/eval_support.h"
 
 namespace vel::test {

@@ -39,7 +39,7 @@
 #include <string_view>
 #include <vector>
 
-#include "exec/lexer.h"
+#include "lang/lexer.h"
 
 namespace vel {
 
@@ -65,6 +65,8 @@ size_t MatchingBracket(std::string_view text, size_t open);
 // The work area an alias prefix names by itself: a letter A..Z (0..25) or a
 // number 1..25 (n - 1); -1 for an alias that only the work areas can resolve.
 int16_t AliasArea(std::string_view alias);
+// The area of alias M (the letter's number): memory variables, not a table.
+inline constexpr int kMemVarArea = 12;
 
 // Where compiled op-codes go. The parser emits literals and names through
 // the virtual calls, so that velc can keep them in its pool and symbol table

@@ -1,4 +1,4 @@
-#include "exec/opcodes.h"
+#include "lang/opcodes.h"
 
 #include <array>
 

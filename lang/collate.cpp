@@ -1,4 +1,4 @@
-#include "functions/collate.h"
+#include "lang/collate.h"
 
 #include <array>
 #include <cstddef>

@@ -1,12 +1,12 @@
-#include "exec/lexer.h"
+#include "lang/lexer.h"
 
 #include <cmath>
 #include <cstdlib>
 
-#include "exec/keywords.h"
-#include "functions/collate.h"
-#include "functions/daynum.h"
-#include "functions/function_table.h"
+#include "lang/collate.h"
+#include "lang/daynum.h"
+#include "lang/function_table.h"
+#include "lang/keywords.h"
 
 namespace vel {
 namespace {

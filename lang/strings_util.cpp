@@ -1,9 +1,9 @@
-#include "functions/strings_util.h"
+#include "lang/strings_util.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "functions/collate.h"
+#include "lang/collate.h"
 
 namespace vel {
 

@@ -22,10 +22,10 @@ inline constexpr int kFunctionNameCount = 301;
 
 // Kind of a name-table word (its high 6 bits).
 enum class WordKind : uint8_t {
-    Logical = 2,   // FALSE 0, TRUE 1
-    Operator = 4,  // IN 6
-    LogicalOp = 5, // AND 0, OR 1, NOT 2
-    Command = 9,   // NOTE 49
+    Logical = 2,    // FALSE 0, TRUE 1
+    Operator = 4,   // IN 6
+    LogicalOp = 5,  // AND 0, OR 1, NOT 2
+    Command = 9,    // NOTE 49
     Function = 11,
 };
 
@@ -40,9 +40,9 @@ struct FunctionName {
 };
 
 struct FunctionDescriptor {
-    uint16_t emitted;   // code the compiler writes into the call (row 160 ASC emits 90)
-    uint8_t required;   // required arguments
-    uint8_t optional;   // optional arguments; 0 = no argument count is pushed
+    uint16_t emitted;  // code the compiler writes into the call (row 160 ASC emits 90)
+    uint8_t required;  // required arguments
+    uint8_t optional;  // optional arguments; 0 = no argument count is pushed
     ResultType result;
 };
 
@@ -62,12 +62,5 @@ std::string_view FunctionCodeName(uint16_t code);
 // Routine contract: pops its arguments (argument count first when the function
 // has optional arguments, then the last argument, ...), pushes exactly one value.
 using BuiltinRoutine = void (*)(Runtime&);
-
-// The dispatch table (functions/dispatch.cpp, part of velrun only): one
-// constant array of routines by code; codes without a routine reach
-// MissingFunction.
-void CallBuiltin(Runtime& rt, uint16_t code);
-// Reports "Hoppala" with the line number, beeps, waits for a key, empties the stack.
-void MissingFunction(Runtime& rt);
 
 }  // namespace vel

@@ -1,4 +1,4 @@
-#include "functions/daynum.h"
+#include "lang/daynum.h"
 
 #include <cmath>
 #include <limits>

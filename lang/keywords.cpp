@@ -1,4 +1,4 @@
-#include "exec/keywords.h"
+#include "lang/keywords.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "exec/set_switches.h"
+#include "lang/set_switches.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,10 +1,10 @@
-#include "exec/expr_parser.h"
+#include "lang/expr_parser.h"
 
 #include <cstring>
 
-#include "exec/keywords.h"
-#include "exec/opcodes.h"
-#include "functions/function_table.h"
+#include "lang/function_table.h"
+#include "lang/keywords.h"
+#include "lang/opcodes.h"
 
 namespace vel {
 namespace {

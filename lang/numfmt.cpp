@@ -1,4 +1,4 @@
-#include "functions/numfmt.h"
+#include "lang/numfmt.h"
 
 #include <cmath>
 #include <cstdio>

@@ -13,6 +13,7 @@
 #include "exec/interp_internal.h"
 #include "exec/loader.h"
 #include "exec/macro.h"
+#include "exec/names.h"
 #include "exec/procedures.h"
 #include "exec/runtime.h"
 #include "exec/statement_cache.h"
@@ -320,7 +321,7 @@ Descriptor* ResolveRef(Runtime& rt, const Value& v, int location) {
     Descriptor* d = nullptr;
     if (v.type == kVarIndexRef) {
         SymbolEntry& s = Symbol(rt, uint16_t(v.i));
-        d = s.desc ? s.desc : ResolveSymbol(rt, s, uint16_t(v.i));
+        d = SymbolDescriptor(rt, s, uint16_t(v.i));
         if (!d) RaiseVariableError(rt, &s, nullptr, location, 2);
     } else if (v.type == kVarNameRef) {
         d = FindByName(rt, v.text);
@@ -336,7 +337,7 @@ Descriptor* ResolveRef(Runtime& rt, const Value& v, int location) {
 bool Resolves(Runtime& rt, const Value& v) {
     if (v.type == kVarNameRef) return FindByName(rt, v.text) != nullptr;
     SymbolEntry& s = Symbol(rt, uint16_t(v.i));
-    return s.desc || ResolveSymbol(rt, s, uint16_t(v.i));
+    return SymbolDescriptor(rt, s, uint16_t(v.i)) != nullptr;
 }
 
 // A new memory variable named by a reference.
@@ -523,7 +524,7 @@ OpResult SlowOp(Runtime& rt, uint16_t code, Cursor& c) {
             case op::PushVar: {
                 uint16_t index = Word(rt, c);
                 SymbolEntry& s = Symbol(rt, index);
-                Descriptor* d = s.desc ? s.desc : ResolveSymbol(rt, s, index);
+                Descriptor* d = SymbolDescriptor(rt, s, index);
                 if (!d) RaiseVariableError(rt, &s, nullptr, 1, 2);
                 PushDescriptorValue(rt, d, &s);
                 break;

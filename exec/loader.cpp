@@ -186,6 +186,7 @@ int LoadOverlay(Runtime& rt, const std::string& requested, long offset) {
     }
     p->variableMark = rt.vars.Count();
     p->serial = ++rt.loads;
+    rt.scope.Changed();  // another program: its symbols may see the variables differently
     rt.reg.next = p->CodeBase();
     rt.reg.current = p->CodeBase();
     rt.program = std::move(p);

@@ -45,7 +45,8 @@ void Declare(Runtime& rt, bool isPublic) {
         Descriptor* d = isPublic ? FindReference(rt, ref, false) : nullptr;
         if (!d) d = CreateVariable(rt, &sym, index, sym.name);
         d->owner = int16_t(index);
-        sym.desc = d;
+        rt.scope.Changed();  // the binding moved: other symbols of the name may now miss it
+        BindSymbol(rt, sym, d);
         rt.vars.Retype(rt, d, kLogical, 1, 0);
         d->value.i = d->Name() == "VELMAR";
         d->storage = uint8_t(isPublic ? d->storage | kFlagPublic : d->storage & ~kFlagPublic);
@@ -269,6 +270,7 @@ void Restore(Runtime& rt, const SavedVariable& v) {
     d->decimals = rec.decimals;
     d->storage = rec.storage;
     d->owner = -1;
+    rt.scope.Changed();  // unbound: every symbol of the name may find it now
     d->area = kMemVarArea;
     switch (rec.type) {
         case kInteger: d->value.i = int16_t(std::strtol(v.text.c_str(), nullptr, 10)); break;

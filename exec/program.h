@@ -21,7 +21,8 @@ struct SymbolEntry {
     const char* name = nullptr;   // into the pool
     const char* alias = nullptr;  // alias-qualified name, or null
     uint8_t flags = 0;            // bit 7: area resolved at run time
-    Descriptor* desc = nullptr;   // cached resolution
+    Descriptor* desc = nullptr;   // the binding: valid only while generation is current
+    uint32_t generation = 0;      // the name scope's generation when desc was bound
     int16_t area = -1;
     uint16_t attribute = 0;
 };

@@ -103,6 +103,7 @@ struct Runtime {
     int16_t decimals = 2;  // SET DECIMALS
     int16_t getFrame = 0;  // outline the GET being edited (SET option 44)
     VariableArea vars;
+    NameScope scope;  // what name bindings are valid for (exec/variables.h)
     ErrorState err;
     Host* host = nullptr;
     StatementTable statements;

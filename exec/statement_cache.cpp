@@ -5,6 +5,7 @@
 #include <iterator>
 #include <optional>
 
+#include "exec/names.h"
 #include "exec/runtime.h"
 #include "lang/opcodes.h"
 
@@ -367,8 +368,8 @@ const TranslatedStatement* TranslatedAt(Runtime& rt, uint32_t pos) {
 
 StatementEnd RunTranslated(Runtime& rt, const TranslatedStatement* t) {
     Registers& r = rt.reg;
-    const Program* const prog = rt.program.get();  // owns t and every hint
-    const uint32_t serial = prog->serial;          // a new load may reuse the address
+    Program* const prog = rt.program.get();  // owns t and every hint
+    const uint32_t serial = prog->serial;    // a new load may reuse the address
     ValueStack& st = rt.stack;
     Value* const base = &st.At(0);
     Value* sp = base + st.Depth();  // one past the top entry
@@ -402,9 +403,15 @@ StatementEnd RunTranslated(Runtime& rt, const TranslatedStatement* t) {
         }
         ++sp;
     };
+    // The memory variable a symbol names now (fields take the general path,
+    // which loads them from the record).
+    auto memoryVar = [&](SymbolEntry& s) -> Descriptor* {
+        Descriptor* d = SymbolDescriptor(rt, s, int(&s - prog->symbols.data()));
+        return d && d->area == kMemVarArea ? d : nullptr;
+    };
     // A number variable's value; a Numeric read tracks width and decimals.
-    auto numberVar = [&](const SymbolEntry* s, Value& v) {
-        const Descriptor* d = s->desc;
+    auto numberVar = [&](SymbolEntry* s, Value& v) {
+        const Descriptor* d = memoryVar(*s);
         if (!d) return false;
         if (d->type == kInteger) {
             v.type = kInteger;
@@ -525,9 +532,9 @@ StatementEnd RunTranslated(Runtime& rt, const TranslatedStatement* t) {
     assign1 : {
         if (!numberAt(1) || sp - base < 2 || sp[-2].type != kVarIndexRef) goto general;
         uint16_t index = uint16_t(sp[-2].i);
-        Descriptor* d = index < prog->symbolCount ? prog->symbols[index].desc : nullptr;
+        Descriptor* d = index < prog->symbolCount ? memoryVar(prog->symbols[index]) : nullptr;
         // Same type, memory variable: no retyping, so a plain store.
-        if (!d || d->type != sp[-1].type || d->area != kMemVarArea) goto general;
+        if (!d || d->type != sp[-1].type) goto general;
         r.mod1 = 1;
         if (d->type == kNumeric)
             d->value.num = sp[-1].num;
@@ -540,8 +547,8 @@ StatementEnd RunTranslated(Runtime& rt, const TranslatedStatement* t) {
         // x = value with the reference folded in: the store itself when the
         // types allow it, else the reference goes back below the value.
         if (sp - base >= 1 && IsNumber(sp[-1]) && m->word < prog->symbolCount) {
-            Descriptor* d = prog->symbols[m->word].desc;
-            if (d && d->type == sp[-1].type && d->area == kMemVarArea) {
+            Descriptor* d = memoryVar(prog->symbols[m->word]);
+            if (d && d->type == sp[-1].type) {
                 r.mod1 = 1;
                 if (d->type == kNumeric)
                     d->value.num = sp[-1].num;
@@ -578,8 +585,8 @@ StatementEnd RunTranslated(Runtime& rt, const TranslatedStatement* t) {
             (v.type == kNumeric ? DoubleArith(m->code, v.num, m->constantNum, v.num)
                                 : Arith(m->code, v, m->constant, v)) &&
             m->word < prog->symbolCount) {
-            Descriptor* d = prog->symbols[m->word].desc;
-            if (d && d->type == v.type && d->area == kMemVarArea) {
+            Descriptor* d = memoryVar(prog->symbols[m->word]);
+            if (d && d->type == v.type) {
                 r.mod1 = 1;
                 if (v.type == kNumeric)
                     d->value.num = v.num;

@@ -8,6 +8,7 @@
 
 #include "exec/errors.h"
 #include "exec/interp.h"
+#include "exec/names.h"
 #include "exec/runtime.h"
 #include "lang/date_text.h"
 #include "lang/numfmt.h"
@@ -227,7 +228,7 @@ Descriptor* PopVarRef(Runtime& rt) {
         Program& p = *rt.program;
         if (index >= p.symbolCount) RaiseError(rt, 44);
         SymbolEntry& sym = p.symbols[index];
-        Descriptor* d = sym.desc ? sym.desc : ResolveSymbol(rt, sym, index);
+        Descriptor* d = SymbolDescriptor(rt, sym, index);
         return d ? d : CreateVariable(rt, &sym, index, sym.name);
     }
     if (v.type == kVarNameRef) {

@@ -8,6 +8,7 @@
 
 #include "exec/errors.h"
 #include "exec/interp_internal.h"
+#include "exec/names.h"
 #include "exec/runtime.h"
 #include "lang/collate.h"
 #include "lang/daynum.h"
@@ -110,11 +111,17 @@ Descriptor* VariableArea::Find(std::string_view name, int owner, const Program* 
     return found;
 }
 
-void VariableArea::Insert(Descriptor* d) {
+bool VariableArea::Insert(Descriptor* d) {
     d->left = d->right = nullptr;
+    bool shadows = false;
     Descriptor** link = &root_;
-    while (*link) link = CompareName(d->name, (*link)->name) < 0 ? &(*link)->left : &(*link)->right;
+    while (*link) {
+        int c = CompareName(d->name, (*link)->name);
+        shadows |= c == 0;
+        link = c < 0 ? &(*link)->left : &(*link)->right;
+    }
     *link = d;
+    return shadows;
 }
 
 void VariableArea::RebuildTree() {
@@ -123,10 +130,9 @@ void VariableArea::RebuildTree() {
         if (slots_[i].name[0]) Insert(&slots_[i]);
 }
 
+// A released variable: every binding to it goes stale with the generation.
 void VariableArea::ForgetCached(Runtime& rt, Descriptor* d) {
-    if (rt.program)
-        for (SymbolEntry& s : rt.program->symbols)
-            if (s.desc == d) s.desc = nullptr;
+    rt.scope.Changed();
     if (rt.reg.target == d) rt.reg.target = nullptr;
 }
 
@@ -178,6 +184,7 @@ void VariableArea::Compact(Runtime& rt) {
     for (int i = to; i < count_; ++i) slots_[size_t(i)] = Descriptor{};
     count_ = to;
     RebuildTree();
+    rt.scope.Changed();  // the text bindings still point at the old places
 }
 
 Descriptor* VariableArea::Create(Runtime& rt, std::string_view name, int16_t owner) {
@@ -190,7 +197,8 @@ Descriptor* VariableArea::Create(Runtime& rt, std::string_view name, int16_t own
     d->storage = 3;
     d->area = kMemVarArea;
     d->owner = owner;
-    Insert(d);
+    // A new variable that hides an older one of its name changes what the name means.
+    if (Insert(d)) rt.scope.Changed();
     return d;
 }
 
@@ -434,6 +442,9 @@ Descriptor* SelectElement(Runtime& rt, Descriptor* d) {
 
 }  // namespace
 
+// The binding (descriptor and generation) is the cache: the area where the
+// name was found is not remembered apart from it, since a later scope may
+// find the name elsewhere.
 Descriptor* ResolveSymbol(Runtime& rt, SymbolEntry& sym, int index) {
     int area = sym.area;
     if (area == -1 && sym.alias) {
@@ -444,10 +455,37 @@ Descriptor* ResolveSymbol(Runtime& rt, SymbolEntry& sym, int index) {
     // Area -1: the current work area's fields come first once tables exist.
     if (area != -1 && area != kMemVarArea) return nullptr;
     Descriptor* d = rt.vars.Find(sym.name, index, rt.program.get());
-    if (!d) return nullptr;
-    sym.desc = d;
-    if (sym.flags & 0x80) sym.area = kMemVarArea;
+    if (d) BindSymbol(rt, sym, d);
     return d;
+}
+
+void BindSymbol(Runtime& rt, SymbolEntry& sym, Descriptor* d) {
+    sym.desc = d;
+    sym.generation = rt.scope.generation;
+}
+
+size_t NameBindings::Slot(std::string_view name) {
+    uint32_t h = 2166136261u;  // FNV-1a
+    for (char c : name) h = (h ^ uint8_t(c)) * 16777619u;
+    return h % kEntries;
+}
+
+Descriptor* NameBindings::Find(std::string_view name, uint32_t generation) const {
+    if (name.size() > kLongest) return nullptr;
+    const Entry& e = entries_[Slot(name)];
+    if (e.generation != generation || e.size != name.size() ||
+        std::memcmp(e.text, name.data(), name.size()) != 0)
+        return nullptr;
+    return e.desc;
+}
+
+void NameBindings::Bind(std::string_view name, uint32_t generation, Descriptor* d) {
+    if (name.size() > kLongest) return;
+    Entry& e = entries_[Slot(name)];
+    e.generation = generation;
+    e.size = uint8_t(name.size());
+    std::memcpy(e.text, name.data(), name.size());
+    e.desc = d;
 }
 
 std::string_view WithoutBlanks(std::string_view name) {
@@ -456,12 +494,17 @@ std::string_view WithoutBlanks(std::string_view name) {
     return name.substr(from, name.find_last_not_of(' ') + 1 - from);
 }
 
-Descriptor* FindByName(Runtime& rt, std::string_view name) {
-    name = WithoutBlanks(name);
-    if (name.empty()) return nullptr;  // released slots have no name
+Descriptor* FindByName(Runtime& rt, std::string_view text) {
+    text = WithoutBlanks(text);
+    if (text.empty()) return nullptr;  // released slots have no name
+    uint32_t generation = rt.scope.generation;
+    if (Descriptor* d = rt.scope.names.Find(text, generation)) return d;
+    std::string_view name = text;
     int area = SplitAlias(name);
     if (area != -2 && area != kMemVarArea) return nullptr;  // fields: work areas
-    return rt.vars.Find(name.substr(0, kNameLength), -1);
+    Descriptor* d = rt.vars.Find(name.substr(0, kNameLength), -1);
+    if (d) rt.scope.names.Bind(text, generation, d);
+    return d;
 }
 
 Descriptor* CreateVariable(Runtime& rt, SymbolEntry* sym, int index, std::string_view name) {
@@ -474,7 +517,7 @@ Descriptor* CreateVariable(Runtime& rt, SymbolEntry* sym, int index, std::string
     if (area != -2 && area != kMemVarArea) RaiseError(rt, 166);
     if (name.empty()) RaiseError(rt, 72);  // an empty name would read as a released slot
     Descriptor* d = rt.vars.Create(rt, name, int16_t(index));
-    if (sym) sym->desc = d;
+    if (sym) BindSymbol(rt, *sym, d);
     return d;
 }
 
@@ -494,7 +537,7 @@ Descriptor* FindReference(Runtime& rt, const Value& ref, bool create) {
     if (ref.type != kVarIndexRef) RaiseError(rt, 72);
     SymbolEntry& sym = ReferencedSymbol(rt, ref);
     uint16_t index = uint16_t(ref.i);
-    Descriptor* d = sym.desc ? sym.desc : ResolveSymbol(rt, sym, index);
+    Descriptor* d = SymbolDescriptor(rt, sym, index);
     return d || !create ? d : CreateVariable(rt, &sym, index, sym.name);
 }
 

@@ -132,7 +132,7 @@ class VariableArea {
     void Compact(Runtime& rt);
     void CompactText(Runtime& rt);
     void RebuildTree();
-    void Insert(Descriptor* d);
+    bool Insert(Descriptor* d);  // true when it shadows a descriptor of its name
     void ForgetCached(Runtime& rt, Descriptor* d);
     void FreeStorage(Descriptor* d);
     void DropPointers(const Descriptor* first, const Descriptor* last);
@@ -158,11 +158,56 @@ bool MatchesSkeleton(const char* skeleton, std::string_view name);
 // Picture "NOTE" / "PICT" (lower case when empty). Empty for other types.
 std::string ValueText(Runtime& rt, const Descriptor& d);
 
-// Symbol resolution against the memory-variable area (fields come with the
-// work areas). A symbol finds a descriptor whose owner is -1 or its index.
+// --- Name resolution -------------------------------------------------------
+//
+// What a name stands for depends on the scope: which variables exist, which
+// of them shadow others, whom they are bound to (and, with tables, the work
+// areas and their fields). Every change that can make a name resolve
+// differently bumps the scope's generation: a variable that shadows another
+// is created (PRIVATE, PARAMETERS, a new name of an existing one), a binding
+// changes (PUBLIC, PRIVATE, RESTORE), a variable is released (RELEASE,
+// procedure and overlay returns), or another overlay file is loaded. A
+// creation that shadows nothing changes no existing resolution and leaves
+// the generation alone. Names are resolved on first use and the binding is
+// reused while the generation is unchanged; SymbolDescriptor (exec/names.h)
+// is the one check every path makes.
+
+// Bindings of names given as text (macros, run-time blocks, references by
+// name): a small direct-mapped table keyed by the text, valid for one
+// generation. Only names that resolved are bound.
+class NameBindings {
+  public:
+    Descriptor* Find(std::string_view name, uint32_t generation) const;
+    void Bind(std::string_view name, uint32_t generation, Descriptor* d);
+
+  private:
+    static constexpr size_t kEntries = 64;
+    static constexpr size_t kLongest = 31;  // longer texts are looked up every time
+    static size_t Slot(std::string_view name);
+    struct Entry {
+        uint32_t generation = 0;
+        uint8_t size = 0;
+        char text[kLongest] = {};
+        Descriptor* desc = nullptr;
+    };
+    Entry entries_[kEntries];
+};
+
+struct NameScope {
+    uint32_t generation = 1;  // bindings start at 0: nothing is bound before first use
+    NameBindings names;
+    // The work areas call this too once they exist (SELECT, USE, CLOSE).
+    void Changed() { ++generation; }
+};
+
+// Resolves a symbol afresh and binds it for the current generation: the
+// memory-variable area (fields come with the work areas); a symbol finds a
+// descriptor whose owner is -1 or its index. Null when the name names nothing.
 Descriptor* ResolveSymbol(Runtime& rt, SymbolEntry& sym, int index);
+// Binds a symbol to d for the current generation.
+void BindSymbol(Runtime& rt, SymbolEntry& sym, Descriptor* d);
 // A name cut to 10 characters; "X->NAME" looks in the work area of letter X
-// (M is the memory-variable area).
+// (M is the memory-variable area). Bound per text for the current generation.
 Descriptor* FindByName(Runtime& rt, std::string_view name);
 // A name built at run time (a padded field, a macro text) without the blanks around it.
 std::string_view WithoutBlanks(std::string_view name);

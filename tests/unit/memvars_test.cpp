@@ -183,6 +183,50 @@ TEST(MemoryVariables, HandlerOperands) {
     }
 }
 
+// --- Name resolution follows the scope -------------------------------------------------
+
+// One name read before and after a change of scope: each read sees the
+// variable the name means at that moment, however it was read before (a
+// symbol's binding, the fast path's, a macro's text).
+TEST(MemoryVariables, NamesFollowTheScope) {
+    struct Case {
+        std::string source, said;
+    };
+    const Case cases[] = {
+        // PRIVATE in a procedure, and the return from it.
+        {"x = 1\n?? m->x\nDO p\n?? m->x\nQUIT\nPROCEDURE p\nPRIVATE x\nx = 2\n?? m->x\n"
+         "?? x\nRETURN",
+         "5:1|5:2|5:2|5:1"},
+        // The same through a macro's text.
+        {"x = 1\nv = 'm->x'\n?? &v\nDO p\n?? &v\nQUIT\nPROCEDURE p\nPRIVATE x\nx = 2\n"
+         "?? &v\nRETURN",
+         "5:1|5:2|5:1"},
+        // One statement run under two scopes (its translation binds once per scope).
+        {"x = 1\nDO q\nDO p\nDO q\nQUIT\nPROCEDURE p\nPRIVATE x\nx = 2\nDO q\nRETURN\n"
+         "PROCEDURE q\n?? m->x, x + 0\nRETURN",
+         "5:1|5:1|5:2|5:2|5:1|5:1"},
+        // A parameter that shadows the caller's name.
+        {"x = 1\nDO q\nDO p WITH 5\nDO q\nQUIT\nPROCEDURE p\nPARAMETERS x\nDO q\nRETURN\n"
+         "PROCEDURE q\n?? m->x\nRETURN",
+         "5:1|5:5|5:1"},
+        // Stores through a binding made under another scope.
+        {"x = 1\nDO q\nDO p\n?? x\nQUIT\nPROCEDURE p\nPRIVATE x\nx = 100\nDO q\n?? x\n"
+         "RETURN\nPROCEDURE q\nm->x = m->x + 10\nRETURN",
+         "5:110|5:11"},
+        // PUBLIC and RELEASE between two reads.
+        {"x = 1\n?? m->x\nPUBLIC x\n?? m->x", "5:1|6:.F."},
+        {"x = 1\nPRIVATE x\nx = 2\n?? m->x, x\nRELEASE x\n?? m->x, x", "5:2|5:2|5:1|5:1"},
+        {"x = 1\nv = 'x'\n?? &v\nRELEASE x\nx = 'new'\n?? &v, m->x", "5:1|9:new|9:new"},
+        // A name looked up as text before it names anything.
+        {"v = 'nx'\n?? TYPE(v)\nnx = 2\n?? TYPE(v), &v", "9:C|9:N|5:2"},
+    };
+    for (const Case& c : cases) {
+        MemFixture f;
+        EXPECT_EQ(f.RunSource(c.source), 0) << c.source;
+        EXPECT_EQ(f.Said(), c.said) << c.source;
+    }
+}
+
 // --- The area: slots, compaction, the text store ------------------------------------
 
 TEST(MemoryVariables, FullAreaReusesReleasedSlotsThenFails) {

@@ -86,16 +86,26 @@ std::string ArgumentMismatch(const DefinedNames& names, std::string_view name, u
                        given);
 }
 
-std::optional<uint16_t> PoolEmitter::UserFunction(std::string_view name) const {
-    if (!procedures_) return std::nullopt;
-    return DefinedKind(*procedures_, name);
+std::string UnknownFunction(std::string_view name) {
+    return fmt::format("unknown function {}", name);
+}
+
+std::optional<uint16_t> PoolEmitter::UserFunction(std::string_view name, size_t where) const {
+    if (!program_) return std::nullopt;
+    if (std::optional<uint16_t> kind = program_->UserFunctionKind(name)) return kind;
+    throw CompileError{133, where, UnknownFunction(name)};
+}
+
+bool PoolEmitter::DeclaredArray(std::string_view name) const {
+    return program_ && program_->IsArray(name);
 }
 
 void PoolEmitter::UserFunctionArguments(std::string_view name, int count, size_t where) const {
-    if (!procedures_) return;
-    std::optional<uint16_t> kind = DefinedKind(*procedures_, name);
+    if (!program_) return;
+    const DefinedNames& defined = program_->Defined();
+    std::optional<uint16_t> kind = DefinedKind(defined, name);
     if (!kind) return;
-    std::string mismatch = ArgumentMismatch(*procedures_, name, *kind, count);
+    std::string mismatch = ArgumentMismatch(defined, name, *kind, count);
     if (!mismatch.empty()) throw CompileError{109, where, mismatch};
 }
 

@@ -27,6 +27,24 @@ struct DefinedProcedure {
 };
 using DefinedNames = std::map<std::string, DefinedProcedure, std::less<>>;
 
+// What the program being compiled knows of its names: the one place that
+// decides whether `name(...)` is an array element, a call of one of the
+// program's procedures, or a call of an unknown function.
+class ProgramNames {
+  public:
+    virtual ~ProgramNames() = default;
+    // Whether a DECLARE anywhere in the program (any file, before or after
+    // the use) names this array; `name` cut to the significant length.
+    virtual bool IsArray(std::string_view name) const = 0;
+    // The kind a call of `name` uses when it is a procedure or function of
+    // the program (a FUNCTION before a PROCEDURE of the name).
+    virtual std::optional<uint16_t> UserFunctionKind(std::string_view name) = 0;
+    virtual const DefinedNames& Defined() const = 0;
+};
+
+// The diagnostic of a call of a name that is no function at all.
+std::string UnknownFunction(std::string_view name);
+
 class CodeBuffer {
   public:
     static constexpr size_t kMaxWords = 0xFFFF;  // positions are 16-bit words
@@ -65,22 +83,24 @@ class CodeBuffer {
 class PoolEmitter : public Emitter {
   public:
     PoolEmitter(std::vector<uint16_t>& out, ConstantPool& pool, SymbolTable& symbols,
-                const DefinedNames* procedures = nullptr)
-        : Emitter(out), pool_(pool), symbols_(symbols), procedures_(procedures) {}
+                ProgramNames* program = nullptr)
+        : Emitter(out), pool_(pool), symbols_(symbols), program_(program) {}
     void Number(double value) override;
     void Text(std::string_view text) override;
     void Variable(const VarName& name) override;
     void Reference(const VarName& name) override;
     uint16_t Symbol(const VarName& name);
-    // A name of the program's procedures: FUNCTION kind before PROCEDURE.
-    std::optional<uint16_t> UserFunction(std::string_view name) const override;
+    // A name of the program's procedures: FUNCTION kind before PROCEDURE;
+    // any other name is an unknown function.
+    std::optional<uint16_t> UserFunction(std::string_view name, size_t where) const override;
+    bool DeclaredArray(std::string_view name) const override;
     // A call must pass as many arguments as the callee has parameters.
     void UserFunctionArguments(std::string_view name, int count, size_t where) const override;
 
   private:
     ConstantPool& pool_;
     SymbolTable& symbols_;
-    const DefinedNames* procedures_;
+    ProgramNames* program_;
 };
 
 // The kind a call of `name` uses among the defined procedure names: a

@@ -49,6 +49,20 @@ static int CountNames(Lexer& lex, bool inline_) {
     return names;
 }
 
+// The array names of a DECLARE list: a word first and after each "," outside
+// brackets and parentheses (a macro name is known at run time only).
+static void DeclaredNames(Lexer& lex, std::set<std::string, std::less<>>& into) {
+    bool expectName = true;
+    int depth = 0;
+    for (Token t = lex.Next(); !t.IsEnd(); t = lex.Next()) {
+        if (expectName && t.IsWord()) into.insert(t.text.substr(0, kVelcNameLimit));
+        expectName = false;
+        if (t.Is(TokenClass::Operator, tok::LParen)) ++depth;
+        if (t.Is(TokenClass::Operator, tok::RParen)) --depth;
+        if (t.Is(TokenClass::Operator, tok::Comma) && depth == 0) expectName = true;
+    }
+}
+
 void Compiler::Declare(const SourceFile& file) {
     int* pending = nullptr;  // the parameter count of the definition being scanned
     auto settle = [&](int count) {
@@ -59,6 +73,10 @@ void Compiler::Declare(const SourceFile& file) {
         Lexer lex(s.text);
         Token word = lex.Next(kCommandWords | kFunctionWords);
         if (!word.Is(TokenClass::Command)) continue;
+        if (word.value == cmd::Declare) {
+            DeclaredNames(lex, arrays_);
+            continue;
+        }
         if (word.value == cmd::Parameters) {
             settle(CountNames(lex, false));
             continue;
@@ -85,8 +103,12 @@ void Compiler::Declare(const SourceFile& file) {
     settle(0);
 }
 
-std::optional<uint16_t> Compiler::UserFunctionKind(std::string_view name) const {
+std::optional<uint16_t> Compiler::UserFunctionKind(std::string_view name) {
     return DefinedKind(defined_, name);
+}
+
+bool Compiler::IsArray(std::string_view name) const {
+    return arrays_.contains(name.substr(0, kVelcNameLimit));
 }
 
 void Compiler::PatchTopLevelJump() {
@@ -156,8 +178,9 @@ void Compiler::CompileStatement(const SourceStatement& src) {
         bool command = word.Is(TokenClass::Command) || word.Is(TokenClass::ShortCommand);
         // A word followed by "=" is an assignment even when it spells a command.
         const Token& second = s.Lex().Peek();
-        if (word.Is(TokenClass::Identifier) && second.Is(TokenClass::Operator, tok::LParen) &&
-            UserFunctionKind(word.text)) {
+        // name(...) calls a function unless name is an array: the call's value is dropped.
+        if (word.IsWord() && !command && second.Is(TokenClass::Operator, tok::LParen) &&
+            !IsArray(word.text)) {
             s.Lex().Seek(at);
             CompileCallStatement(s);
             return;
@@ -229,7 +252,7 @@ Statement::Statement(Compiler& c, const SourceStatement& src)
     : compiler(c),
       source(src),
       lex_(src.text),
-      out_(c.Code().Words(), c.Pool(), c.Symbols(), &c.Defined()),
+      out_(c.Code().Words(), c.Pool(), c.Symbols(), &c),
       parser_(lex_, out_, kVelcNameLimit) {}
 
 std::string Statement::TokenText(size_t offset) const {
@@ -300,7 +323,7 @@ ExprResult Statement::Expression(ExprType expected) {
 }
 
 ExprResult Statement::Fragment(std::vector<uint16_t>& into, ExprType expected) {
-    PoolEmitter aside(into, compiler.Pool(), compiler.Symbols(), &compiler.Defined());
+    PoolEmitter aside(into, compiler.Pool(), compiler.Symbols(), &compiler);
     ExprParser parser(lex_, aside, kVelcNameLimit);
     return Guard([&] { return parser.Expression(expected); });
 }

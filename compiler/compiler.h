@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -42,7 +43,7 @@ struct Structure {
     ExprType stepType = ExprType::Numeric;
 };
 
-class Compiler {
+class Compiler : public ProgramNames {
   public:
     explicit Compiler(Diagnostics& diags) : diags_(diags) {}
 
@@ -62,11 +63,13 @@ class Compiler {
     void Report(SourcePos pos, std::string message);
     void Warn(SourcePos pos, std::string message);
 
-    // --- Procedures
-    const DefinedNames& Defined() const { return defined_; }
+    // --- Procedures and arrays (what `name(...)` is)
+    const DefinedNames& Defined() const override { return defined_; }
     // The kind a call of `name` in an expression uses, when it names a
-    // procedure or function of the program.
-    std::optional<uint16_t> UserFunctionKind(std::string_view name) const;
+    // procedure or function of the program; nullopt makes the call an
+    // unknown function.
+    std::optional<uint16_t> UserFunctionKind(std::string_view name) override;
+    bool IsArray(std::string_view name) const override;
     // Ends the body being compiled and opens the procedure `name`.
     void BeginProcedure(const std::string& name, uint16_t kind, SourcePos pos, int line);
     bool InFunction() const { return body_ == Body::Function; }
@@ -88,6 +91,7 @@ class Compiler {
     SymbolTable symbols_;
     std::vector<Structure> structures_;
     DefinedNames defined_;
+    std::set<std::string, std::less<>> arrays_;  // every DECLAREd name, cut
     std::vector<ProcedureRecord> procedures_;
     Body body_ = Body::TopLevel;
     int lastLine_ = 0;

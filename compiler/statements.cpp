@@ -530,7 +530,7 @@ bool PlainVariable(Statement& s, bool& element) {
         element = true;  // name[r, c]: the lexer reads the brackets as one string
         look.Next();
     } else if (next.Is(Operator, tok::LParen)) {
-        if (DefinedKind(s.compiler.Defined(), t.text)) return false;  // a call
+        if (!s.compiler.IsArray(t.text)) return false;  // a call
         element = true;
         for (int depth = 0;;) {
             Token u = look.Next();

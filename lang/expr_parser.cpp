@@ -92,6 +92,15 @@ bool SumRule(bool minus, T a, T b, uint16_t& code, T& result) {
     }
 }
 
+// IF(c, a, b) is the built-in IIF.
+Token IifToken(const Token& name) {
+    static const uint16_t kIif = FindFunctionName("IIF")->code();
+    Token t = name;
+    t.cls = TokenClass::Function;
+    t.value = kIif;
+    return t;
+}
+
 }  // namespace
 
 size_t MatchingBracket(std::string_view s, size_t open) {
@@ -178,7 +187,7 @@ void InlineEmitter::Put(std::span<const uint16_t> words) {
     Emitter::Put(words);
 }
 
-std::optional<uint16_t> InlineEmitter::UserFunction(std::string_view name) const {
+std::optional<uint16_t> InlineEmitter::UserFunction(std::string_view name, size_t) const {
     return functions_ ? functions_->Kind(name) : std::nullopt;
 }
 
@@ -401,12 +410,15 @@ ExprResult ExprParser::Primary() {
         case Logical: out_.Logical(t.value != 0); return {T::Logical};
         case Date: out_.Date(t.day); return {T::Date};
         case Function:
-            if (Peek().Is(Operator, tok::LParen)) return FunctionCall(t);
+            if (Peek().Is(Operator, tok::LParen) && !out_.DeclaredArray(Cut(t.text)))
+                return FunctionCall(t);
             return Variable(t);
         case Identifier:
-            if (Peek().Is(Operator, tok::LParen))
-                if (std::optional<uint16_t> kind = out_.UserFunction(t.text))
-                    return UserFunctionCall(t, *kind);
+            if (!Peek().Is(Operator, tok::LParen) || out_.DeclaredArray(Cut(t.text)))
+                return Variable(t);
+            if (t.text == "IF") return FunctionCall(IifToken(t));
+            if (std::optional<uint16_t> kind = out_.UserFunction(t.text, t.start))
+                return UserFunctionCall(t, *kind);
             return Variable(t);
         case AliasPrefix: return Variable(t);
         case Operator:

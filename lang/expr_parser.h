@@ -11,6 +11,7 @@
 //   power        signed ["^" power]                     POW 26, right-associative
 //   signed       ["+" | "-"] primary                    a "-" before a number is its sign
 //   primary      literal | name [subscripts] | function call | "(" expression ")"
+//                (IF(c, a, b) is IIF; name(...) is a call unless name is an array)
 //   subscripts   "(" expr ["," expr] ")" | "[" expr ["," expr] "]"
 //                | "@" name (a reference) | "&" name (macro: its value, MACRO 574)
 //                | "@" "&" name (a reference to the variable the macro names)
@@ -88,9 +89,16 @@ class Emitter {
     // `@name` as an argument of a user function: a reference its PARAMETERS
     // can bind (by symbol index, or a Pointer made by BYREF).
     virtual void ArgumentReference(const VarName& name) { Reference(name); }
-    // The procedure kind when `name` followed by "(" calls a user function
-    // of the program rather than naming an array element.
-    virtual std::optional<uint16_t> UserFunction(std::string_view) const { return std::nullopt; }
+    // What `name(...)` is when `name` is no array of the program: the
+    // procedure kind of a user function it calls, or nullopt for an array
+    // element after all. velc throws a CompileError (at `where`) for a name
+    // that is neither; the run time leaves that to the variable lookup.
+    virtual std::optional<uint16_t> UserFunction(std::string_view, size_t /*where*/) const {
+        return std::nullopt;
+    }
+    // Whether a DECLARE of the program names this array, so that `name(...)`
+    // is an element even where a call would be read (a built-in's name).
+    virtual bool DeclaredArray(std::string_view) const { return false; }
     // Told the argument count of such a call; may reject it with a CompileError.
     virtual void UserFunctionArguments(std::string_view, int, size_t) const {}
 
@@ -131,7 +139,7 @@ class InlineEmitter : public Emitter {
     void Variable(const VarName& name) override;
     void Reference(const VarName& name) override;
     void ArgumentReference(const VarName& name) override;
-    std::optional<uint16_t> UserFunction(std::string_view name) const override;
+    std::optional<uint16_t> UserFunction(std::string_view name, size_t where) const override;
 
   protected:
     void Put(std::span<const uint16_t> words) override;

@@ -3,6 +3,7 @@
 // running the code on a small machine that knows just enough op-codes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <sstream>
 #include <string>
@@ -142,7 +143,7 @@ TEST(Compile, StatementForms) {
     const Case cases[] = {
         {"x = 1", "PUSHREF 0 (X)  INT 1  MOD1 1  ASSIGN"},
         {"count = 1", "PUSHREF 0 (COUNT)  INT 1  MOD1 1  ASSIGN"},  // a command word as a name
-        {"a(2, 3) = 'x'", "INT 2  INT 3  PUSHREF 0 (A)  CHARCONST 4 \"x\"  MOD1 1  ASSIGN"},
+        {"a[2, 3] = 'x'", "INT 2  INT 3  PUSHREF 0 (A)  CHARCONST 4 \"x\"  MOD1 1  ASSIGN"},
         {"m->x = 1", "PUSHREF 0 (X)  INT 1  MOD1 1  ASSIGN"},
         {"STORE 'v' TO a, b(1)",
          "PUSHREF 0 (A)  INT 1  PUSHREF 1 (B)  CHARCONST 2 \"v\"  MOD1 2  ASSIGN"},
@@ -352,7 +353,7 @@ TEST(Compile, ControlFlow) {
 // a jump over them, entries and kinds in the procedure table.
 TEST(Compile, ProceduresAndCalls) {
     Compiled c = CompileText(
-        "DO p WITH a, (b), @c, d(1), 2\n"  // a plain variable or element goes by reference
+        "DO p WITH a, (b), @c, d[1], 2\n"  // a plain variable or element goes by reference
         "? f(1, @x) + 1\n"
         "f(2, 3)\n"
         "PROCEDURE p\n"
@@ -388,6 +389,44 @@ TEST(Compile, ProceduresAndCalls) {
                        "  F           entry   118  kind 1\n"),
               std::string::npos)
         << out;
+}
+
+// name(...) is an element only of a name that a DECLARE of the program names
+// (in any file, before or after the use); otherwise it is a call, and a name
+// that is no function at all is reported at the call.
+TEST(Compile, CallsAndArrays) {
+    struct Case {
+        std::string source, line2, diagnostics;
+    };
+    const Case cases[] = {
+        {"DECLARE a[3]\n? a(2)", "LINE 2  NEWLINE  INT 2  PUSHVAR 0 (A)  SAY", ""},
+        {"x = 1\n? a(2)\nDECLARE a[3]", "LINE 2  NEWLINE  INT 2  PUSHVAR 1 (A)  SAY", ""},
+        // An array may carry a built-in's name (MONT abbreviates MONTH).
+        {"DECLARE mont[12], b[2]\nmont(1) = b(2)",
+         "LINE 2  INT 1  PUSHREF 0 (MONT)  INT 2  PUSHVAR 1 (B)  MOD1 1  ASSIGN", ""},
+        {"x = 1\n? IF(x > 1, 'a', 'b')",
+         "LINE 2  NEWLINE  PUSHVAR 0 (X)  INT 1  NGT  CHARCONST 4 \"a\"  CHARCONST 6 \"b\"  CALL "
+         "59 "
+         "(IIF)  SAY",
+         ""},
+        {"x = 1\nINKEY(0)", "LINE 2  INT 0  INT 1  CALL 202 (INKEY)  EVAL", ""},
+        {"x = 1\n? 1 + nofn(x)", "", "T.PRG:2:7: unknown function NOFN\n"},
+        {"x = 1\nnofn(x)", "", "T.PRG:2:1: unknown function NOFN\n"},
+        {"x = 1\nelem(1) = 2", "", "T.PRG:2:1: unknown function ELEM\n"},
+    };
+    for (const Case& c : cases) {
+        Compiled k = CompileText(c.source);
+        EXPECT_EQ(k.diagnostics, c.diagnostics) << c.source;
+        if (c.line2.empty()) continue;
+        std::vector<std::string> s = Listed(k);
+        auto line2 = std::find_if(s.begin(), s.end(),
+                                  [](const std::string& l) { return l.starts_with("LINE 2 "); });
+        ASSERT_NE(line2, s.end()) << c.source;
+        EXPECT_EQ(*line2, c.line2) << c.source;
+    }
+    // A DECLARE in another file of the program counts as well.
+    Compiled two = CompileSources({{"A.PRG", "? t(1)"}, {"B.PRG", "DECLARE t[2]"}});
+    EXPECT_EQ(two.diagnostics, "");
 }
 
 TEST(Compile, BindingsAndErrorStatements) {

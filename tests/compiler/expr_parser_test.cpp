@@ -127,9 +127,12 @@ TEST(ExprParser, FunctionCalls) {
     };
     for (const Case& c : cases) EXPECT_EQ(Ops(c.text), c.ops) << c.text;
     // Any result type: no check against its neighbours.
-    EXPECT_EQ(Ops("IIF(l, 1, 'a') + 1"), "PUSHNAME L INT 1 TEXT a CALL " +
-                                             std::to_string(FindFunctionName("IIF")->code()) +
-                                             " INT 1 ADD");
+    const std::string iif = std::to_string(FindFunctionName("IIF")->code());
+    EXPECT_EQ(Ops("IIF(l, 1, 'a') + 1"), "PUSHNAME L INT 1 TEXT a CALL " + iif + " INT 1 ADD");
+    // IF(c, a, b) is IIF; at run time any other name(...) that is no user
+    // function is left to the variable lookup (an element).
+    EXPECT_EQ(Ops("IF(l, 1, 2)"), "PUSHNAME L INT 1 INT 2 CALL " + iif);
+    EXPECT_EQ(Ops("nofn(1)"), "INT 1 PUSHNAME NOFN");
 }
 
 TEST(ExprParser, ErrorNumbers) {

@@ -298,7 +298,7 @@ TEST(MemoryVariables, PointersAndRelease) {
     q->data = static_cast<Descriptor*>(a->data) + 1;
     f.output.clear();
     // (Each program lists X and A first: variables are bound to symbol indexes.)
-    EXPECT_EQ(f.RunSource("IF .F.\nx = 0\na = 0\nENDIF\np = 5\nq = 'e'\n?? x, a(2)"), 0);
+    EXPECT_EQ(f.RunSource("IF .F.\nx = 0\na = 0\nENDIF\np = 5\nq = 'e'\n?? x, a[2]"), 0);
     EXPECT_EQ(f.Said(), "5:5|9:e");
     EXPECT_EQ(f.RunSource("RELEASE q"), 99);
     // Releasing a target leaves no Pointer at freed memory.

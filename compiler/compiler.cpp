@@ -69,6 +69,13 @@ void Compiler::Declare(const SourceFile& file) {
         if (pending && *pending < 0) *pending = count;
         pending = nullptr;
     };
+    if (file.implicitProcedure) {
+        DefinedProcedure& d = defined_[file.programName];
+        if (!(d.kinds & (1u << overlay::kKindProcedure))) {
+            d.kinds |= 1u << overlay::kKindProcedure;
+            pending = &d.parameters[overlay::kKindProcedure];
+        }
+    }
     for (const SourceStatement& s : file.statements) {
         Lexer lex(s.text);
         Token word = lex.Next(kCommandWords | kFunctionWords);
@@ -132,12 +139,15 @@ void Compiler::EndBody() {
 void Compiler::BeginProcedure(const std::string& name, uint16_t kind, SourcePos pos, int line) {
     if (body_ == Body::TopLevel) {
         CloseStructures();
-        // The file's top-level code goes on with the next file's, over the procedures.
-        code_.Begin(line);
-        PoolEmitter out(code_.Words(), pool_, symbols_);
-        topLevelJump_ = code_.Placeholder();
-        out.Op(op::Jump);
-        code_.End();
+        // The file's top-level code goes on with the next file's, over the
+        // procedures (and over the files that follow, which only hold procedures).
+        if (!topLevelJump_) {
+            code_.Begin(line);
+            PoolEmitter out(code_.Words(), pool_, symbols_);
+            topLevelJump_ = code_.Placeholder();
+            out.Op(op::Jump);
+            code_.End();
+        }
     } else {
         EndBody();
     }
@@ -159,8 +169,12 @@ void Compiler::CompileFiles(const std::vector<SourceFile>& files) {
 void Compiler::CompileFile(const SourceFile& file) {
     file_ = &file;
     Declare(file);
-    PatchTopLevelJump();
-    NameStatement(file.programName);
+    if (!file.followed) {
+        PatchTopLevelJump();
+        NameStatement(file.programName);
+    } else if (file.implicitProcedure) {
+        BeginProcedure(file.programName, overlay::kKindProcedure, {}, 0);
+    }
     for (const SourceStatement& s : file.statements) {
         CompileStatement(s);
         lastLine_ = s.pieces.back().line;

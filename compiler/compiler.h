@@ -1,7 +1,9 @@
 // velc: compiles xBase sources into one overlay file.
 //
-// The first file's top-level code is the main program; every further file's
-// top-level code follows it in the same code area. Each file starts with a
+// The first file's top-level code is the main program; every further file
+// named on the command line has its top-level code follow it in the same
+// code area. A file found by following the program (compiler/follow.h) holds
+// procedures only: its top-level code is the procedure named after it. Each file starts with a
 // name statement (LINE 0, the file's name, PROCNAME) so that run-time error
 // messages name the file the failing line belongs to. Control structures
 // must close in the file that opens them.
@@ -73,6 +75,10 @@ class Compiler : public ProgramNames {
     // Ends the body being compiled and opens the procedure `name`.
     void BeginProcedure(const std::string& name, uint16_t kind, SourcePos pos, int line);
     bool InFunction() const { return body_ == Body::Function; }
+    // Whether the other files of the program are compiled in (velc follows
+    // DO and SET PROCEDURE to them), or DO may run another overlay file.
+    void SetFollowing(bool on) { following_ = on; }
+    bool Following() const { return following_; }
 
   private:
     enum class Body : uint8_t { TopLevel, Procedure, Function };
@@ -94,6 +100,7 @@ class Compiler : public ProgramNames {
     std::set<std::string, std::less<>> arrays_;  // every DECLAREd name, cut
     std::vector<ProcedureRecord> procedures_;
     Body body_ = Body::TopLevel;
+    bool following_ = false;
     int lastLine_ = 0;
     // The jump from the end of a file's top-level code over its procedures,
     // to the next file's top-level code (or the end of the program).

@@ -11,6 +11,7 @@
 
 #include "compiler/compiler.h"
 #include "compiler/disasm.h"
+#include "compiler/follow.h"
 #include "lang/set_switches.h"
 
 namespace {
@@ -48,11 +49,13 @@ bool Write(const std::string& path, const std::vector<uint8_t>& image) {
     return false;
 }
 
-int Compile(const std::vector<std::string>& sources, std::string output) {
+int Compile(const std::vector<std::string>& sources, std::string output, bool follow) {
     vel::Diagnostics diags;
     std::vector<vel::SourceFile> files(sources.size());
     for (size_t i = 0; i < sources.size(); ++i) vel::ReadSourceFile(sources[i], files[i], diags);
+    if (follow && !diags.Any()) vel::FollowSources(files, diags);
     vel::Compiler compiler(diags);
+    compiler.SetFollowing(follow);
     if (!diags.Any()) compiler.CompileFiles(files);
     std::vector<uint8_t> image;
     if (!diags.Any()) image = compiler.Finish();
@@ -82,6 +85,11 @@ int main(int argc, char** argv) {
     std::string output, listing;
     app.add_option("sources", sources, "source files, compiled in this order (.PRG)");
     app.add_option("-o,--output", output, "overlay file to write (default: FIRST.VLO)");
+    bool noFollow = false;
+    app.add_flag("--no-follow", noFollow,
+                 "compile only the files given: a DO of a procedure they lack runs the overlay "
+                 "file of that name (default: DO, SET PROCEDURE and calls of unknown functions "
+                 "bring in NAME.PRG of the first file's directory)");
     app.add_option("--list", listing, "print a readable listing of an overlay file")
         ->excludes("sources")
         ->excludes("-o");
@@ -96,5 +104,5 @@ int main(int argc, char** argv) {
         fmt::print(stderr, "velc: no source files\n{}", app.help());
         return 2;
     }
-    return Compile(sources, output);
+    return Compile(sources, output, !noFollow);
 }

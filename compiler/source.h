@@ -35,6 +35,11 @@ struct SourceFile {
     std::string path;         // as given, for diagnostics
     std::string programName;  // base name without extension, upper case
     std::vector<SourceStatement> statements;
+    // Found by following the program (not named on the command line): its
+    // top-level code is the procedure `programName`, unless the file has no
+    // top-level code and defines that procedure itself.
+    bool followed = false;
+    bool implicitProcedure = false;
 };
 
 // Reads and splits a file; false (with diagnostics) when it cannot be read or decoded.

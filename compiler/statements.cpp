@@ -1,6 +1,7 @@
 // The command table: command number -> compile routine, and the routines.
 // CODEGEN.md describes the code each statement becomes.
 #include <array>
+#include <cctype>
 #include <cstdlib>
 
 #include <fmt/format.h>
@@ -508,6 +509,13 @@ void FindCallee(Statement& s, const Token& name, uint16_t kind) {
 Token CalleeName(Statement& s) {
     Token name = s.Lex().Next();
     if (!name.IsWord()) s.Fail(name.start, "expected a procedure name");
+    // DO name.PRG names the procedure that the file's top-level code is.
+    std::string_view text = s.source.text;
+    if (size_t end = name.end; end < text.size() && text[end] == '.') {
+        while (++end < text.size() && std::isalnum(static_cast<unsigned char>(text[end]))) {
+        }
+        s.Lex().Seek(end);
+    }
     return name;
 }
 
@@ -675,9 +683,20 @@ void CompileRetry(Statement& s) {
 
 // --- SET -----------------------------------------------------------------------------------
 
+// SET PROCEDURE TO file: velc compiles the file's procedures in (or, with
+// --no-follow, they are not there at all); nothing is left to do at run time.
+void CompileSetProcedure(Statement& s) {
+    if (!s.compiler.Following())
+        s.compiler.Warn(s.PositionOf(s.commandAt),
+                        "SET PROCEDURE has no effect: with --no-follow its procedures are not "
+                        "compiled in");
+}
+
 void CompileSet(Statement& s) {
     Token word = s.Lex().Next();
     if (!word.IsWord()) s.Fail(word.start, "expected a SET option");
+    if (word.text.size() >= 4 && std::string_view("PROCEDURE").starts_with(word.text))
+        return CompileSetProcedure(s);
     const SetKeyword* k = FindSetKeyword(word.text);
     if (!k) s.Fail(word.start, fmt::format("unknown SET option '{}'", word.text));
     s.Begin();
@@ -716,6 +735,15 @@ void CompileSet(Statement& s) {
 
 void CompileNote(Statement&) {}
 
+// CLOSE PROCEDURE: the procedures stay in the overlay, so it has nothing to do.
+void CompileClose(Statement& s) {
+    Token what = s.Lex().Next();
+    if (!what.IsWord() || what.text.size() < 4 ||
+        !std::string_view("PROCEDURE").starts_with(what.text))
+        s.Fail(s.commandAt, "CLOSE is not supported yet");
+    s.ExpectEnd();
+}
+
 // --- The table ---------------------------------------------------------------------------
 
 struct RoutineEntry {
@@ -750,6 +778,7 @@ constexpr RoutineEntry kRoutines[] = {
     {cmd::Return, CompileReturn},
     {cmd::Set, CompileSet},
     {cmd::Note, CompileNote},
+    {cmd::Close, CompileClose},
     {cmd::Procedure, CompileProcedure},
     {cmd::Function, CompileFunction},
     {cmd::Parameters, CompileParameters},

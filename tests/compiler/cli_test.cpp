@@ -104,6 +104,34 @@ TEST_F(VelcCli, Utf8SourcesAreStoredAsCp1252) {
     EXPECT_EQ(Read("stderr.txt"), "v.prg:2:4: character has no code page 1252 form\n");
 }
 
+TEST_F(VelcCli, FollowsTheProgramIntoTheFilesOfItsDirectory) {
+    Write("main.prg", "DO Sub\nSET PROCEDURE TO lib\n? Calc(1), Other(2)\n");
+    Write("SUB.Prg", "? 'sub'\nDO main\n");  // back to the main file: not read again
+    Write("LIB.PRG", "FUNCTION Other\nPARAMETERS p\nRETURN p\n");
+    Write("calc.prg", "PARAMETERS n\nx = Other(n) +\nRETURN n\n");
+    EXPECT_EQ(Velc("main.prg"), 1);
+    // Diagnostics name the file they are in.
+    EXPECT_EQ(Read("stderr.txt"),
+              "SUB.Prg:2:4: warning: DO MAIN: no such procedure in this program; MAIN.VLO will "
+              "be run\n"
+              "calc.prg:2:15: incomplete expression\n");
+    Write("calc.prg", "PARAMETERS n\nRETURN n\n");
+    ASSERT_EQ(Velc("main.prg"), 0) << Read("stderr.txt");
+    ASSERT_EQ(Velc("--list main.VLO"), 0);
+    std::string listing = Read("stdout.txt");
+    for (const char* name : {"\"SUB\"", "\"LIB\"", "\"OTHER\"", "\"CALC\""})
+        EXPECT_NE(listing.find(name), std::string::npos) << name << "\n" << listing;
+
+    // Without following, DO and SET PROCEDURE leave the other files alone.
+    Write("main.prg", "DO Sub\nSET PROCEDURE TO lib\n");
+    ASSERT_EQ(Velc("--no-follow main.prg"), 0);
+    std::string err = Read("stderr.txt");
+    for (const char* text :
+         {"main.prg:1:4: warning: DO SUB: no such procedure in this program; SUB.VLO will be run",
+          "main.prg:2:1: warning: SET PROCEDURE has no effect"})
+        EXPECT_NE(err.find(text), std::string::npos) << text << "\n" << err;
+}
+
 TEST_F(VelcCli, HelpAndBadUse) {
     EXPECT_EQ(Velc("--help"), 0);
     EXPECT_NE(Read("stdout.txt").find("--list"), std::string::npos);

@@ -1,11 +1,19 @@
 #!/usr/bin/env bash
-# run_program.sh VELC VELRUN NAME.prg WORKDIR: one program test (see CMakeLists.txt).
+# run_program.sh VELC VELRUN NAME.prg|NAME WORKDIR: one program test (see CMakeLists.txt).
 set -uo pipefail
 velc=$1 velrun=$2 prg=$3 work=$4
 base=${prg%.prg}
 mkdir -p "$work"
 rm -f "$work"/*
-"$velc" "$prg" -o "$work/T.VLO" 2>"$work/velc.err" || { echo "velc failed:"; cat "$work/velc.err"; exit 1; }
+src=$prg
+# A directory holds a program of several files: velc compiles its MAIN.PRG and follows the rest.
+[ -d "$prg" ] && src=$(find "$prg" -maxdepth 1 -iname main.prg | head -1)
+# Run in the source's directory, so that diagnostics name the file alone.
+(cd "$(dirname "$src")" && "$velc" "$(basename "$src")" -o "$work/T.VLO") 2>"$work/velc.err" ||
+    { echo "velc failed:"; cat "$work/velc.err"; exit 1; }
+if [ -f "$base.velc" ] && ! diff -u "$base.velc" "$work/velc.err"; then
+    echo "velc's diagnostics differ from $base.velc"; exit 1
+fi
 args=(--headless --dump "$work/screen.txt")
 [ -f "$base.keys" ] && args+=(--input "$base.keys")
 (cd "$work" && "$velrun" "${args[@]}" T.VLO 2>"$work/stderr.txt")

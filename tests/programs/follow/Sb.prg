@@ -1,0 +1,6 @@
+? "in sb", y
+x = y + 1
+IF y < 0
+   DO nothere
+ENDIF
+RETURN

@@ -366,10 +366,12 @@ bool ExtendedClause(Runtime& rt, uint16_t code, Cursor& c) {
         case op::FilePlain: FileName(rt, r.fileName1, ""); return true;
         case op::FileFrm: FileName(rt, r.fileName1, ".FRM"); return true;
         case op::FileCopy: r.fileName2 = r.fileName1; return true;
-        case op::AliasArea:
-            // No work area carries an alias until tables are opened.
-            PopCharacter(rt);
-            RaiseError(rt, 53);
+        case op::AliasArea: {
+            int area = AreaOfAlias(rt, WithoutBlanks(PopCharacter(rt)));
+            if (area < 0) RaiseError(rt, 53);
+            r.statementArea = int16_t(area);
+            return true;
+        }
         case op::ForCondition:
         case op::WhileCondition: {
             if (Word(rt, c) != op::PushBlock) RaiseError(rt, 72);
@@ -460,6 +462,7 @@ void Clause(Runtime& rt, uint16_t code, Cursor& c) {
             Value v = Pop(rt);
             if (v.type != kVarIndexRef && v.type != kVarNameRef) Malformed(rt);
             r.target = ResolveRef(rt, v, 11);
+            LoadIfField(rt, r.target);
             break;
         }
         case op::StatementArea: {
@@ -745,6 +748,7 @@ void PushDescriptorValue(Runtime& rt, Descriptor* d, const SymbolEntry* sym) {
     if (d->type == kArray) d = SelectElement(rt, d);
     if (d->type == kPointer) d = FollowPointers(rt, d);
     if (d->type == kArray) d = SelectElement(rt, d);
+    LoadIfField(rt, d);
     Registers& r = rt.reg;
     switch (d->type) {
         case kInteger: PushInteger(rt, d->value.i); break;

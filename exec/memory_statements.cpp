@@ -129,7 +129,7 @@ void Step(Runtime& rt, int delta) {
                 ref.type == kVarIndexRef ? &ReferencedSymbol(rt, ref) : nullptr;
             RaiseVariableError(rt, sym, nullptr, 15, 2);
         }
-        if (d->area != kMemVarArea) RaiseNotAvailable(rt, "Zuweisung an ein Feld");
+        LoadIfField(rt, d);
         Value v{};
         switch (d->type) {
             case kInteger: {
@@ -153,7 +153,7 @@ void Step(Runtime& rt, int delta) {
                 break;
             default: RaiseError(rt, 3);
         }
-        rt.vars.Store(rt, d, v);
+        StoreIntoDescriptor(rt, d, v);
     }
 }
 

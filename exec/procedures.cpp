@@ -9,6 +9,7 @@
 #include "exec/errors.h"
 #include "exec/interp.h"
 #include "exec/loader.h"
+#include "exec/names.h"
 #include "exec/program.h"
 #include "exec/runtime.h"
 #include "lang/opcodes.h"
@@ -178,13 +179,26 @@ Descriptor* CallerVariable(Runtime& rt, std::string_view name, int owner) {
     return nullptr;
 }
 
+// A plain name is a field of the current work area before it is a variable.
+Descriptor* CurrentAreaField(Runtime& rt, std::string_view name) {
+    int area = rt.reg.currentArea;
+    return area == kMemVarArea ? nullptr : LookUpName(rt, area, name, -1, nullptr);
+}
+
 Descriptor* CallerVariable(Runtime& rt, uint16_t index) {
     Program& p = *rt.program;
     if (index >= p.symbolCount) RaiseError(rt, 44);
     SymbolEntry& sym = p.symbols[index];
+    const char* name = sym.name ? sym.name : "";
     Descriptor* d = nullptr;
-    if (sym.area == -1 || sym.area == kMemVarArea)
-        d = CallerVariable(rt, sym.name ? sym.name : "", index);
+    if (sym.area == -1 && !sym.alias) {
+        d = CurrentAreaField(rt, name);
+        if (!d) d = CallerVariable(rt, name, index);
+    } else if (sym.area == kMemVarArea) {
+        d = CallerVariable(rt, name, index);
+    } else {
+        d = SymbolDescriptor(rt, sym, index);  // alias->name: a field of that area
+    }
     if (!d) RaiseVariableError(rt, &sym, nullptr, 18, 2);
     return d;
 }
@@ -193,8 +207,13 @@ Descriptor* CallerVariable(Runtime& rt, uint16_t index) {
 // to the general lookup.
 Descriptor* CallerVariable(Runtime& rt, const char* text) {
     std::string_view name(text ? text : "");
-    Descriptor* d = name.find("->") == std::string_view::npos ? CallerVariable(rt, name, -1)
-                                                              : FindByName(rt, name);
+    Descriptor* d = nullptr;
+    if (name.find("->") != std::string_view::npos) {
+        d = FindByName(rt, name);
+    } else {
+        d = CurrentAreaField(rt, name);
+        if (!d) d = CallerVariable(rt, name, -1);
+    }
     if (!d) RaiseVariableError(rt, nullptr, nullptr, 18, 2);
     return d;
 }

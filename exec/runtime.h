@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "exec/builtins.h"
+#include "exec/data_engine.h"
 #include "exec/host_services.h"
 #include "exec/program.h"
 #include "exec/statements.h"
@@ -106,6 +107,10 @@ struct Runtime {
     NameScope scope;  // what name bindings are valid for (exec/variables.h)
     ErrorState err;
     Host* host = nullptr;
+    // The work areas' fields; the host sets the data engine, until then only
+    // memory variables answer.
+    NoTables noTables;
+    DataEngine* data = &noTables;
     StatementTable statements;
     BuiltinTable builtins;
 

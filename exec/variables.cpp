@@ -413,21 +413,18 @@ std::string ValueText(Runtime& rt, const Descriptor& d) {
 
 namespace {
 
-// The area of an alias prefix: only the memory variables have one until the
-// work areas exist.
-int AreaOfAlias(std::string_view alias) {
-    if (alias.size() == 1 && UpperAnsi(static_cast<unsigned char>(alias[0])) == 'M')
-        return kMemVarArea;
-    if (alias.size() == 1 && std::isalpha(static_cast<unsigned char>(alias[0])))
-        return UpperAnsi(static_cast<unsigned char>(alias[0])) - 'A';
-    return -1;
+// A name as the trees compare it: upper case, cut to its significant length.
+std::string NameKey(std::string_view name) {
+    std::string key(name.substr(0, kNameLength));
+    for (char& c : key) c = char(UpperAnsi(static_cast<unsigned char>(c)));
+    return key;
 }
 
-// Splits "X->NAME" into its area and name; area -2 without a prefix.
-int SplitAlias(std::string_view& name) {
+// Splits "ALIAS->NAME" into its area and name; area -2 without a prefix.
+int SplitAlias(Runtime& rt, std::string_view& name) {
     size_t arrow = name.find("->");
     if (arrow == std::string_view::npos) return -2;
-    int area = AreaOfAlias(name.substr(0, arrow));
+    int area = AreaOfAlias(rt, name.substr(0, arrow));
     name = name.substr(arrow + 2);
     return area;
 }
@@ -442,6 +439,26 @@ Descriptor* SelectElement(Runtime& rt, Descriptor* d) {
 
 }  // namespace
 
+int AreaOfAlias(Runtime& rt, std::string_view alias) {
+    std::string key(alias.substr(0, kAliasLength));
+    for (char& c : key) c = char(UpperAnsi(static_cast<unsigned char>(c)));
+    int area = AliasArea(key);
+    return area >= 0 ? area : rt.data->AreaOfAlias(rt, key);
+}
+
+Descriptor* LookUpName(Runtime& rt, int area, std::string_view name, int owner,
+                       const Program* program) {
+    if (area == -1) {
+        area = rt.reg.currentArea;
+        if (area != kMemVarArea) {
+            if (Descriptor* field = rt.data->FindField(rt, area, NameKey(name))) return field;
+            area = kMemVarArea;
+        }
+    }
+    return area == kMemVarArea ? rt.vars.Find(name, owner, program)
+                               : rt.data->FindField(rt, area, NameKey(name));
+}
+
 // The binding (descriptor and generation) is the cache: the area where the
 // name was found is not remembered apart from it, since a later scope may
 // find the name elsewhere.
@@ -449,12 +466,10 @@ Descriptor* ResolveSymbol(Runtime& rt, SymbolEntry& sym, int index) {
     int area = sym.area;
     if (area == -1 && sym.alias) {
         std::string_view qualified = sym.alias;
-        area = SplitAlias(qualified);
+        area = SplitAlias(rt, qualified);
         if (area < 0) return nullptr;  // an alias no work area carries
     }
-    // Area -1: the current work area's fields come first once tables exist.
-    if (area != -1 && area != kMemVarArea) return nullptr;
-    Descriptor* d = rt.vars.Find(sym.name, index, rt.program.get());
+    Descriptor* d = LookUpName(rt, area, sym.name, index, rt.program.get());
     if (d) BindSymbol(rt, sym, d);
     return d;
 }
@@ -500,9 +515,10 @@ Descriptor* FindByName(Runtime& rt, std::string_view text) {
     uint32_t generation = rt.scope.generation;
     if (Descriptor* d = rt.scope.names.Find(text, generation)) return d;
     std::string_view name = text;
-    int area = SplitAlias(name);
-    if (area != -2 && area != kMemVarArea) return nullptr;  // fields: work areas
-    Descriptor* d = rt.vars.Find(name.substr(0, kNameLength), -1);
+    int area = SplitAlias(rt, name);
+    if (area == -1 || name.empty()) return nullptr;  // an alias no work area carries
+    Descriptor* d =
+        LookUpName(rt, area == -2 ? -1 : area, name.substr(0, kNameLength), -1, nullptr);
     if (d) rt.scope.names.Bind(text, generation, d);
     return d;
 }
@@ -511,9 +527,9 @@ Descriptor* CreateVariable(Runtime& rt, SymbolEntry* sym, int index, std::string
     if (sym && sym->area != -1 && sym->area != kMemVarArea) RaiseError(rt, 166);
     if (sym && sym->area == -1 && sym->alias) {
         std::string_view qualified = sym->alias;
-        if (SplitAlias(qualified) != kMemVarArea) RaiseError(rt, 166);
+        if (SplitAlias(rt, qualified) != kMemVarArea) RaiseError(rt, 166);
     }
-    int area = SplitAlias(name);
+    int area = SplitAlias(rt, name);
     if (area != -2 && area != kMemVarArea) RaiseError(rt, 166);
     if (name.empty()) RaiseError(rt, 72);  // an empty name would read as a released slot
     Descriptor* d = rt.vars.Create(rt, name, int16_t(index));
@@ -555,8 +571,25 @@ Descriptor* ReferenceTarget(Runtime& rt, const Value& ref, bool create) {
 void StoreIntoReference(Runtime& rt, const Value& ref, const Value& v) {
     Descriptor* d = ReferenceTarget(rt, ref, true);
     if (v.type == kPicture && (d->status & kStatusElement)) RaiseError(rt, 181);
-    if (d->area != kMemVarArea) RaiseNotAvailable(rt, "Zuweisung an ein Feld");
-    rt.vars.Store(rt, d, v);
+    StoreIntoDescriptor(rt, d, v);
+}
+
+void StoreIntoDescriptor(Runtime& rt, Descriptor* d, const Value& v) {
+    if (d->area == kMemVarArea) {
+        rt.vars.Store(rt, d, v);
+        return;
+    }
+    // A field keeps numbers as Numeric.
+    Value widened = v;
+    if (v.type == kInteger) {
+        widened.type = kNumeric;
+        widened.num = v.i;
+    }
+    rt.data->StoreField(rt, d, widened);
+}
+
+void LoadIfField(Runtime& rt, Descriptor* d) {
+    if (d->area != kMemVarArea && d->type != kCharacter) rt.data->LoadField(rt, d);
 }
 
 }  // namespace vel

@@ -200,14 +200,27 @@ struct NameScope {
     void Changed() { ++generation; }
 };
 
-// Resolves a symbol afresh and binds it for the current generation: the
-// memory-variable area (fields come with the work areas); a symbol finds a
-// descriptor whose owner is -1 or its index. Null when the name names nothing.
+// The area an alias names, -1 when none: a letter A..Z or a number 1..25
+// names its area by itself (as velc binds it, so M is the memory-variable
+// area); any other alias is asked of the data engine. Case does not matter.
+inline constexpr int kAliasLength = 11;
+int AreaOfAlias(Runtime& rt, std::string_view alias);
+// Where every lookup of a name ends. Area -1: the current work area's fields,
+// then the memory variables; 12: the memory variables (owner and program as
+// VariableArea::Find takes them); any other area: that area's fields
+// (exec/data_engine.h).
+Descriptor* LookUpName(Runtime& rt, int area, std::string_view name, int owner,
+                       const Program* program);
+// Resolves a symbol afresh (its alias turned into an area first) and binds it
+// for the current generation; a symbol finds a descriptor whose owner is -1 or
+// its index. Null when the name names nothing.
 Descriptor* ResolveSymbol(Runtime& rt, SymbolEntry& sym, int index);
 // Binds a symbol to d for the current generation.
 void BindSymbol(Runtime& rt, SymbolEntry& sym, Descriptor* d);
-// A name cut to 10 characters; "X->NAME" looks in the work area of letter X
-// (M is the memory-variable area). Bound per text for the current generation.
+// A name cut to 10 characters; "X->NAME" looks in the area the alias X names
+// (a letter or number by itself, else the table carrying the alias; M is the
+// memory-variable area), a name without prefix as area -1 does. Bound per
+// text for the current generation.
 Descriptor* FindByName(Runtime& rt, std::string_view name);
 // A name built at run time (a padded field, a macro text) without the blanks around it.
 std::string_view WithoutBlanks(std::string_view name);
@@ -224,5 +237,11 @@ Descriptor* FindReference(Runtime& rt, const Value& ref, bool create);
 Descriptor* ReferenceTarget(Runtime& rt, const Value& ref, bool create);
 // Stores v through a reference entry, creating the variable when missing.
 void StoreIntoReference(Runtime& rt, const Value& ref, const Value& v);
+// Stores v into a memory variable (retyped as needed) or, through the data
+// engine, into a field (an Integer widened to Numeric).
+void StoreIntoDescriptor(Runtime& rt, Descriptor* d, const Value& v);
+// Refreshes a field's value from its record buffer before it is read;
+// memory variables and Character fields (read in place) need nothing.
+void LoadIfField(Runtime& rt, Descriptor* d);
 
 }  // namespace vel

@@ -1,8 +1,11 @@
 #include "tests/unit/exec_support.h"
 
+#include <gtest/gtest.h>
+
 #include <fstream>
 #include <random>
 
+#include "compiler/compiler.h"
 #include "functions/functions.h"
 
 namespace vel::test {
@@ -58,6 +61,24 @@ int ExecFixture::RunImage(const std::vector<uint8_t>& image) {
 
 int ExecFixture::Run(const OverlayBuilder& b) {
     return RunImage(b.Image());
+}
+
+int ExecFixture::RunSource(const std::string& text) {
+    Diagnostics diags;
+    Compiler compiler(diags);
+    compiler.CompileFile({"T.PRG", "T", SplitStatements(text)});
+    std::vector<uint8_t> image = compiler.Finish();
+    EXPECT_EQ(diags.Format(), "") << text;
+    rt.err.lastError = 0;
+    RunImage(image);
+    return rt.err.lastError;
+}
+
+std::string ExecFixture::Said() const {
+    std::string s;
+    for (const std::string& item : output)
+        if (item != "9:") s += (s.empty() ? "" : "|") + item;
+    return s;
 }
 
 }  // namespace vel::test

@@ -140,6 +140,11 @@ class ExecFixture {
     // Loads and runs; returns the exit status (0 when the program ran to its end).
     int Run(const OverlayBuilder& b);
     int RunImage(const std::vector<uint8_t>& image);
+    // Compiles with velc (no diagnostics expected) and runs; returns the
+    // run-time error number (0 when none).
+    int RunSource(const std::string& text);
+    // What ?? wrote, items separated by "|" (the blanks between items left out).
+    std::string Said() const;
 
     Runtime rt;
     RecordingHost host;

@@ -18,26 +18,6 @@ class MemFixture : public ExecFixture {
   public:
     MemFixture() { rt.defaultDirectory = dir.string() + "/"; }
 
-    // Compiles and runs; returns the run-time error number (0 when none).
-    int RunSource(const std::string& text) {
-        Diagnostics diags;
-        Compiler compiler(diags);
-        compiler.CompileFile({"T.PRG", "T", SplitStatements(text)});
-        std::vector<uint8_t> image = compiler.Finish();
-        EXPECT_EQ(diags.Format(), "") << text;
-        rt.err.lastError = 0;
-        RunImage(image);
-        return rt.err.lastError;
-    }
-
-    // What ?? wrote, items separated by "|" (the blanks between items left out).
-    std::string Said() const {
-        std::string s;
-        for (const std::string& item : output)
-            if (item != "9:") s += (s.empty() ? "" : "|") + item;
-        return s;
-    }
-
     // Named slots as "NAME:type:length:decimals" in slot order.
     std::vector<std::string> Variables() {
         std::vector<std::string> out;

@@ -198,9 +198,10 @@ void Concat(Runtime& rt, bool trimLeft) {
     PushCharacter(rt, out);
 }
 
-// Result of comparing two texts as the comparison operators see them.
-int CompareTexts(const Runtime& rt, const char* a, const char* b) {
-    if (rt.sets.Exact()) {
+// Result of comparing two texts as the comparison operators see them
+// (`exact`: as under SET EXACT ON).
+int CompareTexts(const char* a, const char* b, bool exact) {
+    if (exact) {
         size_t la = std::strlen(a), lb = std::strlen(b);
         if (la == lb) return CollateCompare(a, b, int(la), true);
         // Texts of different lengths are never equal, and order both ways alike:
@@ -211,10 +212,10 @@ int CompareTexts(const Runtime& rt, const char* a, const char* b) {
     return CollateCompare(a, b, int(std::strlen(b)), true);
 }
 
-void CompareCharacter(Runtime& rt, int which) {
+void CompareCharacter(Runtime& rt, int which, bool exact) {
     const char *a, *b;
     PopTwoCharacters(rt, a, b);
-    PushLogical(rt, Relation(CompareTexts(rt, a, b), which));
+    PushLogical(rt, Relation(CompareTexts(a, b, exact), which));
 }
 
 void CompareDate(Runtime& rt, int which) {
@@ -240,7 +241,7 @@ void CompareNumber(Runtime& rt, int which) {
     PushLogical(rt, Relation(x < y ? -1 : x > y, which));
 }
 
-void CompareGeneric(Runtime& rt, int which) {
+void CompareGeneric(Runtime& rt, int which, bool exact) {
     static constexpr int kOperatorCode[] = {5, 6, 9, 8, 10, 7};
     uint16_t top = rt.stack.PeekType();
     if (top == kInteger || top == kLogical || top == kNumeric)
@@ -248,7 +249,7 @@ void CompareGeneric(Runtime& rt, int which) {
     else if (top == kDate)
         CompareDate(rt, which);
     else if (IsText(top))
-        CompareCharacter(rt, which);
+        CompareCharacter(rt, which, exact);
     else
         RaiseVariableError(rt, nullptr, nullptr, kOperatorCode[which], 76);
 }
@@ -407,6 +408,7 @@ bool ExtendedClause(Runtime& rt, uint16_t code, Cursor& c) {
             RaiseError(rt, 133);
         }
         case op::CallUserFunction: CallUserFunction(rt, PopInteger(rt)); return true;
+        case op::ExactEq: CompareGeneric(rt, 4, true); return true;  // "=" among > < >= <= = <>
         case op::FieldList:
         case op::VarList:
         case op::VarListCreate: {
@@ -643,7 +645,7 @@ OpResult SlowOp(Runtime& rt, uint16_t code, Cursor& c) {
             case 33:
             case 34:
             case 35:
-            case 36: CompareGeneric(rt, code - 31); break;
+            case 36: CompareGeneric(rt, code - 31, rt.sets.Exact()); break;
             case op::Not: PushLogical(rt, int16_t(!PopLogicalOperand(rt))); break;
             case op::And: {
                 int16_t b = PopLogicalOperand(rt), a = PopLogicalOperand(rt);
@@ -679,7 +681,7 @@ OpResult SlowOp(Runtime& rt, uint16_t code, Cursor& c) {
             case 51:
             case 52:
             case 53:
-            case 54: CompareCharacter(rt, code - 49); break;
+            case 54: CompareCharacter(rt, code - 49, rt.sets.Exact()); break;
             case 55:
             case 56:
             case 57:

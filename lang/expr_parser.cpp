@@ -217,6 +217,11 @@ void InlineEmitter::ArgumentReference(const VarName& name) {
 
 uint16_t RelationOp(int relation, ExprType state) {
     if (relation == tok::In) return op::Like;
+    // Exact equality differs from "=" for texts only.
+    if (relation == tok::ExactEq) {
+        if (state == T::Character || state == T::Unknown) return op::ExactEq;
+        relation = tok::Eq;
+    }
     // Relation values > < = <> >= <= against the op-code order > < >= <= = <>.
     static constexpr uint16_t kGeneric[] = {op::GenGt, op::GenLt, op::GenEq,
                                             op::GenNe, op::GenGe, op::GenLe};
@@ -303,7 +308,7 @@ ExprResult ExprParser::Disjunction() {
 }
 
 ExprResult ExprParser::Term() {
-    if (!Accept(LogicalOp, tok::Not)) return Comparison();
+    if (!Accept(LogicalOp, tok::Not) && !Accept(ShortCommand, cmd::RunShort)) return Comparison();
     size_t where = Peek().start;
     Nest nest(*this, where);
     ExprResult a = Term();

@@ -3,8 +3,10 @@
 //
 // Grammar, lowest precedence first (left-associative unless stated):
 //   expression   term { (.AND. | .OR.) term }           AND 38, OR 39
-//   term         [.NOT.] comparison                     NOT 37 after its operand
-//   comparison   containment [relation containment]     31..36, typed +18/+24/+30; IN 41
+//   term         [.NOT. | "!"] comparison               NOT 37 after its operand
+//   comparison   containment [relation containment]     31..36, typed +18/+24/+30; IN 41;
+//                                                       "==" EXACTEQ 578 (typed "=" when
+//                                                       an operand is no text)
 //   containment  sum { "$" sum }                        CONTAINS 42
 //   sum          product { ("+" | "-") product }        typed by the operands (below)
 //   product      power { ("*" | "/" | "\") power }      MUL 24, DIV 23, MOD 25

@@ -233,9 +233,9 @@ Token Symbol(std::string_view s, size_t i) {
         case '<':
             if (d == '=') return rel(tok::Le, 2);
             return d == '>' ? rel(tok::Ne, 2) : rel(tok::Lt);
-        case '=': return rel(tok::Eq);
+        case '=': return d == '=' ? rel(tok::ExactEq, 2) : rel(tok::Eq);
         case '#': return rel(tok::Ne);
-        case '!': return cmd(cmd::RunShort);
+        case '!': return d == '=' ? rel(tok::Ne, 2) : cmd(cmd::RunShort);
         case ':': return cmd(cmd::Colon);
         case '?': return d == '?' ? cmd(cmd::PrintSameLine, 2) : cmd(cmd::Print);
         case '@': return cmd(cmd::At);

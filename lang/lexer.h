@@ -6,11 +6,13 @@
 //   1   number                                            number, integer
 //   2   logical constant .T. .Y. (1), .F. .N. (0), TRUE, FALSE
 //   3   "+" 0, "-" 1, "*" 2, "/" 3, "(" 4, ")" 5, "\" or "%" 6, "^" or "**" 7, "$" 8, "," 9
-//   4   relation ">" 0, "<" 1, "=" 2, "#" or "<>" 3, ">=" 4, "<=" 5, IN 6
+//   4   relation ">" 0, "<" 1, "=" 2, "#", "<>" or "!=" 3, ">=" 4, "<=" 5, IN 6,
+//       "==" 7 (equal as under SET EXACT ON)
 //   5   .AND. 0, .OR. 1, .NOT. 2 (also AND, OR, NOT)
 //   7   identifier (upper case)
 //   8   alias prefix: a word or number followed by "->" (the arrow is consumed)
 //   9   single-character command "!" 71, ":" 117, "?" 42, "??" 56, "@" 35; NOTE 49
+//       (in an expression "!" is .NOT.)
 //   10  date literal in braces                            day
 //   12  "&" (macro operator)
 //   15  function keyword                                  function code
@@ -59,7 +61,7 @@ enum class TokenClass : uint8_t {
 namespace tok {
 inline constexpr int Plus = 0, Minus = 1, Star = 2, Slash = 3, LParen = 4, RParen = 5,
                      Backslash = 6, Caret = 7, Dollar = 8, Comma = 9;
-inline constexpr int Gt = 0, Lt = 1, Eq = 2, Ne = 3, Ge = 4, Le = 5, In = 6;
+inline constexpr int Gt = 0, Lt = 1, Eq = 2, Ne = 3, Ge = 4, Le = 5, In = 6, ExactEq = 7;
 inline constexpr int And = 0, Or = 1, Not = 2;
 }  // namespace tok
 

@@ -129,6 +129,7 @@ constexpr OpInfo kOps[] = {
     {575, "PREPVARS",    None,     "prepare the variable list of the next statement"},
     {576, "UFUNC",       None,     "call the user function whose entry value is popped"},
     {577, "FINDPROC",    None,     "popped procedure name -> entry value (kind = modifier 3)"},
+    {578, "EXACTEQ",     None,     "a == b: equal as under SET EXACT ON"},
 };
 
 constexpr std::array<std::string_view, kStatementCount * 2> kStatements = {

@@ -57,6 +57,8 @@ TEST(Lexer, TokenClassesAndValues) {
         {"=", Relation, tok::Eq},
         {"#", Relation, tok::Ne},
         {"<>", Relation, tok::Ne},
+        {"!=", Relation, tok::Ne},
+        {"==", Relation, tok::ExactEq},
         {">=", Relation, tok::Ge},
         {"<=", Relation, tok::Le},
         {"IN", Relation, tok::In},

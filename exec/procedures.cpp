@@ -2,7 +2,6 @@
 
 #include <cassert>
 #include <string_view>
-#include <utility>
 
 #include <strings.h>
 
@@ -248,10 +247,7 @@ int ParametersStatement(Runtime& rt) {
     uint16_t index = uint16_t(param.i);
     if (index >= p.symbolCount) RaiseError(rt, 44);
     SymbolEntry& sym = p.symbols[index];
-    // Creating may compact the area, which moves the target register along.
-    Descriptor* held = std::exchange(rt.reg.target, target);
     Descriptor* d = CreateVariable(rt, &sym, index, sym.name ? sym.name : "");
-    target = std::exchange(rt.reg.target, held);
     d->storage &= uint8_t(~kFlagPublic);
     if (target) {
         d->type = kPointer;

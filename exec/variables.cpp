@@ -79,7 +79,10 @@ void SetName(Descriptor* d, std::string_view name) {
 }  // namespace
 
 void VariableArea::Allocate(int capacity, int textSize) {
-    slots_.assign(size_t(capacity), Descriptor{});
+    store_.reset(new Descriptor[size_t(capacity)]());
+    slots_.assign(size_t(capacity), nullptr);
+    free_.clear();
+    for (int i = capacity - 1; i >= 0; --i) free_.push_back(&store_[size_t(i)]);
     text_.assign(size_t(textSize), 0);
     count_ = 0;
     root_ = nullptr;
@@ -127,7 +130,7 @@ bool VariableArea::Insert(Descriptor* d) {
 void VariableArea::RebuildTree() {
     root_ = nullptr;
     for (int i = 0; i < count_; ++i)
-        if (slots_[i].name[0]) Insert(&slots_[i]);
+        if (slots_[size_t(i)]->name[0]) Insert(slots_[size_t(i)]);
 }
 
 // A released variable: every binding to it goes stale with the generation.
@@ -150,47 +153,40 @@ void EachMark(Runtime& rt, F f) {
 
 }  // namespace
 
-// Squeezes released slots out; every cached pointer into the block and every
-// variable mark (procedure and overlay frames, the program's) moves along.
+// Squeezes released slots out: the live descriptors keep their places and
+// only their slot numbers move down, so every variable mark (procedure and
+// overlay frames, the program's) moves along; nothing that holds a
+// descriptor (bindings, Pointers, values on the stack) needs to know.
 void VariableArea::Compact(Runtime& rt) {
-    std::vector<Descriptor*> moved(size_t(count_), nullptr);
-    std::vector<int> below(size_t(count_) + 1, 0);  // live slots below an old index
+    std::vector<int> below(size_t(count_) + 1, 0);  // live slots below an old slot number
     int to = 0;
     for (int from = 0; from < count_; ++from) {
         below[size_t(from)] = to;
-        if (!slots_[size_t(from)].name[0]) continue;
-        moved[size_t(from)] = &slots_[size_t(to)];
-        if (to != from) slots_[size_t(to)] = slots_[size_t(from)];
-        ++to;
+        Descriptor* d = slots_[size_t(from)];
+        if (d->name[0])
+            slots_[size_t(to++)] = d;
+        else
+            Recycle(d);
     }
     below[size_t(count_)] = to;
-    auto remap = [&](Descriptor* p) -> Descriptor* {
-        if (p < slots_.data() || p >= slots_.data() + count_) return p;
-        return moved[size_t(p - slots_.data())];
-    };
-    if (rt.program)
-        for (SymbolEntry& s : rt.program->symbols) s.desc = remap(s.desc);
     EachMark(rt, [&](int& mark) { mark = below[size_t(std::clamp(mark, 0, count_))]; });
-    rt.reg.target = remap(rt.reg.target);
-    for (Descriptor*& d : rt.reg.varList) d = remap(d);
-    for (Descriptor*& d : rt.reg.fieldList) d = remap(d);
-    for (int i = 0; i < to; ++i)
-        if (slots_[size_t(i)].type == kPointer)
-            slots_[size_t(i)].data = remap(static_cast<Descriptor*>(slots_[size_t(i)].data));
-    for (ElementBlock& b : elements_)
-        for (int k = 0; k < b.count; ++k)
-            if (b.elements[k].type == kPointer)
-                b.elements[k].data = remap(static_cast<Descriptor*>(b.elements[k].data));
-    for (int i = to; i < count_; ++i) slots_[size_t(i)] = Descriptor{};
+    std::fill(slots_.begin() + to, slots_.begin() + count_, nullptr);
     count_ = to;
     RebuildTree();
-    rt.scope.Changed();  // the text bindings still point at the old places
+}
+
+// A released descriptor goes back to the free ones; it is reused last of all.
+void VariableArea::Recycle(Descriptor* d) {
+    *d = Descriptor{};
+    free_.insert(free_.begin(), d);
 }
 
 Descriptor* VariableArea::Create(Runtime& rt, std::string_view name, int16_t owner) {
     if (count_ == Capacity()) Compact(rt);
     if (count_ == Capacity()) RaiseError(rt, 114);
-    Descriptor* d = &slots_[size_t(count_++)];
+    Descriptor* d = free_.back();
+    free_.pop_back();
+    slots_[size_t(count_++)] = d;
     *d = Descriptor{};
     SetName(d, name);
     d->type = kNotInit;
@@ -210,7 +206,7 @@ void VariableArea::CompactText(Runtime&) {
         if (d.type == kCharacter && d.data) texts.push_back(&d);
     };
     for (int i = 0; i < count_; ++i)
-        if (slots_[size_t(i)].name[0]) take(slots_[size_t(i)]);
+        if (slots_[size_t(i)]->name[0]) take(*slots_[size_t(i)]);
     for (ElementBlock& b : elements_)
         for (int k = 0; k < b.count; ++k) take(b.elements[k]);
     std::sort(texts.begin(), texts.end(),
@@ -288,7 +284,7 @@ void VariableArea::Store(Runtime& rt, Descriptor* d, const Value& v) {
 // become Not Init.
 void VariableArea::DropPointers(const Descriptor* first, const Descriptor* last) {
     for (int i = 0; i < count_; ++i) {
-        Descriptor& p = slots_[size_t(i)];
+        Descriptor& p = *slots_[size_t(i)];
         const Descriptor* target = static_cast<const Descriptor*>(p.data);
         if (p.type == kPointer && target >= first && target < last) {
             p.type = kNotInit;
@@ -320,7 +316,10 @@ void VariableArea::Release(Runtime& rt, Descriptor* d) {
 }
 
 void VariableArea::Settle(Runtime& rt) {
-    while (count_ > 0 && !slots_[size_t(count_ - 1)].name[0]) --count_;
+    while (count_ > 0 && !slots_[size_t(count_ - 1)]->name[0]) {
+        Recycle(slots_[size_t(--count_)]);
+        slots_[size_t(count_)] = nullptr;
+    }
     // A mark above the count would let slots made later pass for older ones.
     EachMark(rt, [&](int& mark) { mark = std::min(mark, count_); });
     if (count_ == 0) {
@@ -335,7 +334,7 @@ void VariableArea::ReleaseFrom(Runtime& rt, int mark, bool releasePublic, Filter
                                const char* skeleton) {
     bool any = false;
     for (int i = count_ - 1; i >= mark && i >= 0; --i) {
-        Descriptor& d = slots_[size_t(i)];
+        Descriptor& d = *slots_[size_t(i)];
         if (!d.name[0]) continue;
         if ((d.storage & kFlagPublic) && !releasePublic) continue;
         if (filter != Filter::All &&

@@ -20,8 +20,12 @@
 //
 // In memory the pointer fields are native pointers.
 //
-// Invariants of the area: descriptors live in one block of `capacity` slots
-// in creation order; slots [0, count) are in use or released (empty name);
+// Invariants of the area: descriptors live in one block of `capacity`
+// descriptors and never move, so a descriptor's address stays valid until it
+// is released (what holds one needs no update when the area is compacted);
+// the slots number them in creation order: slots [0, count) are in use or
+// released (empty name), compaction squeezes the released ones out of the
+// numbering; a descriptor is free when no slot holds it;
 // Character texts (of variables and of array elements) live in the text
 // store and are NUL-terminated at their length; the name tree links every
 // named slot, newer duplicates to the right of older ones (PRIVATE shadows);
@@ -95,7 +99,7 @@ class VariableArea {
 
     int Count() const { return count_; }
     int Capacity() const { return int(slots_.size()); }
-    Descriptor& Slot(int i) { return slots_[i]; }
+    Descriptor& Slot(int i) { return *slots_[size_t(i)]; }
 
     // Name lookup in the tree; with owner >= 0 only descriptors whose owner is
     // -1 or equals it are found, or (given the program) whose owner is another
@@ -137,7 +141,11 @@ class VariableArea {
     void FreeStorage(Descriptor* d);
     void DropPointers(const Descriptor* first, const Descriptor* last);
 
-    std::vector<Descriptor> slots_;
+    void Recycle(Descriptor* d);
+
+    std::unique_ptr<Descriptor[]> store_;  // every descriptor, at a fixed address
+    std::vector<Descriptor*> slots_;       // slot number -> descriptor; [0, count) in use
+    std::vector<Descriptor*> free_;        // descriptors no slot holds, next to use last
     int count_ = 0;
     Descriptor* root_ = nullptr;
     std::vector<char> text_;

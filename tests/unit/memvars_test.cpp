@@ -241,6 +241,39 @@ TEST(MemoryVariables, CompactionForAParameterKeepsItsTarget) {
     EXPECT_EQ(f.Said(), "5:9");
 }
 
+// References on the value stack while the parameters that take them fill a
+// full area: the compaction that makes room must not move the variables
+// under them. The area holds exactly the variables made before the call,
+// two of them released.
+TEST(MemoryVariables, ReferencesSurviveACompaction) {
+    struct Case {
+        int capacity;  // the parameter that compacts: the first (7) or the second (8) bound
+        std::string call, said;
+    };
+    const Case cases[] = {
+        {7, "?? f2(@&vx, @&vy)", "5:0|5:30|5:400|5:5"},
+        {8, "?? f3(@&vx, @&vy, @e[2])", "5:0|5:30|5:400|5:5000"},
+        {8, "?? f3(@e[2], @&vy, @&vx)", "5:0|5:3000|5:400|5:50"},
+        {8, "DO p WITH @&vx, @&vy, 7\n?? 0", "5:0|5:30|5:400|5:5"},
+    };
+    for (const Case& c : cases) {
+        MemFixture f;
+        f.rt.vars.Allocate(c.capacity, 256);
+        EXPECT_EQ(f.RunSource("a = 1\nb = 2\ncx = 3\ncy = 4\nvx = 'cx'\nvy = 'cy'\n"
+                              "DECLARE e[2]\ne[2] = 5\nRELEASE a, b\n" +
+                              c.call +
+                              "\n?? cx, cy, e[2]\nQUIT\n"
+                              "FUNCTION f2\nPARAMETERS p, q\np = p * 10\nq = q * 100\nRETURN 0\n"
+                              "FUNCTION f3\nPARAMETERS p, q, r\np = p * 10\nq = q * 100\n"
+                              "r = r * 1000\nRETURN 0\n"
+                              "PROCEDURE p\nPARAMETERS p, q, r\np = p * 10\nq = q * 100\n"
+                              "r = r * 1000\nRETURN"),
+                  0)
+            << c.call;
+        EXPECT_EQ(f.Said(), c.said) << c.call;
+    }
+}
+
 TEST(MemoryVariables, TextStore) {
     struct Case {
         std::string source;

@@ -99,48 +99,67 @@ int LoadErrorText(Runtime& rt, int n) {
     return severity;
 }
 
-// Continues after the failing statement (or after the call of the innermost procedure).
-[[noreturn]] static void Resume(Runtime& rt) {
-    LeaveBlock(rt);
-    UnwindCalls(rt);
-    throw Recovery{};
+void ResumeAfterError(Runtime&) {
+    throw Recovery{RecoveryKind::Resume};
+}
+void RetryAfterError(Runtime&) {
+    throw Recovery{RecoveryKind::Retry};
 }
 
-// Runs the failing statement (or the call of the innermost procedure) again.
-[[noreturn]] static void Retry(Runtime& rt) {
-    LeaveBlock(rt);
-    UnwindCalls(rt);
-    rt.reg.next = rt.reg.current;
-    throw Recovery{};
-}
-
-void ResumeAfterError(Runtime& rt) {
-    Resume(rt);
-}
-void RetryAfterError(Runtime& rt) {
-    Retry(rt);
+void Recover(Runtime& rt, RecoveryKind kind) {
+    Registers& r = rt.reg;
+    rt.err.inHandler = false;  // whatever ran the handler has unwound
+    switch (kind) {
+        case RecoveryKind::Continue: break;
+        // After the failing statement, or after the call of the innermost procedure.
+        case RecoveryKind::Resume:
+            LeaveBlock(rt);
+            UnwindCalls(rt);
+            break;
+        // The failing statement again, or the call of the innermost procedure.
+        case RecoveryKind::Retry:
+            LeaveBlock(rt);
+            UnwindCalls(rt);
+            r.next = r.current;
+            break;
+        case RecoveryKind::ReturnToMaster:
+            PopFrame(rt, 16);
+            r.savedCurrent = r.savedNext = nullptr;
+            break;
+    }
 }
 
 void EndRuntime(Runtime& rt, const char* reason, int exitStatus) {
+    // Nothing recovers any more: an error while ending is reported where it happens.
+    rt.err.recoveryPoints = 0;
     rt.host->EndRuntime(reason, exitStatus);
     throw RuntimeEnd{exitStatus};  // a host always unwinds; this keeps the promise
 }
 
 void RaiseError(Runtime& rt, int n) {
+    ErrorState& e = rt.err;
     LoadErrorText(rt, n);
-    rt.err.lastError = n;
-    if (HandlerActive(rt) && !rt.err.inHandler) {
+    e.lastError = n;
+    e.raisedProcedure = rt.procedureName;
+    e.raisedLine = rt.reg.line;
+    if (e.recoveryPoints > 0) throw RaisedError{n};
+    ReportError(rt);
+}
+
+void ReportError(Runtime& rt) {
+    ErrorState& e = rt.err;
+    if (HandlerActive(rt) && !e.inHandler) {
         RunErrorHandler(rt);
-        Resume(rt);
+        ResumeAfterError(rt);
     }
-    std::string line = fmt::format("Programm-{}, Zeile {}.", rt.procedureName, rt.reg.line);
-    if (rt.err.fatal) line += "..Schwerwiegend...";
-    int answer = rt.host->MessageBox(BoxKind::ErrorChoice, rt.err.message + "\n" + line);
+    std::string line = fmt::format("Programm-{}, Zeile {}.", e.raisedProcedure, e.raisedLine);
+    if (e.fatal) line += "..Schwerwiegend...";
+    int answer = rt.host->MessageBox(BoxKind::ErrorChoice, e.message + "\n" + line);
     // A fatal error always ends the run, and a batch job must see it failed.
-    if (rt.err.fatal) EndRuntime(rt, nullptr, 1);
+    if (e.fatal) EndRuntime(rt, nullptr, 1);
     switch (answer) {
-        case kAnswerRetry: Retry(rt);
-        case kAnswerIgnore: Resume(rt);
+        case kAnswerRetry: RetryAfterError(rt);
+        case kAnswerIgnore: ResumeAfterError(rt);
         default: EndRuntime(rt, "Abgebrochen!!", 1);
     }
 }

@@ -1,9 +1,22 @@
-// Run-time errors. RaiseError never returns: it shows the error choice box
-// (or runs the ON ERROR handler) and unwinds to the recovery point of the
-// top-level loop with a Recovery exception, or ends the runtime. The texts
-// come from ERR.DAT (resources/err_dat.h).
+// Run-time errors. RaiseError never returns. It records the error (number,
+// ERR.DAT text, procedure and line) and throws RaisedError; the C++ frames
+// between the fault and the recovery point of the top-level loop unwind
+// first, and only there, at the statement boundary, is the error choice box
+// shown or the ON ERROR handler run (ReportError). The answer, RESUME and
+// RETRY unwind to the recovery point once more with a Recovery, which says
+// how the interpreter's own call frames are left. Without a recovery point
+// (no program running) the error is reported where it is raised.
+//
+// Rule for every statement handler, built-in function and engine routine:
+// be exception safe. Whatever it holds (buffers, locks, pages, open files,
+// registers it borrowed) belongs to an RAII owner or is reachable from the
+// Runtime, because RaiseError and EvaluateBlock, and so any user function or
+// condition, can throw out of any loop at any point. Nothing may rely on
+// running code after a call that can raise, and no destructor may run user
+// code or raise. The texts come from ERR.DAT (resources/err_dat.h).
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -15,8 +28,23 @@ struct Runtime;
 struct SymbolEntry;
 struct Descriptor;
 
-// Thrown to unwind to the recovery point; the statement pointers are already set.
-struct Recovery {};
+// Thrown by RaiseError while a recovery point exists; rt.err holds the rest.
+struct RaisedError {
+    int number;
+};
+
+// What the recovery point does with the interpreter's call frames.
+enum class RecoveryKind : uint8_t {
+    Continue,        // nothing: the statement pointers are already set
+    Resume,          // leave the block and the calls, go on after the statement
+    Retry,           // the same, then run that statement again
+    ReturnToMaster,  // RETURN TO MASTER out of a function
+};
+
+// Thrown to unwind to the recovery point.
+struct Recovery {
+    RecoveryKind kind = RecoveryKind::Continue;
+};
 
 // Thrown by EndRuntime to unwind to the start guard.
 struct RuntimeEnd {
@@ -36,6 +64,13 @@ struct RuntimeEnd {
 // The statements RESUME (op 166) and RETRY (op 174), also the box answers.
 [[noreturn]] void ResumeAfterError(Runtime& rt);
 [[noreturn]] void RetryAfterError(Runtime& rt);
+
+// At the recovery point: shows the box of the error last raised or runs the
+// ON ERROR handler, then unwinds with the Recovery the answer asks for (or
+// ends the runtime).
+[[noreturn]] void ReportError(Runtime& rt);
+// At the recovery point: leaves the call frames as the Recovery says.
+void Recover(Runtime& rt, RecoveryKind kind);
 
 // Reads record n into rt.err.message; returns the severity or -1.
 int LoadErrorText(Runtime& rt, int n);

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "exec/errors.h"
 #include "exec/interp_internal.h"
@@ -823,16 +824,40 @@ void RunStatements(Runtime& rt) {
     }
 }
 
+namespace {
+
+// Marks the runtime as able to catch raised errors while the loop runs.
+struct RecoveryPoint {
+    explicit RecoveryPoint(Runtime& rt) : err(rt.err) { ++err.recoveryPoints; }
+    ~RecoveryPoint() {
+        if (err.recoveryPoints > 0) --err.recoveryPoints;
+    }
+    RecoveryPoint(const RecoveryPoint&) = delete;
+    RecoveryPoint& operator=(const RecoveryPoint&) = delete;
+    ErrorState& err;
+};
+
+}  // namespace
+
+// A raised error is reported here, at the statement boundary, once the
+// frames that raised it have unwound; the handler or box then unwinds here
+// again with the Recovery it chose.
 void RunTopLevel(Runtime& rt) {
     Registers& r = rt.reg;
     r.currentArea = 0;
+    RecoveryPoint point(rt);
+    bool raised = false;
     for (;;) {
         rt.stack.Reset();
         r.nested = 0;
         try {
+            if (std::exchange(raised, false)) ReportError(rt);
             RunStatements(rt);
             return;
-        } catch (const Recovery&) {
+        } catch (const RaisedError&) {
+            raised = true;
+        } catch (const Recovery& recovery) {
+            Recover(rt, recovery.kind);
             if (r.savedCurrent) {
                 r.current = r.savedCurrent;
                 r.next = r.savedNext;

@@ -102,13 +102,10 @@ void RunErrorHandler(Runtime& rt) {
     LeaveBlock(rt);
     int depth = rt.stack.Depth();
     const uint16_t* next = r.next;
+    // Until the recovery point is reached again: an error raised by the
+    // handler itself unwinds there and is shown in the box.
     rt.err.inHandler = true;
-    try {
-        CallUserFunction(rt, int16_t(rt.err.onErrorEntry));
-    } catch (...) {
-        rt.err.inHandler = false;
-        throw;
-    }
+    CallUserFunction(rt, int16_t(rt.err.onErrorEntry));
     rt.err.inHandler = false;
     rt.stack.Restore(depth);
     r.next = next;
@@ -139,9 +136,7 @@ int ReturnStatement(Runtime& rt) {
     if (rt.reg.mod1 == 16 && rt.callDepth > 0 && InsideFunction(rt)) {
         // RETURN TO MASTER out of a function: the nested loops and the
         // expressions that called them are abandoned, as after an error.
-        PopFrame(rt, 16);
-        rt.reg.savedCurrent = rt.reg.savedNext = nullptr;
-        throw Recovery{};
+        throw Recovery{RecoveryKind::ReturnToMaster};
     }
     // The mark of the frame this RETURN leaves (the first one for TO MASTER).
     int stackMark = -1;

@@ -22,7 +22,8 @@ void LeaveBlock(Runtime& rt);
 // Runs the procedure at entry as a function in a nested loop; its value stays
 // on the stack.
 void CallUserFunction(Runtime& rt, int16_t entry);
-// Runs the ON ERROR handler as a function (stack and next statement kept).
+// Runs the ON ERROR handler as a function (stack and next statement kept);
+// called at the recovery point, after the frames that raised have unwound.
 void RunErrorHandler(Runtime& rt);
 
 void RegisterProcedureStatements(struct StatementTable& table);

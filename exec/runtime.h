@@ -91,6 +91,11 @@ struct ErrorState {
     bool hasDetail = false;
     uint16_t onErrorEntry = 0;  // ON ERROR handler, 0 = none
     bool inHandler = false;
+    // Where the error last raised happened, for its box: the frames that
+    // raised it are gone when the recovery point shows it.
+    std::string raisedProcedure;
+    uint16_t raisedLine = 0;
+    int recoveryPoints = 0;  // top-level loops able to catch a raised error
 };
 
 struct Runtime {

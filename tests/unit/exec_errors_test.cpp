@@ -170,6 +170,96 @@ TEST(Errors, VariableErrorDetailForms) {
     }
 }
 
+// A statement that walks a position kept in the variable I from I to 5, as a
+// scope loop walks records, and fails at 3. Whatever stops it, it leaves I at
+// the position it reached on the way out, as a scope loop leaves the record
+// pointer: that cleanup must be done before the ON ERROR handler runs.
+int walkRuns = 0;
+int Walk(Runtime& rt) {
+    struct LeavePosition {
+        Runtime& rt;
+        int position;
+        ~LeavePosition() {
+            Value v{kInteger, {}};
+            v.i = int16_t(position);
+            if (Descriptor* d = FindByName(rt, "I")) rt.vars.Store(rt, d, v);
+        }
+    };
+    if (++walkRuns > 4) return kContinue;  // a handler that never sees its change
+    Descriptor* start = FindByName(rt, "I");
+    LeavePosition at{rt, start ? start->value.i : 1};
+    for (; at.position <= 5; ++at.position) {
+        if (at.position == 3) RaiseError(rt, 180);
+        ExecFixture::said->push_back("walk " + std::to_string(at.position));
+    }
+    at.position = 5;
+    return kContinue;
+}
+
+// The handler shows I and moves it past the failing position, then ends with
+// RETRY (the statement walks on from there) or RESUME (the program goes on
+// after it).
+TEST(OnError, HandlerRunsAfterTheFailingStatementHasUnwound) {
+    struct Case {
+        uint16_t ending;
+        std::vector<std::string> said;
+    } cases[] = {
+        {op::Retry, {"walk 1", "walk 2", "5:3", "walk 4", "walk 5", "5:5", "5:1"}},
+        {op::Resume, {"walk 1", "walk 2", "5:3", "5:4", "5:1"}},
+    };
+    for (const Case& c : cases) {
+        ExecFixture fx;
+        fx.rt.statements.Register(op::Skip, Walk);
+        walkRuns = 0;
+        OverlayBuilder b;
+        uint16_t i = b.Symbol("I"), runs = b.Symbol("RUNS");
+        b.Statement({op::PushCharConst, b.Text("H"), op::SetMod3, 0, op::FindProc, op::SetMod1, 10,
+                     op::SetMod2, 1, op::MultiPurpose});
+        b.Statement({op::PushRef, i, op::PushInt, 1, op::SetMod1, 1, op::Assign});
+        b.Statement({op::PushRef, runs, op::PushInt, 0, op::SetMod1, 1, op::Assign});
+        b.Statement({op::Skip});
+        b.Statement({op::PushVar, i, op::Say});
+        b.Statement({op::PushVar, runs, op::Say});
+        b.Statement({op::Quit});
+        uint16_t entry = b.Statement({op::PushVar, i, op::Say});
+        b.Statement(
+            {op::PushRef, i, op::PushVar, i, op::PushInt, 1, op::Add, op::SetMod1, 1, op::Assign});
+        b.Statement({op::PushRef, runs, op::PushVar, runs, op::PushInt, 1, op::Add, op::SetMod1, 1,
+                     op::Assign});
+        b.Statement({c.ending});
+        b.Procedure("H", entry, 0);
+        b.End();
+        EXPECT_EQ(fx.Run(b), 0) << (fx.host.boxes.empty() ? "" : fx.host.boxes[0]);
+        EXPECT_TRUE(fx.host.boxes.empty());
+        EXPECT_EQ(fx.output, c.said) << c.ending;
+    }
+}
+
+// An error inside the handler is not handed to the handler again: its box
+// shows the handler's line, and Ignore goes on after the statement that
+// failed first.
+TEST(OnError, AnErrorInTheHandlerShowsTheBox) {
+    ExecFixture fx;
+    fx.host.answers = {kAnswerIgnore};
+    OverlayBuilder b;
+    b.Statement({op::PushCharConst, b.Text("H"), op::SetMod3, 0, op::FindProc, op::SetMod1, 10,
+                 op::SetMod2, 1, op::MultiPurpose});
+    b.Statement({op::Line, 2, op::PushInt, 1, op::PushInt, 0, op::Div, op::Say});
+    b.Statement({op::Line, 3, op::PushInt, 7, op::Say});
+    b.Statement({op::Quit});
+    uint16_t entry = b.Statement({op::Line, 9, op::PushInt, 1, op::Say});
+    b.Statement({op::Line, 10, op::PushInt, 2, op::PushInt, 0, op::Mod, op::Say});
+    b.Statement({op::PushInt, 3, op::Say});
+    b.Statement({op::Return});
+    b.Procedure("H", entry, 0);
+    b.End();
+    EXPECT_EQ(fx.Run(b), 0);
+    ASSERT_EQ(fx.host.boxes.size(), 1u);
+    EXPECT_NE(fx.host.boxes[0].find("Zeile 10."), std::string::npos) << fx.host.boxes[0];
+    EXPECT_EQ(fx.output, (std::vector<std::string>{"5:1", "5:7"}));
+    EXPECT_FALSE(fx.rt.err.inHandler);
+}
+
 TEST(Errors, DosErrorTable) {
     struct Case {
         int dos, error;

@@ -1,6 +1,7 @@
 #include "exec/builtins.h"
 
 #include <fmt/format.h>
+#include <cassert>
 
 #include "exec/errors.h"
 #include "exec/runtime.h"
@@ -8,6 +9,7 @@
 namespace vel {
 
 void BuiltinTable::Register(uint16_t code, BuiltinRoutine routine) {
+    assert(code < kFunctionCodeCount);
     if (code < kFunctionCodeCount) routines_[code] = routine;
 }
 

@@ -19,6 +19,8 @@ struct RoutineRow {
     BuiltinRoutine routine;
 };
 
+// A code outside the table is a fault of the registering code (asserted,
+// else ignored).
 class BuiltinTable {
   public:
     void Register(uint16_t code, BuiltinRoutine routine);

@@ -1,5 +1,6 @@
 #include "exec/statements.h"
 
+#include <cassert>
 #include <string>
 #include <vector>
 
@@ -169,7 +170,13 @@ StatementTable::StatementTable() {
 }
 
 void StatementTable::Register(uint16_t op, StatementHandler handler) {
-    handlers_[op - kFirstStatementOp] = handler;
+    assert(op >= kFirstStatementOp && op <= kLastStatementOp);
+    if (op >= kFirstStatementOp && op <= kLastStatementOp)
+        handlers_[op - kFirstStatementOp] = handler;
+}
+
+void StatementTable::Register(std::span<const StatementRow> rows) {
+    for (const StatementRow& row : rows) Register(row.op, row.handler);
 }
 
 void RegisterExecStatements(StatementTable& table) {

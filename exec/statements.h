@@ -4,6 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
+
+#include "lang/opcodes.h"
 
 namespace vel {
 
@@ -11,14 +14,24 @@ struct Runtime;
 
 using StatementHandler = int (*)(Runtime&);
 
+struct StatementRow {
+    uint16_t op;
+    StatementHandler handler;
+};
+
+// As the built-in function table (exec/builtins.h): filled per run by
+// RegisterSubsystems; an op-code outside the statement range is a fault of
+// the registering code (asserted, else ignored).
 class StatementTable {
   public:
     StatementTable();
     void Register(uint16_t op, StatementHandler handler);
-    StatementHandler Get(uint16_t op) const { return handlers_[op - 69]; }
+    void Register(std::span<const StatementRow> rows);
+    // op must lie in the statement range (the interpreter dispatches only those).
+    StatementHandler Get(uint16_t op) const { return handlers_[op - kFirstStatementOp]; }
 
   private:
-    StatementHandler handlers_[131];
+    StatementHandler handlers_[kStatementCount];
 };
 
 // Handlers of the program-execution layer (control flow, SET, QUIT, ...).

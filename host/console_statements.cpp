@@ -107,12 +107,8 @@ int SetAtPosition(Runtime& rt) {
     return kContinue;
 }
 
-struct Entry {
-    uint16_t op;
-    StatementHandler handler;
-};
 // clang-format off
-constexpr Entry kConsoleStatements[] = {
+constexpr StatementRow kConsoleStatements[] = {
     {71,  AtPosition},     // @ row, col
     {74,  Say},            // ? item, @ ... SAY
     {81,  BeepStatement},  // BEEP
@@ -128,7 +124,7 @@ constexpr Entry kConsoleStatements[] = {
 }  // namespace
 
 void RegisterConsoleStatements(StatementTable& table) {
-    for (const Entry& e : kConsoleStatements) table.Register(e.op, e.handler);
+    table.Register(kConsoleStatements);
 }
 
 }  // namespace vel

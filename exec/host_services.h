@@ -1,10 +1,20 @@
-// What the program-execution layer asks of the runtime host. exec/ knows no
-// screen: the host (console, message boxes, ending the run) implements this.
+// What running code asks of the runtime host. exec/ knows no screen: the
+// host implements these interfaces and sets them in the runtime (rt.host,
+// rt.console), so that exec/, functions/ and the subsystems between them and
+// host/ reach the host's services without knowing its type.
+//
+// Host: messages and boxes, keys, ending the run and the other subsystems'
+// parts of it, the output destinations besides the console.
+// ConsoleService: the current console as statements and functions see it
+// (cursor, @ position, clearing, the attribute words).
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 namespace vel {
+
+struct Runtime;
 
 // Message box kinds used by the runtime (task-modal; see the answers below).
 enum class BoxKind {
@@ -19,6 +29,29 @@ enum class BoxKind {
 };
 
 inline constexpr int kAnswerAbort = 1, kAnswerRetry = 2, kAnswerIgnore = 3;
+
+// Steps of EndRuntime that belong to other subsystems, in the order they run.
+enum class EndStep : uint8_t {
+    ReleaseNetwork,
+    CloseFiles,
+    StopSound,
+    RemoveMenus,
+    EndDde,
+    CloseMemos,
+    ClosePrinter,
+    Count
+};
+using EndHook = void (*)(Runtime&);
+
+// Output destinations other than the console, filled by the printer channel.
+struct OutputHooks {
+    // Takes positioned output while SET DEVICE TO PRINTER is in force.
+    bool (*device)(Runtime&, std::string_view) = nullptr;
+    void (*printer)(Runtime&, std::string_view) = nullptr;
+    void (*alternate)(Runtime&, std::string_view) = nullptr;
+    // Positions the printer for @ while the device is the printer.
+    bool (*devicePosition)(Runtime&, int row, int col) = nullptr;
+};
 
 class Host {
   public:
@@ -37,15 +70,80 @@ class Host {
     // Ends the runtime in order and leaves the process with exitStatus; a null
     // reason ends silently.
     [[noreturn]] virtual void EndRuntime(const char* reason, int exitStatus) = 0;
+    // Sets the hook of one step of EndRuntime (null: the step does nothing).
+    virtual void SetEndHook(EndStep step, EndHook hook) = 0;
+    // Takes one key without waiting; 0 when none is pending.
+    virtual int ReadKey() = 0;
+    // The destinations OutputText serves besides the console.
+    virtual OutputHooks& Output() = 0;
     // A SET option without a switch variable that belongs to the host (colours,
     // cursor, terminal). Returns false when the host does not handle it.
     virtual bool SetSpecial(int option, int16_t mod1, int16_t mod2, int16_t mod3) = 0;
-    // Draws text centred between two columns of a row of the current console
-    // (across the whole window when right is 0 or left of left), in a slot
-    // font (1..15, else the console font) and the say attribute, and keeps it
-    // in the display list. Hosts without a console ignore it.
-    virtual void DrawCenteredText(std::string_view /*text*/, int /*row*/, int /*left*/,
-                                  int /*right*/, int /*font*/) {}
+};
+
+// The six attribute words of the runtime.
+struct Attributes {
+    uint8_t standard = 240;  // ordinary output, CLEAR, clearing
+    uint8_t say = 240;       // ?, ??, @ SAY, messages
+    uint8_t get = 15;        // GET fields
+    uint8_t enhanced = 15;   // GET fields while SET INTENSITY is on
+    uint8_t secondEnhanced = 15;
+    uint8_t defaults = 240;  // the window colours, for restoring
+    bool operator==(const Attributes&) const = default;
+};
+
+struct ScreenPosition {
+    int row, col;
+    bool operator==(const ScreenPosition&) const = default;
+};
+
+// The current console. Rows and columns count from 0; positions outside the
+// console are clipped by it. Without a console (none made yet) writing and
+// clearing do nothing.
+class ConsoleService {
+  public:
+    virtual ~ConsoleService() = default;
+    virtual const Attributes& Colours() const = 0;
+    // Writes text at the cursor in attr, which becomes the current attribute
+    // (BEL, LF, CR act).
+    virtual void Write(std::string_view text, uint8_t attr) = 0;
+    virtual void WriteAt(int row, int col, std::string_view text, uint8_t attr) = 0;
+    virtual void SetCursor(int row, int col) = 0;
+    virtual ScreenPosition Cursor() const = 0;
+    // The position of the last @ clause, where @ ... SAY and the clearing forms work.
+    virtual void SetAt(int row, int col) = 0;
+    virtual ScreenPosition At() const = 0;
+    // Rows of the current console that show; 0 without a console.
+    virtual int VisibleRows() const = 0;
+    virtual void Clear(uint8_t attr) = 0;
+    virtual void ClearToEndOfLine(int row, int col) = 0;
+    virtual void ClearRegion(int top, int left, int bottom, int right) = 0;
+    // Draws text centred between two columns of a row (across the whole
+    // window when right is 0 or left of left), in a slot font (1..15, else
+    // the console font) and the say attribute, kept in the display list.
+    virtual void DrawCentered(std::string_view text, int row, int left, int right, int font) = 0;
+};
+
+// No console exists (a runtime without a host, the tests of exec/): nothing
+// shows; the cursor and the @ position are kept so that they read back.
+class NoConsole : public ConsoleService {
+  public:
+    const Attributes& Colours() const override { return colours_; }
+    void Write(std::string_view, uint8_t) override {}
+    void WriteAt(int, int, std::string_view, uint8_t) override {}
+    void SetCursor(int row, int col) override { cursor_ = {row, col}; }
+    ScreenPosition Cursor() const override { return cursor_; }
+    void SetAt(int row, int col) override { at_ = {row, col}; }
+    ScreenPosition At() const override { return at_; }
+    int VisibleRows() const override { return 0; }
+    void Clear(uint8_t) override {}
+    void ClearToEndOfLine(int, int) override {}
+    void ClearRegion(int, int, int, int) override {}
+    void DrawCentered(std::string_view, int, int, int, int) override {}
+
+  private:
+    Attributes colours_;
+    ScreenPosition cursor_{0, 0}, at_{0, 0};
 };
 
 }  // namespace vel

@@ -112,6 +112,9 @@ struct Runtime {
     NameScope scope;  // what name bindings are valid for (exec/variables.h)
     ErrorState err;
     Host* host = nullptr;
+    // The current console; the host sets its own, until then nothing shows.
+    NoConsole noConsole;
+    ConsoleService* console = &noConsole;
     // The work areas' fields; the host sets the data engine, until then only
     // memory variables answer.
     NoTables noTables;

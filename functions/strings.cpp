@@ -257,7 +257,7 @@ void FnCenter(Runtime& rt) {
     if (argc == 5) {
         long font = PopCount(rt), right = PopCount(rt), left = PopCount(rt), row = PopCount(rt);
         const char* s = PopCharacter(rt);
-        if (rt.host) rt.host->DrawCenteredText(s, int(row), int(left), int(right), int(font));
+        rt.console->DrawCentered(s, int(row), int(left), int(right), int(font));
         return PushEmpty(rt);
     }
     long width = PopCount(rt);

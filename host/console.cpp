@@ -231,7 +231,7 @@ void ConsoleSetCursor(ConsoleState& cs, int row, int col) {
     Changed(cs);
 }
 
-CursorPosition ConsoleGetCursor(const ConsoleState& cs) {
+ScreenPosition ConsoleGetCursor(const ConsoleState& cs) {
     if (!cs.current) return {0, 0};
     return {cs.current->cursorRow, cs.current->cursorColumn};
 }

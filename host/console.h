@@ -21,6 +21,8 @@
 #include <string_view>
 #include <vector>
 
+#include "exec/host_services.h"
+
 namespace vel {
 
 struct Runtime;
@@ -79,17 +81,6 @@ struct Console {
     }
 };
 
-// The six attribute words of the runtime.
-struct Attributes {
-    uint8_t standard = 240;  // ordinary output, CLEAR, clearing
-    uint8_t say = 240;       // ?, ??, @ SAY, messages
-    uint8_t get = 15;        // GET fields
-    uint8_t enhanced = 15;   // GET fields while SET INTENSITY is on
-    uint8_t secondEnhanced = 15;
-    uint8_t defaults = 240;  // the window colours, for restoring
-    bool operator==(const Attributes&) const = default;
-};
-
 // The console state of the runtime: the current console, the attributes and
 // the settings of Part-wide effect. One instance lives in the runtime host.
 struct ConsoleState {
@@ -142,10 +133,7 @@ void ApplyColours(ConsoleState& cs, const ColourSpec& colours);
 void ConsoleWrite(ConsoleState& cs, std::string_view text);
 void ConsoleWriteAt(ConsoleState& cs, int row, int col, std::string_view text, uint8_t attr);
 void ConsoleSetCursor(ConsoleState& cs, int row, int col);
-struct CursorPosition {
-    int row, col;
-};
-CursorPosition ConsoleGetCursor(const ConsoleState& cs);
+ScreenPosition ConsoleGetCursor(const ConsoleState& cs);
 void ConsoleClear(ConsoleState& cs, uint8_t attr);
 void ConsoleClearToEndOfLine(ConsoleState& cs, int row, int col);
 void ConsoleClearRegion(ConsoleState& cs, int top, int left, int bottom, int right);

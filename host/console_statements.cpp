@@ -8,20 +8,15 @@
 #include "exec/statements.h"
 #include "exec/value.h"
 #include "host/console.h"
-#include "host/runtime_host.h"
 #include "lang/set_switches.h"
 
 namespace vel {
 
 void OutputText(Runtime& rt, std::string_view text, uint8_t attr) {
-    RuntimeHost& host = HostOf(rt);
-    OutputHooks& out = host.output;
+    OutputHooks& out = rt.host->Output();
     // Device output to the printer takes the text alone.
     if (out.device && out.device(rt, text)) return;
-    if (rt.sets.Get(setopt::Console)) {
-        ConsoleSetAttribute(host.console, attr);
-        ConsoleWrite(host.console, text);
-    }
+    if (rt.sets.Get(setopt::Console)) rt.console->Write(text, attr);
     if (rt.sets.Get(setopt::Printer) && out.printer) out.printer(rt, text);
     if (rt.sets.Get(setopt::Alternate) && out.alternate) out.alternate(rt, text);
 }
@@ -38,11 +33,10 @@ int PopCoordinate(Runtime& rt) {
 // @ row, col: the @ position, and the cursor (or the printer position).
 int AtPosition(Runtime& rt) {
     int col = PopCoordinate(rt), row = PopCoordinate(rt);
-    RuntimeHost& host = HostOf(rt);
-    host.console.atRow = int16_t(row);
-    host.console.atCol = int16_t(col);
-    if (host.output.devicePosition && host.output.devicePosition(rt, row, col)) return kContinue;
-    ConsoleSetCursor(host.console, row, col);
+    rt.console->SetAt(row, col);
+    OutputHooks& out = rt.host->Output();
+    if (out.devicePosition && out.devicePosition(rt, row, col)) return kContinue;
+    rt.console->SetCursor(row, col);
     return kContinue;
 }
 
@@ -51,7 +45,7 @@ int Say(Runtime& rt) {
     if (rt.reg.mod1 & 0x01) RaiseNotAvailable(rt, "PICTURE");
     if (PeekType(rt) == kPicture) RaiseNotAvailable(rt, "Bild");
     const char* text = PopAsText(rt);
-    OutputText(rt, text, ConsoleOf(rt).attr.say);
+    OutputText(rt, text, rt.console->Colours().say);
     return kContinue;
 }
 
@@ -61,49 +55,44 @@ int BeepStatement(Runtime& rt) {
 }
 
 int ClearConsole(Runtime& rt) {
-    ConsoleState& cs = ConsoleOf(rt);
-    ConsoleClear(cs, cs.attr.standard);
+    rt.console->Clear(rt.console->Colours().standard);
     return kContinue;
 }
 
 // @ row, col with no clause: the rest of the row.
 int ClearRowFromAt(Runtime& rt) {
-    ConsoleState& cs = ConsoleOf(rt);
-    ConsoleClearToEndOfLine(cs, cs.atRow, cs.atCol);
+    ScreenPosition at = rt.console->At();
+    rt.console->ClearToEndOfLine(at.row, at.col);
     return kContinue;
 }
 
 // @ row1, col1 CLEAR TO row2, col2.
 int ClearTo(Runtime& rt) {
     int col2 = PopCoordinate(rt), row2 = PopCoordinate(rt);
-    ConsoleState& cs = ConsoleOf(rt);
-    ConsoleClearRegion(cs, cs.atRow, cs.atCol, row2, col2);
+    ScreenPosition at = rt.console->At();
+    rt.console->ClearRegion(at.row, at.col, row2, col2);
     return kContinue;
 }
 
 int NewLine(Runtime& rt) {
-    ConsoleState& cs = ConsoleOf(rt);
-    OutputText(rt, "\r\n", cs.attr.standard);
+    OutputText(rt, "\r\n", rt.console->Colours().standard);
     return kContinue;
 }
 
 // @ row, col CLEAR: the rest of the row and every row below it up to the
 // last visible one.
 int ClearFromAt(Runtime& rt) {
-    ConsoleState& cs = ConsoleOf(rt);
-    if (!cs.current) return kContinue;
-    const Console& c = *cs.current;
-    ConsoleClearToEndOfLine(cs, cs.atRow, cs.atCol);
-    for (int row = cs.atRow + 1; row < c.visibleRows; ++row) ConsoleClearToEndOfLine(cs, row, 0);
+    ConsoleService& con = *rt.console;
+    ScreenPosition at = con.At();
+    con.ClearToEndOfLine(at.row, at.col);
+    for (int row = at.row + 1; row < con.VisibleRows(); ++row) con.ClearToEndOfLine(row, 0);
     return kContinue;
 }
 
 // Sets the @ position without output.
 int SetAtPosition(Runtime& rt) {
     int col = PopCoordinate(rt), row = PopCoordinate(rt);
-    ConsoleState& cs = ConsoleOf(rt);
-    cs.atRow = int16_t(row);
-    cs.atCol = int16_t(col);
+    rt.console->SetAt(row, col);
     return kContinue;
 }
 

@@ -40,17 +40,13 @@ bool IsBound() {
 
 RuntimeHost::RuntimeHost(Runtime& runtime, Backend* backend) : rt(runtime), ws(backend) {
     console.ws = &ws;
+    rt.host = this;
+    rt.console = this;
 }
 
-RuntimeHost::~RuntimeHost() = default;
-
-RuntimeHost& HostOf(Runtime& rt) {
-    assert(dynamic_cast<RuntimeHost*>(rt.host));
-    return static_cast<RuntimeHost&>(*rt.host);
-}
-
-ConsoleState& ConsoleOf(Runtime& rt) {
-    return HostOf(rt).console;
+RuntimeHost::~RuntimeHost() {
+    if (rt.host == this) rt.host = nullptr;
+    if (rt.console == this) rt.console = &rt.noConsole;
 }
 
 // --- The start sequence ----------------------------------------------------------
@@ -255,7 +251,47 @@ void RuntimeHost::OutputText(std::string_view text) {
     vel::OutputText(rt, text, console.attr.say);
 }
 
-void RuntimeHost::DrawCenteredText(std::string_view text, int row, int left, int right, int font) {
+// --- The console service ----------------------------------------------------------
+
+void RuntimeHost::Write(std::string_view text, uint8_t attr) {
+    ConsoleSetAttribute(console, attr);
+    vel::ConsoleWrite(console, text);
+}
+
+void RuntimeHost::WriteAt(int row, int col, std::string_view text, uint8_t attr) {
+    ConsoleWriteAt(console, row, col, text, attr);
+}
+
+void RuntimeHost::SetCursor(int row, int col) {
+    ConsoleSetCursor(console, row, col);
+}
+
+ScreenPosition RuntimeHost::Cursor() const {
+    return ConsoleGetCursor(console);
+}
+
+void RuntimeHost::SetAt(int row, int col) {
+    console.atRow = int16_t(row);
+    console.atCol = int16_t(col);
+}
+
+int RuntimeHost::VisibleRows() const {
+    return console.current ? console.current->visibleRows : 0;
+}
+
+void RuntimeHost::Clear(uint8_t attr) {
+    ConsoleClear(console, attr);
+}
+
+void RuntimeHost::ClearToEndOfLine(int row, int col) {
+    ConsoleClearToEndOfLine(console, row, col);
+}
+
+void RuntimeHost::ClearRegion(int top, int left, int bottom, int right) {
+    ConsoleClearRegion(console, top, left, bottom, right);
+}
+
+void RuntimeHost::DrawCentered(std::string_view text, int row, int left, int right, int font) {
     ConsoleDrawCentered(console, text, row, left, right, font, console.attr.say);
 }
 

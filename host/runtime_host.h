@@ -31,30 +31,9 @@ struct StartupSettings {
     bool ibmFont = false;      // IBMFONT
 };
 
-// Steps of EndRuntime that belong to other subsystems, in the order they run.
-enum class EndStep : uint8_t {
-    ReleaseNetwork,
-    CloseFiles,
-    StopSound,
-    RemoveMenus,
-    EndDde,
-    CloseMemos,
-    ClosePrinter,
-    Count
-};
-using EndHook = void (*)(Runtime&);
-
-// Output destinations other than the console.
-struct OutputHooks {
-    // Takes positioned output while SET DEVICE TO PRINTER is in force.
-    bool (*device)(Runtime&, std::string_view) = nullptr;
-    void (*printer)(Runtime&, std::string_view) = nullptr;
-    void (*alternate)(Runtime&, std::string_view) = nullptr;
-    // Positions the printer for @ while the device is the printer.
-    bool (*devicePosition)(Runtime&, int row, int col) = nullptr;
-};
-
-class RuntimeHost : public Host {
+// Serves the runtime as its Host and its ConsoleService from construction to
+// destruction (it sets rt.host and rt.console and resets them at the end).
+class RuntimeHost : public Host, public ConsoleService {
   public:
     RuntimeHost(Runtime& rt, platform::Backend* backend);
     ~RuntimeHost() override;
@@ -76,14 +55,28 @@ class RuntimeHost : public Host {
     int MessageBox(BoxKind kind, std::string_view text, std::string_view title = {}) override;
     [[noreturn]] void EndRuntime(const char* reason, int exitStatus) override;
     bool SetSpecial(int option, int16_t mod1, int16_t mod2, int16_t mod3) override;
-    void DrawCenteredText(std::string_view text, int row, int left, int right, int font) override;
-
+    void SetEndHook(EndStep step, EndHook hook) override { endHooks_[size_t(step)] = hook; }
     // Takes one key from the keyboard messages without waiting; 0 when none.
     // Other messages met on the way are dispatched.
-    int ReadKey();
+    int ReadKey() override;
+    OutputHooks& Output() override { return output; }
+
+    // ConsoleService, on the current console of the console state.
+    const Attributes& Colours() const override { return console.attr; }
+    void Write(std::string_view text, uint8_t attr) override;
+    void WriteAt(int row, int col, std::string_view text, uint8_t attr) override;
+    void SetCursor(int row, int col) override;
+    ScreenPosition Cursor() const override;
+    void SetAt(int row, int col) override;
+    ScreenPosition At() const override { return {console.atRow, console.atCol}; }
+    int VisibleRows() const override;
+    void Clear(uint8_t attr) override;
+    void ClearToEndOfLine(int row, int col) override;
+    void ClearRegion(int top, int left, int bottom, int right) override;
+    void DrawCentered(std::string_view text, int row, int left, int right, int font) override;
+
     // Makes the main console current again with the standard attribute.
     void ResetConsole();
-    void SetEndHook(EndStep step, EndHook hook) { endHooks_[size_t(step)] = hook; }
     void RunEndHook(EndStep step);
 
     Runtime& rt;
@@ -114,10 +107,6 @@ class RuntimeHost : public Host {
     bool initialised_ = false;
     bool ending_ = false;
 };
-
-// The host of a runtime whose rt.host is a RuntimeHost.
-RuntimeHost& HostOf(Runtime& rt);
-ConsoleState& ConsoleOf(Runtime& rt);
 
 // The messages of the file-handle reservation (empty when there is none): a
 // count above 20 needs DOS 3.30 and must stay below 100; fewer handles

@@ -115,11 +115,9 @@ int main(int argc, char** argv) {
     {
         vel::Runtime rt;
         vel::RuntimeHost host(rt, backend.get());
-        rt.host = &host;
         vel::RegisterSubsystems(rt);
         status = host.Run(overlay);
         if (scripted) scripted->WriteDump();
-        rt.host = nullptr;
     }
     return status;
 }

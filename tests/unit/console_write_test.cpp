@@ -107,7 +107,7 @@ TEST_F(ConsoleTest, PositionsOutsideTheBufferAreIgnored) {
     }
     ConsoleSetCursor(cs, 9, 19);
     EXPECT_EQ(Cursor(), std::pair(9, 19));
-    CursorPosition p = ConsoleGetCursor(cs);
+    ScreenPosition p = ConsoleGetCursor(cs);
     EXPECT_EQ(std::pair(p.row, p.col), std::pair(9, 19));
 }
 

@@ -42,6 +42,10 @@ class RecordingHost : public Host {
         throw RuntimeEnd{exitStatus};
     }
     bool SetSpecial(int, int16_t, int16_t, int16_t) override { return false; }
+    void SetEndHook(EndStep, EndHook) override {}
+    int ReadKey() override { return 0; }
+    OutputHooks& Output() override { return outputHooks; }
+    OutputHooks outputHooks;
 };
 
 // Assembles statements into an overlay file image.

@@ -345,25 +345,25 @@ TEST_F(TokenTest, EdgesAndErrors) {
     for (const Bad& b : bad) EXPECT_EQ(f.Eval(b.expr).error, b.error) << b.expr;
 }
 
-// A host that records what CENTER asks it to draw.
-class CenterHost : public RecordingHost {
+// A console that records what CENTER asks it to draw.
+class CenterConsole : public NoConsole {
   public:
-    void DrawCenteredText(std::string_view text, int row, int left, int right, int font) override {
+    void DrawCentered(std::string_view text, int row, int left, int right, int font) override {
         drawn.push_back(std::string(text) + "@" + std::to_string(row) + "," + std::to_string(left) +
                         "-" + std::to_string(right) + "/" + std::to_string(font));
     }
     std::vector<std::string> drawn;
 };
 
-TEST(StringFunctions, CenterWithFiveArgumentsDrawsThroughTheHost) {
+TEST(StringFunctions, CenterWithFiveArgumentsDrawsOnTheConsole) {
     EvalFixture f;
-    CenterHost host;
-    f.rt.host = &host;
+    CenterConsole console;
+    f.rt.console = &console;
     EvalOutcome r = f.Eval("CENTER('Titel', 2, 10, 30, 3)");
     EXPECT_EQ(r.error, 0);
     EXPECT_EQ(r.text, "");
-    EXPECT_EQ(host.drawn, std::vector<std::string>{"Titel@2,10-30/3"});
-    f.rt.host = &f.host;
+    EXPECT_EQ(console.drawn, std::vector<std::string>{"Titel@2,10-30/3"});
+    f.rt.console = &f.rt.noConsole;
 }
 
 TEST(GeneralFunctions, IifEmptyTypeAndTheFunctionsWithoutBehaviour) {

@@ -217,7 +217,7 @@ TEST_F(HostTest, EndRuntimeRunsItsStepsInOrderAndWritesTheReason) {
     host->SetEndHook(EndStep::EndDde, [](Runtime&) { gSteps->push_back("dde"); });
     host->SetEndHook(EndStep::CloseMemos, [](Runtime&) { gSteps->push_back("memos"); });
     host->SetEndHook(EndStep::ClosePrinter, [](Runtime& rt) {
-        gSteps->push_back("printer:" + std::to_string(ConsoleOf(rt).current->cursorColumn));
+        gSteps->push_back("printer:" + std::to_string(rt.console->Cursor().col));
     });
     std::string start = host->startDirectory;
     std::filesystem::current_path(std::filesystem::temp_directory_path());

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "compiler/grammar.h"
 #include "lang/keywords.h"
 #include "lang/opcodes.h"
 #include "lang/overlay_format.h"
@@ -224,17 +225,7 @@ void Compiler::CompileStatement(const SourceStatement& src) {
             s.Fail(word.start, word.IsWord() ? fmt::format("unknown command '{}'", word.text)
                                              : "a statement must begin with a command");
         }
-        uint16_t number = uint16_t(word.value);
-        s.commandAt = word.start;
-        if (!structures_.empty() && structures_.back().kind == StructureKind::Case &&
-            !structures_.back().sawCase && !AllowedBeforeFirstCase(number))
-            s.Fail(word.start, "only CASE, OTHERWISE or ENDCASE may follow DO CASE");
-        CompileRoutine routine = FindCompileRoutine(number);
-        if (!routine) {
-            std::string name = word.Is(TokenClass::Command) ? word.text : "this command";
-            s.Fail(word.start, fmt::format("{} is not supported yet", name));
-        }
-        routine(s);
+        CompileCommand(s, word);
     } catch (const StatementFailed&) {
         code_.Truncate(mark);
     }

@@ -180,9 +180,6 @@ class Statement {
     ExprParser parser_;
 };
 
-// The compile routine of a command number (token class 9 or 17), or null.
-using CompileRoutine = void (*)(Statement&);
-CompileRoutine FindCompileRoutine(uint16_t command);
 // Assignment: `name = expression`.
 void CompileAssignment(Statement& s);
 // A statement that begins with "&": `&name = expression` assigns to the
@@ -192,8 +189,6 @@ void CompileMacroStatement(Statement& s);
 void CompileCallStatement(Statement& s);
 // RESUME: continue after the statement that failed.
 void CompileResume(Statement& s);
-// Whether a command may stand between DO CASE and its first CASE.
-bool AllowedBeforeFirstCase(uint16_t command);
 
 // Significant characters of variable names in velc (descriptors hold 10).
 inline constexpr size_t kVelcNameLimit = 10;

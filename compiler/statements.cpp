@@ -1,13 +1,12 @@
-// The command table: command number -> compile routine, and the routines.
-// CODEGEN.md describes the code each statement becomes.
-#include <array>
+// The statement table and the routines of the rows whose code the table
+// cannot say. CODEGEN.md describes the code each statement becomes.
 #include <cctype>
 #include <cstdlib>
 
 #include <fmt/format.h>
 
 #include "compiler/compiler.h"
-#include "compiler/memory_statements.h"
+#include "compiler/grammar.h"
 #include "lang/function_table.h"
 #include "lang/keywords.h"
 #include "lang/opcodes.h"
@@ -18,6 +17,7 @@ namespace vel {
 namespace {
 
 using K = StructureKind;
+using R = const StatementRule&;
 using enum TokenClass;
 
 // --- Structures ------------------------------------------------------------------
@@ -102,97 +102,42 @@ void Print(Statement& s, bool newLine) {
     s.End();
 }
 
-void CompilePrint(Statement& s) {
+void CompilePrint(Statement& s, R) {
     Print(s, true);
 }
 
-void CompilePrintSameLine(Statement& s) {
+void CompilePrintSameLine(Statement& s, R) {
     Print(s, false);
 }
 
-void RowColumn(Statement& s) {
-    s.Expression(ExprType::Numeric);
-    s.Expect(Operator, tok::Comma, "','");
-    s.Expression(ExprType::Numeric);
-}
-
-void CompileAt(Statement& s) {
+// @ r, c [SAY e | CLEAR [TO r, c]]: without a clause, clear to the end of the line.
+void CompileAt(Statement& s, R row) {
+    ParsedParts parts = ParseParts(s, row);
+    std::vector<uint16_t> code = PartsCode(row, parts);
+    bool clause = false;
+    for (size_t i = 0; i < row.partCount; ++i) clause |= parts[i].given && row.parts[i].group;
+    if (!clause) code.push_back(op::AtClearToEol);
     s.Begin();
-    RowColumn(s);
-    s.Out().Op(op::AtPosition);
-    if (s.AcceptClause(clause::Say)) {
-        s.Expression();
-        s.Out().Op(op::Say);
-    } else if (s.AcceptClause(clause::Clear)) {
-        if (s.AcceptClause(clause::To)) {
-            RowColumn(s);
-            s.Out().Op(op::ClearTo);
-        } else {
-            s.Out().Op(op::AtClear);
-        }
-    } else if (s.AtEnd()) {
-        s.Out().Op(op::AtClearToEol);
-    } else if (s.IsClause(s.Peek(), clause::Get) || s.IsClause(s.Peek(), clause::To)) {
-        s.Fail(s.Peek().start, fmt::format("@ ... {} is not supported yet", s.Peek().text));
-    } else {
-        s.Missing("SAY or CLEAR");
-    }
-    s.ExpectEnd();
-    s.End();
-}
-
-void CompileClear(Statement& s) {
-    if (s.AcceptClause(clause::Memory)) {
-        s.Begin();
-        s.Out().Op(op::SetMod1, 2);
-        s.Out().Op(op::Clear);
-        s.ExpectEnd();
-        s.End();
-        return;
-    }
-    if (s.Peek().IsWord())
-        s.Fail(s.Peek().start, fmt::format("CLEAR {} is not supported yet", s.Peek().text));
-    s.Begin();
-    s.Out().Op(op::ClearConsole);
-    s.ExpectEnd();
-    s.End();
-}
-
-// --- Assignment --------------------------------------------------------------------
-
-void CompileStore(Statement& s) {
-    std::vector<uint16_t> value;
-    s.Fragment(value);
-    s.ExpectClause(clause::To, "TO");
-    s.Begin();
-    int targets = 0;
-    do {
-        s.Reference();
-        ++targets;
-    } while (s.Accept(Operator, tok::Comma));
-    s.ExpectEnd();
-    s.Append(value);
-    s.Out().Op(op::SetMod1, uint16_t(targets));
-    s.Out().Op(op::Assign);
+    s.Append(code);
     s.End();
 }
 
 // --- IF ------------------------------------------------------------------------------
 
-void CompileIf(Statement& s) {
+void CompileIf(Statement& s, R) {
     Open(s, K::If);
     size_t target = Condition(s);
     s.compiler.Structures().back().pendingFalse = target;
 }
 
-void CompileElseIf(Statement& s) {
+void CompileElseIf(Statement& s, R) {
     Structure& b = Expecting(s, K::If, "ELSEIF");
     if (b.sawElse) s.Fail(s.commandAt, "ELSEIF after ELSE");
     NextBranch(s, b);
     b.pendingFalse = Condition(s);
 }
 
-void CompileElse(Statement& s) {
+void CompileElse(Statement& s, R) {
     Structure& b = Expecting(s, K::If, "ELSE");
     if (b.sawElse) s.Fail(s.commandAt, "ELSE after ELSE");
     NextBranch(s, b);
@@ -200,39 +145,32 @@ void CompileElse(Statement& s) {
 }
 
 // Closing words ignore the rest of their line, as xBase programs expect.
-void CompileEndIf(Statement& s) {
+void CompileEndIf(Statement& s, R) {
     Expecting(s, K::If, "ENDIF");
     Close(s);
 }
 
 // --- DO WHILE and DO CASE ----------------------------------------------------------------
 
-void CompileDoWhile(Statement& s) {
+void CompileDoWhile(Statement& s, R) {
     Structure& b = Open(s, K::While);
     b.top = s.Here();
     size_t exit = Condition(s);
     s.compiler.Structures().back().exits.push_back(exit);
 }
 
-void CompileDoProcedure(Statement& s);
-
-void CompileDo(Statement& s) {
-    if (s.AcceptClause(clause::While)) return CompileDoWhile(s);
-    if (s.AcceptClause(clause::Case)) {
-        Open(s, K::Case);
-        s.ExpectEnd();
-        return;
-    }
-    CompileDoProcedure(s);
+void CompileDoCase(Statement& s, R) {
+    Open(s, K::Case);
+    s.ExpectEnd();
 }
 
-void CompileEndDo(Statement& s) {
+void CompileEndDo(Statement& s, R) {
     Structure& b = Expecting(s, K::While, "ENDDO");
     s.JumpTo(b.top);
     Close(s);
 }
 
-void CompileLoop(Statement& s) {
+void CompileLoop(Statement& s, R) {
     Structure& b = InnermostLoop(s, "LOOP");
     s.ExpectEnd();
     if (b.kind == K::While)
@@ -241,13 +179,13 @@ void CompileLoop(Statement& s) {
         b.loops.push_back(s.JumpForward());  // to the increment or the SKIP, not yet emitted
 }
 
-void CompileExit(Statement& s) {
+void CompileExit(Statement& s, R) {
     Structure& b = InnermostLoop(s, "EXIT");
     s.ExpectEnd();
     b.exits.push_back(s.JumpForward());
 }
 
-void CompileCase(Statement& s) {
+void CompileCase(Statement& s, R) {
     Structure& b = Expecting(s, K::Case, "CASE");
     if (b.sawElse) s.Fail(s.commandAt, "CASE after OTHERWISE");
     if (b.sawCase) NextBranch(s, b);
@@ -255,14 +193,14 @@ void CompileCase(Statement& s) {
     b.pendingFalse = Condition(s);
 }
 
-void CompileOtherwise(Statement& s) {
+void CompileOtherwise(Statement& s, R) {
     Structure& b = Expecting(s, K::Case, "OTHERWISE");
     if (b.sawElse) s.Fail(s.commandAt, "OTHERWISE after OTHERWISE");
     if (b.sawCase) NextBranch(s, b);
     b.sawCase = b.sawElse = true;
 }
 
-void CompileEndCase(Statement& s) {
+void CompileEndCase(Statement& s, R) {
     Expecting(s, K::Case, "ENDCASE");
     Close(s);
 }
@@ -303,7 +241,7 @@ void ForTest(Statement& s, const ForParts& f) {
     s.Out().Op(op::Or);
 }
 
-void CompileFor(Statement& s) {
+void CompileFor(Statement& s, R) {
     Open(s, K::For);
     ForParts f;
     f.var = s.Name();
@@ -357,7 +295,7 @@ void CloseFor(Statement& s, Structure& b) {
     Close(s);
 }
 
-void CompileNext(Statement& s) {
+void CompileNext(Statement& s, R) {
     Structure& b = Expecting(s, K::For, "NEXT");
     if (!s.AtEnd()) {
         size_t at = s.Peek().start;
@@ -381,26 +319,17 @@ void EofCall(Statement& s) {
     s.Out().Op(op::CallFunction, d.emitted);
 }
 
-void CompileScan(Statement& s) {
+void CompileScan(Statement& s, R row) {
     Open(s, K::Scan);
-    std::vector<uint16_t> forCond, whileCond;
-    bool hasFor = false, hasWhile = false;
-    while (!s.AtEnd()) {
-        size_t at = s.Peek().start;
-        bool isFor = s.AcceptClause(clause::For);
-        if (!isFor && !s.AcceptClause(clause::While)) s.Missing("FOR or WHILE");
-        bool& has = isFor ? hasFor : hasWhile;
-        if (has) s.Fail(at, fmt::format("{} given twice", isFor ? "FOR" : "WHILE"));
-        has = true;
-        s.Fragment(isFor ? forCond : whileCond, ExprType::Logical);
-    }
+    ParsedParts parts = ParseParts(s, row);
+    const ParsedPart &forCond = parts[0], &whileCond = parts[1];
     uint16_t top = s.Here();
     s.Begin();
     size_t exit = s.Placeholder();
     EofCall(s);
     s.Out().Op(op::Not);
-    if (hasWhile) {
-        s.Append(whileCond);
+    if (whileCond.given) {
+        s.Append(whileCond.words);
         s.Out().Op(op::And);
     }
     s.Out().Op(op::JumpIfFalse);
@@ -408,11 +337,11 @@ void CompileScan(Statement& s) {
     Structure& b = s.compiler.Structures().back();
     b.top = top;
     b.exits.push_back(exit);
-    if (hasFor) {
+    if (forCond.given) {
         // A record that fails the FOR condition goes straight to the SKIP.
         s.Begin();
         b.loops.push_back(s.Placeholder());
-        s.Append(forCond);
+        s.Append(forCond.words);
         s.Out().Op(op::JumpIfFalse);
         s.End();
     }
@@ -428,12 +357,12 @@ void CloseScan(Statement& s, Structure& b) {
     Close(s);
 }
 
-void CompileEndScan(Statement& s) {
+void CompileEndScan(Statement& s, R) {
     CloseScan(s, Expecting(s, K::Scan, "ENDSCAN"));
 }
 
 // END closes whatever structure is innermost.
-void CompileEnd(Statement& s) {
+void CompileEnd(Statement& s, R) {
     auto& st = s.compiler.Structures();
     if (st.empty()) s.Fail(s.commandAt, "END without an open structure");
     Structure& b = st.back();
@@ -451,22 +380,7 @@ void CompileEnd(Statement& s) {
 
 // --- Ends ----------------------------------------------------------------------------------
 
-void Simple(Statement& s, uint16_t code) {
-    s.Begin();
-    s.Out().Op(code);
-    s.ExpectEnd();
-    s.End();
-}
-
-void CompileQuit(Statement& s) {
-    Simple(s, op::Quit);
-}
-
-void CompileCancel(Statement& s) {
-    Simple(s, op::Cancel);
-}
-
-void CompileReturn(Statement& s) {
+void CompileReturn(Statement& s, R) {
     s.Begin();
     if (!s.AtEnd() && !s.IsClause(s.Peek(), clause::To))
         s.Expression();
@@ -585,7 +499,7 @@ void CompileDoMacro(Statement& s) {
 }
 
 // DO name [WITH arguments]: the arguments in source order, then the entry.
-void CompileDoProcedure(Statement& s) {
+void CompileDoProcedure(Statement& s, R) {
     if (s.Peek().Is(TokenClass::Macro)) return CompileDoMacro(s);
     Token name = CalleeName(s);
     uint16_t kind = CalleeKind(s, name, "DO");
@@ -616,7 +530,7 @@ void BindParameters(Statement& s, std::string_view closer) {
     }
 }
 
-void CompileParameters(Statement& s) {
+void CompileParameters(Statement& s, R) {
     BindParameters(s, "");
     s.ExpectEnd();
 }
@@ -634,16 +548,16 @@ void Define(Statement& s, uint16_t kind) {
     s.ExpectEnd();
 }
 
-void CompileProcedure(Statement& s) {
+void CompileProcedure(Statement& s, R) {
     Define(s, overlay::kKindProcedure);
 }
 
-void CompileFunction(Statement& s) {
+void CompileFunction(Statement& s, R) {
     Define(s, overlay::kKindFunction);
 }
 
 // ON ERROR | ESCAPE | KEY [LABEL] Fn  [DO name]: without DO the binding is removed.
-void CompileOn(Statement& s) {
+void CompileOn(Statement& s, R) {
     Token what = s.Lex().Next();
     int slot = -1;
     if (what.IsWord() && what.text == "ERROR") slot = 10;
@@ -677,26 +591,20 @@ void CompileOn(Statement& s) {
     s.End();
 }
 
-void CompileRetry(Statement& s) {
-    Simple(s, op::Retry);
-}
-
 // --- SET -----------------------------------------------------------------------------------
 
 // SET PROCEDURE TO file: velc compiles the file's procedures in (or, with
 // --no-follow, they are not there at all); nothing is left to do at run time.
-void CompileSetProcedure(Statement& s) {
+void CompileSetProcedure(Statement& s, R) {
     if (!s.compiler.Following())
         s.compiler.Warn(s.PositionOf(s.commandAt),
                         "SET PROCEDURE has no effect: with --no-follow its procedures are not "
                         "compiled in");
 }
 
-void CompileSet(Statement& s) {
+void CompileSet(Statement& s, R) {
     Token word = s.Lex().Next();
     if (!word.IsWord()) s.Fail(word.start, "expected a SET option");
-    if (word.text.size() >= 4 && std::string_view("PROCEDURE").starts_with(word.text))
-        return CompileSetProcedure(s);
     const SetKeyword* k = FindSetKeyword(word.text);
     if (!k) s.Fail(word.start, fmt::format("unknown SET option '{}'", word.text));
     s.Begin();
@@ -733,76 +641,133 @@ void CompileSet(Statement& s) {
     s.End();
 }
 
-void CompileNote(Statement&) {}
+// NOTE, and statements whose rest has no effect here: the rest of the line is not read.
+void IgnoreRest(Statement&, R) {}
 
-// CLOSE PROCEDURE: the procedures stay in the overlay, so it has nothing to do.
-void CompileClose(Statement& s) {
-    Token what = s.Lex().Next();
-    if (!what.IsWord() || what.text.size() < 4 ||
-        !std::string_view("PROCEDURE").starts_with(what.text))
-        s.Fail(s.commandAt, "CLOSE is not supported yet");
+// --- Memory variables ------------------------------------------------------------------
+
+// DECLARE a[r], b[r, c]: one statement per array.
+void CompileDeclare(Statement& s, R) {
+    do {
+        s.Begin();
+        s.Out().Reference(s.Name());
+        int n = s.Guard([&] { return s.Parser().Subscripts(); });
+        if (!n) s.Missing("'[' with the dimensions");
+        s.Out().Op(op::SetMod1, uint16_t(n));
+        s.Out().Op(op::Declare);
+        s.End();
+    } while (s.Accept(Operator, tok::Comma));
     s.ExpectEnd();
 }
 
 // --- The table ---------------------------------------------------------------------------
 
-struct RoutineEntry {
-    uint16_t command;
-    CompileRoutine routine;
-};
+// One row per statement form; the longest words after the command choose the
+// row. Parts are listed in the order their code is emitted (grammar.h).
+// clang-format off
+constexpr StatementRule kStatements[] = {
+    // Output
+    Row(cmd::Print, "", CompilePrint),
+    Row(cmd::PrintSameLine, "", CompilePrintSameLine),
+    Row(cmd::At, "", CompileAt).Takes({
+        Positional(Arg::RowColumn).Then({op::AtPosition}),
+        Word("SAY", Arg::Expression).Then({op::Say}).Group(1),
+        Word("CLEAR TO", Arg::RowColumn).Then({op::ClearTo}).Group(1),
+        Word("CLEAR").Then({op::AtClear}).Group(1)}),
+    Row(cmd::Clear).Emits({op::ClearConsole}),
+    Row(cmd::Clear, "MEMORY").Mod1(2).Emits({op::Clear}),
 
-constexpr RoutineEntry kRoutines[] = {
-    {cmd::Print, CompilePrint},
-    {cmd::PrintSameLine, CompilePrintSameLine},
-    {cmd::At, CompileAt},
-    {cmd::Clear, CompileClear},
-    {cmd::Store, CompileStore},
-    {cmd::If, CompileIf},
-    {cmd::ElseIf, CompileElseIf},
-    {cmd::Else, CompileElse},
-    {cmd::EndIf, CompileEndIf},
-    {cmd::Do, CompileDo},
-    {cmd::EndDo, CompileEndDo},
-    {cmd::Loop, CompileLoop},
-    {cmd::Exit, CompileExit},
-    {cmd::Case, CompileCase},
-    {cmd::Otherwise, CompileOtherwise},
-    {cmd::EndCase, CompileEndCase},
-    {cmd::For, CompileFor},
-    {cmd::Next, CompileNext},
-    {cmd::Scan, CompileScan},
-    {cmd::EndScan, CompileEndScan},
-    {cmd::End, CompileEnd},
-    {cmd::Quit, CompileQuit},
-    {cmd::Cancel, CompileCancel},
-    {cmd::Return, CompileReturn},
-    {cmd::Set, CompileSet},
-    {cmd::Note, CompileNote},
-    {cmd::Close, CompileClose},
-    {cmd::Procedure, CompileProcedure},
-    {cmd::Function, CompileFunction},
-    {cmd::Parameters, CompileParameters},
-    {cmd::On, CompileOn},
-    {cmd::Retry, CompileRetry},
-};
+    // Control structures
+    Row(cmd::If, "", CompileIf),
+    Row(cmd::ElseIf, "", CompileElseIf),
+    Row(cmd::Else, "", CompileElse),
+    Row(cmd::EndIf, "", CompileEndIf),
+    Row(cmd::Do, "WHILE", CompileDoWhile),
+    Row(cmd::EndDo, "", CompileEndDo),
+    Row(cmd::Loop, "", CompileLoop),
+    Row(cmd::Exit, "", CompileExit),
+    Row(cmd::Do, "CASE", CompileDoCase),
+    Row(cmd::Case, "", CompileCase).BeforeFirstCase(),
+    Row(cmd::Otherwise, "", CompileOtherwise).BeforeFirstCase(),
+    Row(cmd::EndCase, "", CompileEndCase).BeforeFirstCase(),
+    Row(cmd::For, "", CompileFor),
+    Row(cmd::Next, "", CompileNext),
+    Row(cmd::Scan, "", CompileScan).Takes({
+        Word("FOR", Arg::Logical),
+        Word("WHILE", Arg::Logical)}),
+    Row(cmd::EndScan, "", CompileEndScan),
+    Row(cmd::End, "", CompileEnd).BeforeFirstCase(),
+    Row(cmd::Note, "", IgnoreRest).BeforeFirstCase(),
 
-constexpr size_t kMaxCommand = 125;
-constexpr auto kTable = [] {
-    std::array<CompileRoutine, kMaxCommand> t{};
-    for (const RoutineEntry& e : kRoutines) t[e.command] = e.routine;
-    return t;
-}();
+    // Ends
+    Row(cmd::Quit).Emits({op::Quit}),
+    Row(cmd::Cancel).Emits({op::Cancel}),
+    Row(cmd::Return, "", CompileReturn),
+
+    // Procedures
+    Row(cmd::Do, "", CompileDoProcedure),
+    Row(cmd::Procedure, "", CompileProcedure),
+    Row(cmd::Function, "", CompileFunction),
+    Row(cmd::Parameters, "", CompileParameters),
+    Row(cmd::On, "", CompileOn),
+    Row(cmd::Retry).Emits({op::Retry}),
+
+    // Memory variables
+    Row(cmd::Store).Takes({
+        Word("TO", Arg::References).Counted(Count::Mod1).Required(),
+        Positional(Arg::Expression)}).Emits({op::Assign}),
+    Row(cmd::Public).Takes({Positional(Arg::Names).Counted(Count::Int)}).Emits({op::Public}),
+    Row(cmd::Private).Takes({Positional(Arg::Names).Counted(Count::Int)}).Emits({op::Private}),
+    Row(cmd::Release).Takes({
+        Positional(Arg::NamesOrMacros).Counted(Count::Int)}).Emits({op::ReleaseList}),
+    Row(cmd::Release, "ALL").Takes({
+        Word("LIKE", Arg::Skeleton).Mod1(2).Group(1),
+        Word("EXCEPT", Arg::Skeleton).Mod1(3).Group(1)}).Mod1(1).Emits({op::ReleaseAll}),
+    Row(cmd::Declare, "", CompileDeclare),
+    Row(cmd::Inc).Takes({Positional(Arg::References).Counted(Count::Mod1)}).Emits({op::Inc}),
+    Row(cmd::Dec).Takes({Positional(Arg::References).Counted(Count::Mod1)}).Emits({op::Dec}),
+    Row(cmd::Save).Takes({
+        Word("TO", Arg::FileName).Then({op::FileMem}).Required(),
+        Word("ALL LIKE", Arg::Skeleton).Mod1(2).Group(1),
+        Word("ALL EXCEPT", Arg::Skeleton).Mod1(3).Group(1)}).Mod1(0).Emits({op::SaveTo}),
+    Row(cmd::Restore).Takes({
+        Word("FROM", Arg::FileName).Then({op::FileMem}).Required(),
+        Word("ADDITIVE").Mod1(1)}).Mod1(0).Emits({op::RestoreFrom}),
+    Row(cmd::Display, "MEMORY").Takes({
+        Word("TO PRINT").Mod1(16)}).Mod1(0).Emits({op::DisplayMemory}),
+    Row(cmd::List, "MEMORY").Takes({
+        Word("TO PRINT").Mod1(16)}).Mod1(0).Emits({op::DisplayMemory}),
+
+    // SET
+    Row(cmd::Set, "", CompileSet),
+    Row(cmd::Set, "PROCEDURE", CompileSetProcedure),
+    // The procedures stay in the overlay, so CLOSE PROCEDURE has nothing to do.
+    Row(cmd::Close, "PROCEDURE"),
+};
+// clang-format on
+
+// Each form once; a row with a routine has no code of its own to ignore.
+constexpr bool WellFormed(std::span<const StatementRule> rows) {
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (rows[i].routine && (rows[i].code.size || rows[i].mod1 != kNoModifier)) return false;
+        for (size_t j = i + 1; j < rows.size(); ++j)
+            if (rows[i].command == rows[j].command && rows[i].words == rows[j].words) return false;
+    }
+    return true;
+}
+static_assert(WellFormed(kStatements), "a statement row is listed twice or has unused code");
 
 }  // namespace
 
-CompileRoutine FindCompileRoutine(uint16_t command) {
-    if (command < kMaxCommand && kTable[command]) return kTable[command];
-    return FindMemoryCompileRoutine(command);
+std::span<const StatementRule> StatementRules() {
+    return kStatements;
 }
 
-bool AllowedBeforeFirstCase(uint16_t command) {
-    return command == cmd::Case || command == cmd::Otherwise || command == cmd::EndCase ||
-           command == cmd::End || command == cmd::Note;
+void CompileResume(Statement& s) {
+    s.Begin();
+    s.Out().Op(op::Resume);
+    s.ExpectEnd();
+    s.End();
 }
 
 void CompileCallStatement(Statement& s) {
@@ -812,10 +777,6 @@ void CompileCallStatement(Statement& s) {
     s.ExpectEnd();
     s.Out().Op(op::EvalDiscard);
     s.End();
-}
-
-void CompileResume(Statement& s) {
-    Simple(s, op::Resume);
 }
 
 void CompileAssignment(Statement& s) {

@@ -6,38 +6,50 @@ namespace vel {
 namespace {
 
 // clang-format off
+// Numbers by their cmd:: names, so that each command number is written once.
+namespace c = cmd;
 constexpr Keyword kCommands[] = {
-    {"ACCEPT", 39},     {"APPEND", 2},      {"ASK", 107},       {"AVERAGE", 81},
-    {"BEEP", 57},       {"BEGIN", 112},     {"BREAK", 113},     {"BROWSE", 75},
-    {"CALCULATE", 94},  {"CALL", 83},       {"CANCEL", 82},     {"CASE", 32},
-    {"CHAIN", 84},      {"CHANGE", 10},     {"CHDIR", 100},     {"CLEAR", 38},
-    {"CLOSE", 5},       {"COMMIT", 65},     {"COMPUTE", 94},    {"CONTINUE", 31},
-    {"COPY", 8},        {"COUNT", 51},      {"CREATE", 0},      {"DEC", 61},
-    {"DECLARE", 85},    {"DEFINE", 101},    {"DELETE", 14},     {"DESELECT", 78},
-    {"DIR", 77},        {"DISABLE", 80},    {"DISPLAY", 1},     {"DO", 23},
-    {"DRAW", 96},       {"DROP", 5},        {"EDIT", 10},       {"EJECT", 44},
-    {"ELSE", 21},       {"ELSEIF", 111},    {"ENABLE", 79},     {"END", 110},
-    {"ENDCASE", 34},    {"ENDDO", 25},      {"ENDIF", 22},      {"ENDSCAN", 122},
-    {"ENDTEXT", 86},    {"ERASE", 37},      {"EXECUTE", 106},   {"EXIT", 58},
-    {"EXTERNAL", 109},  {"FILL", 120},      {"FIND", 53},       {"FLUSH", 65},
-    {"FOR", 114},       {"FUNCTION", 87},   {"GO", 15},         {"GOTO", 15},
-    {"HELP", 119},      {"HIDE", 124},      {"IF", 20},         {"IGNORE", 64},
-    {"INC", 60},        {"INDEX", 45},      {"INPUT", 40},      {"INSERT", 98},
-    {"JOIN", 18},       {"JUMP", 116},      {"KEYBOARD", 115},  {"LABEL", 88},
-    {"LIST", 55},       {"LOAD", 102},      {"LOCATE", 30},     {"LOOP", 27},
-    {"MENU", 89},       {"MERGE", 72},      {"MOVE", 95},       {"NEXT", 118},
-    {"NOTE", 49},       {"ON", 91},         {"OTHERWISE", 33},  {"PACK", 17},
-    {"PARAMETERS", 76}, {"PLAY", 97},       {"PRIVATE", 74},    {"PROCEDURE", 92},
-    {"PUBLIC", 73},     {"QUIT", 9},        {"READ", 36},       {"READDDE", 103},
-    {"RECALL", 16},     {"REINDEX", 54},    {"RELEASE", 46},    {"RENAME", 28},
-    {"REPLACE", 11},    {"REPORT", 67},     {"RESTORE", 48},    {"RETRY", 63},
-    {"RETURN", 24},     {"RUN", 71},        {"SAVE", 47},       {"SCAN", 121},
-    {"SEEK", 93},       {"SELECT", 3},      {"SET", 50},        {"SHOW", 123},
-    {"SKIP", 26},       {"SORT", 12},       {"STORE", 13},      {"SUM", 19},
-    {"SUSPEND", 113},   {"TALK", 104},      {"TERMINATE", 105}, {"TEXT", 70},
-    {"TOTAL", 68},      {"TYPE", 90},       {"UNLOCK", 62},     {"UNPEND", 99},
-    {"UPDATE", 6},      {"USE", 4},         {"WAIT", 41},       {"WRUN", 108},
-    {"ZAP", 59},
+    {"ACCEPT", c::Accept},         {"APPEND", c::Append},         {"ASK", c::Ask},
+    {"AVERAGE", c::Average},       {"BEEP", c::Beep},             {"BEGIN", c::Begin},
+    {"BREAK", c::Break},           {"BROWSE", c::Browse},         {"CALCULATE", c::Calculate},
+    {"CALL", c::Call},             {"CANCEL", c::Cancel},         {"CASE", c::Case},
+    {"CHAIN", c::Chain},           {"CHANGE", c::Change},         {"CHDIR", c::ChDir},
+    {"CLEAR", c::Clear},           {"CLOSE", c::Close},           {"COMMIT", c::Commit},
+    {"COMPUTE", c::Compute},       {"CONTINUE", c::Continue},     {"COPY", c::Copy},
+    {"COUNT", c::Count},           {"CREATE", c::Create},         {"DEC", c::Dec},
+    {"DECLARE", c::Declare},       {"DEFINE", c::Define},         {"DELETE", c::Delete},
+    {"DESELECT", c::Deselect},     {"DIR", c::Dir},               {"DISABLE", c::Disable},
+    {"DISPLAY", c::Display},       {"DO", c::Do},                 {"DRAW", c::Draw},
+    {"DROP", c::Drop},             {"EDIT", c::Edit},             {"EJECT", c::Eject},
+    {"ELSE", c::Else},             {"ELSEIF", c::ElseIf},         {"ENABLE", c::Enable},
+    {"END", c::End},               {"ENDCASE", c::EndCase},       {"ENDDO", c::EndDo},
+    {"ENDIF", c::EndIf},           {"ENDSCAN", c::EndScan},       {"ENDTEXT", c::EndText},
+    {"ERASE", c::Erase},           {"EXECUTE", c::Execute},       {"EXIT", c::Exit},
+    {"EXTERNAL", c::External},     {"FILL", c::Fill},             {"FIND", c::Find},
+    {"FLUSH", c::Flush},           {"FOR", c::For},               {"FUNCTION", c::Function},
+    {"GO", c::Go},                 {"GOTO", c::GoTo},             {"HELP", c::Help},
+    {"HIDE", c::Hide},             {"IF", c::If},                 {"IGNORE", c::Ignore},
+    {"INC", c::Inc},               {"INDEX", c::Index},           {"INPUT", c::Input},
+    {"INSERT", c::Insert},         {"JOIN", c::Join},             {"JUMP", c::Jump},
+    {"KEYBOARD", c::Keyboard},     {"LABEL", c::Label},           {"LIST", c::List},
+    {"LOAD", c::Load},             {"LOCATE", c::Locate},         {"LOOP", c::Loop},
+    {"MENU", c::Menu},             {"MERGE", c::Merge},           {"MOVE", c::Move},
+    {"NEXT", c::Next},             {"NOTE", c::Note},             {"ON", c::On},
+    {"OTHERWISE", c::Otherwise},   {"PACK", c::Pack},             {"PARAMETERS", c::Parameters},
+    {"PLAY", c::Play},             {"PRIVATE", c::Private},       {"PROCEDURE", c::Procedure},
+    {"PUBLIC", c::Public},         {"QUIT", c::Quit},             {"READ", c::Read},
+    {"READDDE", c::ReadDde},       {"RECALL", c::Recall},         {"REINDEX", c::Reindex},
+    {"RELEASE", c::Release},       {"RENAME", c::Rename},         {"REPLACE", c::Replace},
+    {"REPORT", c::Report},         {"RESTORE", c::Restore},       {"RETRY", c::Retry},
+    {"RETURN", c::Return},         {"RUN", c::Run},               {"SAVE", c::Save},
+    {"SCAN", c::Scan},             {"SEEK", c::Seek},             {"SELECT", c::Select},
+    {"SET", c::Set},               {"SHOW", c::Show},             {"SKIP", c::Skip},
+    {"SORT", c::Sort},             {"STORE", c::Store},           {"SUM", c::Sum},
+    {"SUSPEND", c::Suspend},       {"TALK", c::Talk},             {"TERMINATE", c::Terminate},
+    {"TEXT", c::Text},             {"TOTAL", c::Total},           {"TYPE", c::Type},
+    {"UNLOCK", c::Unlock},         {"UNPEND", c::Unpend},         {"UPDATE", c::Update},
+    {"USE", c::Use},               {"WAIT", c::Wait},             {"WRUN", c::WRun},
+    {"ZAP", c::Zap},
 };
 
 using namespace clause;
@@ -60,6 +72,36 @@ constexpr Keyword kClauses[] = {
     {"SUMMARY", Summary},     {"TO", To},             {"TOP", Top},
     {"UNIQUE", Unique},       {"VALID", Valid},       {"WHILE", While},
     {"WINDOW", Window},       {"WITH", With},
+};
+
+// Delete a line when its statement is built.
+using enum Unbuilt;
+constexpr UnbuiltWords kUnbuilt[] = {
+    {"GET", c::At},
+    {"PICTURE", c::At},
+    {"PROMPT", c::At},
+    {"TO", c::At, NotYet, "@ ... TO"},
+    {"CLEAR ALL"},
+    {"CLEAR FIELDS"},
+    {"CLEAR GETS"},
+    {"CLEAR TYPEAHEAD"},
+    {"DISPLAY", kNoCommand, NotYet, "DISPLAY of records"},
+    {"LIST", kNoCommand, NotYet, "LIST of records"},
+    {"PRIVATE ALL"},
+    {"PUBLIC ALL"},
+    {"SET ALTERNATE TO"},
+    {"SET CONFIRM"},
+    {"SET DEFAULT"},
+    {"SET DEVICE TO"},
+    {"SET FILTER"},
+    {"SET FONT"},
+    {"SET FORMAT"},
+    {"SET INDEX"},
+    {"SET ORDER"},
+    {"SET PRINTER TO"},
+    {"SET RELATION"},
+    {"RESTORE SCREEN", kNoCommand, NeverPart},
+    {"SAVE SCREEN", kNoCommand, NeverPart},
 };
 // clang-format on
 
@@ -90,6 +132,52 @@ const Keyword* FindKeyword(std::span<const Keyword> table, std::string_view word
     if (it == table.end() || !it->word.starts_with(word)) return nullptr;
     if (it->word.size() != word.size() && word.size() < 4) return nullptr;
     return &*it;
+}
+
+bool SpellsKeyword(std::string_view word, std::string_view keyword) {
+    if (word == keyword) return true;
+    return word.size() >= 4 && word.size() < keyword.size() && keyword.starts_with(word);
+}
+
+std::span<const UnbuiltWords> UnbuiltStatements() {
+    return kUnbuilt;
+}
+
+const UnbuiltWords* FindUnbuiltStatement(const std::vector<std::string>& words, size_t& matched) {
+    const UnbuiltWords* best = nullptr;
+    matched = 0;
+    for (const UnbuiltWords& u : kUnbuilt) {
+        if (u.clauseOf != kNoCommand) continue;
+        size_t n = 0, from = 0;
+        for (;; ++n) {
+            size_t to = u.words.find(' ', from);
+            std::string_view w =
+                u.words.substr(from, to == u.words.npos ? u.words.npos : to - from);
+            if (n >= words.size() || !SpellsKeyword(words[n], w)) {
+                n = 0;  // a word of the entry is not there
+                break;
+            }
+            if (to == u.words.npos) {
+                ++n;
+                break;
+            }
+            from = to + 1;
+        }
+        if (n > matched) best = &u, matched = n;
+    }
+    return best;
+}
+
+const UnbuiltWords* FindUnbuiltClause(uint16_t command, std::string_view word) {
+    for (const UnbuiltWords& u : kUnbuilt)
+        if (u.clauseOf == command && SpellsKeyword(word, u.words)) return &u;
+    return nullptr;
+}
+
+std::string UnbuiltMessage(const UnbuiltWords& u) {
+    std::string name(u.shown.empty() ? u.words : u.shown);
+    return name +
+           (u.kind == Unbuilt::NotYet ? " is not supported yet" : " is not part of this language");
 }
 
 const Keyword* FindCommand(std::string_view word) {

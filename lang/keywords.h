@@ -10,7 +10,9 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace vel {
 
@@ -74,5 +76,27 @@ const Keyword* FindClause(std::string_view word);
 
 // The lookup rule shared by all keyword tables, for a table sorted by word.
 const Keyword* FindKeyword(std::span<const Keyword> table, std::string_view word);
+// The same rule for one keyword: the word equals it, or has four letters or
+// more and begins it.
+bool SpellsKeyword(std::string_view word, std::string_view keyword);
+
+// Statements and clauses that programs use and this system does not build:
+// not yet (the work that builds one deletes its line), or never.
+enum class Unbuilt : uint8_t { NotYet, NeverPart };
+inline constexpr uint16_t kNoCommand = 0xFFFF;
+struct UnbuiltWords {
+    std::string_view words;          // the statement's first words, or a clause word
+    uint16_t clauseOf = kNoCommand;  // the command whose clause `words` is
+    Unbuilt kind = Unbuilt::NotYet;
+    std::string_view shown = {};  // the name the message gives, when not `words`
+};
+std::span<const UnbuiltWords> UnbuiltStatements();
+// The entry whose words begin the statement's words (upper case, as written),
+// the longest one; `matched` is the number of its words.
+const UnbuiltWords* FindUnbuiltStatement(const std::vector<std::string>& words, size_t& matched);
+// The entry for a clause word of the command's statements.
+const UnbuiltWords* FindUnbuiltClause(uint16_t command, std::string_view word);
+// "GET is not supported yet", "SAVE SCREEN is not part of this language".
+std::string UnbuiltMessage(const UnbuiltWords& u);
 
 }  // namespace vel

@@ -11,7 +11,9 @@
 
 #include "compiler/compiler.h"
 #include "compiler/disasm.h"
+#include "compiler/grammar.h"
 #include "lang/function_table.h"
+#include "lang/keywords.h"
 #include "lang/opcodes.h"
 
 namespace vel {
@@ -505,6 +507,81 @@ TEST(Compile, ProceduresOfSeveralFiles) {
     ASSERT_TRUE(ListOverlay(c.image, out, error));
     EXPECT_NE(out.find("      60  [7]  LINE 0  CHARCONST 8 \"B\""), std::string::npos) << out;
     EXPECT_NE(out.find("     110  [2]  END OF PROGRAM"), std::string::npos) << out;
+}
+
+// --- The statement grammar ------------------------------------------------------------
+
+// A row of the kind the bulk data statements use, compiled by the clause
+// parser alone: parts in any source order, code in the row's order.
+constexpr StatementRule kBulkRow =
+    Row(cmd::Count)
+        .Takes(kScope)
+        .Takes(kConditions)
+        .Takes({Word("FIELDS", Arg::Names).Then({op::FieldList}).Counted(Count::Inline),
+                Word("TO PRINT").Mod1(16), Word("TO", Arg::FileName).Then({op::FileDbf}),
+                Word("ALIAS", Arg::Word).Then({op::AliasArea})})
+        .Mod1(0)
+        .Emits({150});
+
+std::string CompileRule(const StatementRule& rule, const std::string& text, std::string* diag) {
+    Diagnostics diags;
+    Compiler compiler(diags);
+    std::vector<SourceStatement> split = SplitStatements(text);
+    try {
+        Statement s(compiler, split.front());
+        s.Lex().Next(kCommandWords);
+        CompileByRule(s, rule);
+    } catch (const StatementFailed&) {
+    }
+    *diag = diags.Format();
+    Compiled c{compiler.Code().Words(), compiler.Finish(), ""};
+    std::vector<std::string> lines = Listed(c);
+    return lines.empty() ? "" : lines[0].substr(lines[0].find("  ") + 2);
+}
+
+TEST(Grammar, ClausesInAnyOrderEmitInTheRowsOrder) {
+    struct Case {
+        std::string source, body;
+    };
+    // Names enter the symbol table in source order; the code keeps the row's order.
+    const Case cases[] = {
+        {"COUNT NEXT 5 FOR x > 1 WHILE y FIELDS a, b TO PRINT ALIAS k",
+         "INT 5  SCOPECOUNT  SCOPE 1  FOR  BLOCK { [7]  PUSHVAR 0 (X)  INT 1  NGT  END }  "
+         "WHILE  BLOCK { [4]  PUSHVAR 1 (Y)  END }  PUSHREF 2 (A)  PUSHREF 3 (B)  FIELDS 2  "
+         "CHARCONST 8 \"K\"  ALIAS  MOD1 16  COUNT"},
+        {"COUNT TO PRINT ALIAS k FIELDS a, b WHILE y FOR x > 1 NEXT 5",
+         "INT 5  SCOPECOUNT  SCOPE 1  FOR  BLOCK { [7]  PUSHVAR 3 (X)  INT 1  NGT  END }  "
+         "WHILE  BLOCK { [4]  PUSHVAR 2 (Y)  END }  PUSHREF 0 (A)  PUSHREF 1 (B)  FIELDS 2  "
+         "CHARCONST 0 \"K\"  ALIAS  MOD1 16  COUNT"},
+        {"COUNT", "MOD1 0  COUNT"},
+        {"COUNT REST TO 'f'", "SCOPE 5  CHARCONST 0 \"f\"  FILEDBF  MOD1 0  COUNT"},
+    };
+    for (const Case& c : cases) {
+        std::string diag;
+        EXPECT_EQ(CompileRule(kBulkRow, c.source, &diag), c.body) << c.source;
+        EXPECT_EQ(diag, "") << c.source;
+    }
+}
+
+TEST(Grammar, ClauseDiagnostics) {
+    struct Case {
+        std::string source, diagnostics;
+    };
+    // Without a file the compiler reports no position (the table tests show them).
+    const Case cases[] = {
+        {"COUNT NEXT 2 ALL", "velc: NEXT and ALL exclude each other\n"},
+        {"COUNT FOR .T. FOR .F.", "velc: FOR given twice\n"},
+        {"COUNT FOR 1", "velc: type mismatch: Numeric where Logical is needed\n"},
+        {"COUNT TO", "velc: expected a file name\n"},
+        {"COUNT NEXT", "velc: incomplete expression\n"},
+        {"COUNT x", "velc: unexpected 'x'\n"},
+        {"COUNT TO PRINT TO PRINT", "velc: TO PRINT given twice\n"},
+    };
+    for (const Case& c : cases) {
+        std::string diag;
+        CompileRule(kBulkRow, c.source, &diag);
+        EXPECT_EQ(diag, c.diagnostics) << c.source;
+    }
 }
 
 }  // namespace

@@ -78,12 +78,15 @@ int ParameterCount(const DefinedNames& names, std::string_view name, uint16_t ki
     return it == names.end() || kind > 1 ? -1 : it->second.parameters[kind];
 }
 
-std::string ArgumentMismatch(const DefinedNames& names, std::string_view name, uint16_t kind,
-                             int given) {
+ArgumentCheck CheckArgumentCount(const DefinedNames& names, std::string_view name, uint16_t kind,
+                                 int given) {
     int want = ParameterCount(names, name, kind);
     if (want < 0 || want == given) return {};
-    return fmt::format("{} takes {} parameter{}, {} given", name, want, want == 1 ? "" : "s",
-                       given);
+    std::string message =
+        fmt::format("{} takes {} parameter{}, {} given", name, want, want == 1 ? "" : "s", given);
+    if (want == 0) return {message + "; the arguments are dropped", false};
+    if (given < want) return {message + "; the missing ones are .F.", false};
+    return {message, true};
 }
 
 std::string UnknownFunction(std::string_view name) {
@@ -105,8 +108,9 @@ void PoolEmitter::UserFunctionArguments(std::string_view name, int count, size_t
     const DefinedNames& defined = program_->Defined();
     std::optional<uint16_t> kind = DefinedKind(defined, name);
     if (!kind) return;
-    std::string mismatch = ArgumentMismatch(defined, name, *kind, count);
-    if (!mismatch.empty()) throw CompileError{109, where, mismatch};
+    ArgumentCheck check = CheckArgumentCount(defined, name, *kind, count);
+    if (check.error) throw CompileError{109, where, check.message};
+    if (!check.message.empty()) program_->WarnInStatement(where, check.message);
 }
 
 }  // namespace vel

@@ -40,6 +40,8 @@ class ProgramNames {
     // the program (a FUNCTION before a PROCEDURE of the name).
     virtual std::optional<uint16_t> UserFunctionKind(std::string_view name) = 0;
     virtual const DefinedNames& Defined() const = 0;
+    // A warning at byte `where` of the statement being compiled.
+    virtual void WarnInStatement(size_t where, std::string message) = 0;
 };
 
 // The diagnostic of a call of a name that is no function at all.
@@ -94,7 +96,7 @@ class PoolEmitter : public Emitter {
     // any other name is an unknown function.
     std::optional<uint16_t> UserFunction(std::string_view name, size_t where) const override;
     bool DeclaredArray(std::string_view name) const override;
-    // A call must pass as many arguments as the callee has parameters.
+    // A call may not pass more arguments than the callee has parameters.
     void UserFunctionArguments(std::string_view name, int count, size_t where) const override;
 
   private:
@@ -108,8 +110,14 @@ class PoolEmitter : public Emitter {
 std::optional<uint16_t> DefinedKind(const DefinedNames& names, std::string_view name);
 // The parameter count of a defined procedure, or -1 when not known.
 int ParameterCount(const DefinedNames& names, std::string_view name, uint16_t kind);
-// "F takes 2 parameters, 1 given", or empty when the count fits.
-std::string ArgumentMismatch(const DefinedNames& names, std::string_view name, uint16_t kind,
-                             int given);
+// A call whose argument count differs from the callee's parameters: more
+// arguments are an error; fewer (the missing parameters are .F.), or any to
+// a procedure without PARAMETERS (they are dropped), a warning.
+struct ArgumentCheck {
+    std::string message;  // empty when the count fits or is not known
+    bool error = false;
+};
+ArgumentCheck CheckArgumentCount(const DefinedNames& names, std::string_view name, uint16_t kind,
+                                 int given);
 
 }  // namespace vel

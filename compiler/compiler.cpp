@@ -184,8 +184,13 @@ void Compiler::CompileFile(const SourceFile& file) {
     file_ = nullptr;
 }
 
+void Compiler::WarnInStatement(size_t where, std::string message) {
+    Warn(statement_ ? statement_->PositionOf(where) : SourcePos{}, std::move(message));
+}
+
 void Compiler::CompileStatement(const SourceStatement& src) {
     size_t mark = code_.Words().size();
+    statement_ = &src;
     try {
         Statement s(*this, src);
         size_t at = s.Lex().Position();

@@ -72,6 +72,7 @@ class Compiler : public ProgramNames {
     // unknown function.
     std::optional<uint16_t> UserFunctionKind(std::string_view name) override;
     bool IsArray(std::string_view name) const override;
+    void WarnInStatement(size_t where, std::string message) override;
     // Ends the body being compiled and opens the procedure `name`.
     void BeginProcedure(const std::string& name, uint16_t kind, SourcePos pos, int line);
     bool InFunction() const { return body_ == Body::Function; }
@@ -100,6 +101,7 @@ class Compiler : public ProgramNames {
     std::set<std::string, std::less<>> arrays_;  // every DECLAREd name, cut
     std::vector<ProcedureRecord> procedures_;
     Body body_ = Body::TopLevel;
+    const SourceStatement* statement_ = nullptr;  // the one being compiled
     bool following_ = false;
     int lastLine_ = 0;
     // The jump from the end of a file's top-level code over its procedures,

@@ -197,6 +197,7 @@ std::string WordOperand(const Image& m, uint16_t code, uint16_t w) {
         case op::SetMod1:
         case op::SetMod2:
         case op::SetMod3: return fmt::format("{}", int16_t(w));
+        case op::PushMarker: return marker::MarkerText(w);
         default: return fmt::format("{}", w);
     }
 }

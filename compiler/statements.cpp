@@ -406,11 +406,10 @@ uint16_t CalleeKind(Statement& s, const Token& name, std::string_view use) {
     return overlay::kKindProcedure;
 }
 
-// The runtime binds the last argument first and counts nothing, so a call
-// with the wrong number of arguments would bind the wrong values.
 void CheckArguments(Statement& s, const Token& name, uint16_t kind, int given) {
-    std::string mismatch = ArgumentMismatch(s.compiler.Defined(), name.text, kind, given);
-    if (!mismatch.empty()) s.Fail(name.start, mismatch);
+    ArgumentCheck check = CheckArgumentCount(s.compiler.Defined(), name.text, kind, given);
+    if (check.error) s.Fail(name.start, check.message);
+    if (!check.message.empty()) s.compiler.Warn(s.PositionOf(name.start), check.message);
 }
 
 // Pushes the entry value of a procedure (op 577 with the kind in modifier 3).
@@ -490,7 +489,7 @@ void CompileDoMacro(Statement& s) {
     s.Lex().Next();  // "&"
     s.Begin();
     VarName v = s.Name();
-    DoArguments(s);
+    s.Out().Op(op::PushMarker, uint16_t(marker::Arguments + DoArguments(s)));
     s.Out().Variable(v);
     s.Out().Op(op::SetMod3, overlay::kKindProcedure);
     s.Out().Op(op::FindProc);
@@ -506,6 +505,7 @@ void CompileDoProcedure(Statement& s, R) {
     s.Begin();
     int given = DoArguments(s);
     CheckArguments(s, name, kind, given);
+    s.Out().Op(op::PushMarker, uint16_t(marker::Arguments + given));
     FindCallee(s, name, kind);
     s.Out().Op(op::Do);
     s.End();
@@ -522,8 +522,11 @@ void BindParameters(Statement& s, std::string_view closer) {
         names.push_back(v);
     } while (s.Accept(Operator, tok::Comma));
     if (!closer.empty()) s.Expect(Operator, tok::RParen, closer);
+    // Each knows its position, so that a call with fewer arguments leaves
+    // the last parameters .F. instead of binding the wrong values.
     for (size_t i = names.size(); i > 0; --i) {
         s.Begin();
+        s.Out().Op(op::SetMod1, uint16_t(i));
         s.Out().Reference(names[i - 1]);
         s.Out().Op(op::Parameters);
         s.End();

@@ -403,12 +403,19 @@ bool ExtendedClause(Runtime& rt, uint16_t code, Cursor& c) {
                 return true;
             }
             if (OverlayExists(rt, name)) {
+                // The arguments stay for the PARAMETERS of the file's top level.
+                int passed = PopMarker(rt, marker::Arguments);
+                if (passed >= 0) rt.mainArgumentsLeft = passed;
                 CallOverlay(rt, std::string(name));  // the load replaces the text's pool
                 return false;
             }
             RaiseError(rt, 133);
         }
-        case op::CallUserFunction: CallUserFunction(rt, PopInteger(rt)); return true;
+        case op::CallUserFunction: {
+            int16_t entry = PopInteger(rt);
+            CallUserFunction(rt, entry, PopMarker(rt, marker::Arguments));
+            return true;
+        }
         case op::ExactEq: CompareGeneric(rt, 4, true); return true;  // "=" among > < >= <= = <>
         case op::FieldList:
         case op::VarList:

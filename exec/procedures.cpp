@@ -1,5 +1,6 @@
 #include "exec/procedures.h"
 
+#include <algorithm>
 #include <cassert>
 #include <string_view>
 
@@ -15,15 +16,17 @@
 
 namespace vel {
 
-int PushFrame(Runtime& rt, uint16_t entry) {
+int PushFrame(Runtime& rt, uint16_t entry, int arguments) {
     if (rt.callDepth >= kMaxCallFrames) RaiseError(rt, 14);
     const Program& p = *rt.program;
     if (entry >= p.codeWords) RaiseError(rt, 44);
+    if (arguments > rt.stack.Depth()) RaiseError(rt, 44);
     CallFrame& f = rt.calls[rt.callDepth++];
     f.returnTo = rt.reg.next;
     f.callingStatement = rt.reg.current;
     f.variableMark = rt.vars.Count();
-    f.stackMark = rt.stack.Depth();
+    f.stackMark = rt.stack.Depth() - std::max(arguments, 0);
+    f.argumentsLeft = arguments;
     f.tag = kFrameTag;
     f.serial = rt.callCounter++;
     f.callerKind = int8_t(rt.callKind);
@@ -75,7 +78,7 @@ void LeaveBlock(Runtime& rt) {
     r.savedCurrent = r.savedNext = nullptr;
 }
 
-void CallUserFunction(Runtime& rt, int16_t entry) {
+void CallUserFunction(Runtime& rt, int16_t entry, int arguments) {
     Registers& r = rt.reg;
     int kind = rt.callKind;
     int nested = r.nested;
@@ -84,7 +87,7 @@ void CallUserFunction(Runtime& rt, int16_t entry) {
     // The rest of the calling statement reports its own line, not the callee's last.
     const uint16_t line = r.line;
     r.nested = 0;
-    PushFrame(rt, uint16_t(entry));
+    PushFrame(rt, uint16_t(entry), arguments);
     rt.callKind = 0;
     RunStatements(rt);
     rt.callKind = kind;
@@ -105,7 +108,7 @@ void RunErrorHandler(Runtime& rt) {
     // Until the recovery point is reached again: an error raised by the
     // handler itself unwinds there and is shown in the box.
     rt.err.inHandler = true;
-    CallUserFunction(rt, int16_t(rt.err.onErrorEntry));
+    CallUserFunction(rt, int16_t(rt.err.onErrorEntry), 0);
     rt.err.inHandler = false;
     rt.stack.Restore(depth);
     r.next = next;
@@ -116,7 +119,7 @@ namespace {
 // DO: pops the entry value and continues at the procedure.
 int DoStatement(Runtime& rt) {
     int16_t entry = PopInteger(rt);
-    PushFrame(rt, uint16_t(entry));
+    PushFrame(rt, uint16_t(entry), PopMarker(rt, marker::Arguments));
     rt.callKind = 1;
     return kNextStatement;
 }
@@ -138,15 +141,29 @@ int ReturnStatement(Runtime& rt) {
         // expressions that called them are abandoned, as after an error.
         throw Recovery{RecoveryKind::ReturnToMaster};
     }
-    // The mark of the frame this RETURN leaves (the first one for TO MASTER).
-    int stackMark = -1;
-    if (rt.callDepth > 0) stackMark = rt.calls[rt.reg.mod1 == 16 ? 0 : rt.callDepth - 1].stackMark;
+    // The mark of the frame this RETURN leaves (the first one for TO MASTER),
+    // and the arguments no PARAMETERS took, which lie above it.
+    int stackMark = -1, unbound = 0;
+    if (rt.callDepth > 0) {
+        const CallFrame& f = rt.calls[rt.reg.mod1 == 16 ? 0 : rt.callDepth - 1];
+        stackMark = f.stackMark;
+        unbound = std::max(f.argumentsLeft, 0);
+    }
     // Leaving the main level ends the program (the next statement is not run).
     if (!PopFrame(rt, rt.reg.mod1)) return kLeave;
     if (kind == 0) {
-        // A procedure called inside an expression that RETURNs nothing still
-        // owes the expression one value.
-        if (stackMark >= 0 && rt.stack.Depth() <= stackMark) PushLogical(rt, 1);
+        // The value goes where the arguments were; a procedure called inside
+        // an expression that RETURNs nothing still owes the expression one.
+        if (stackMark >= 0) {
+            if (rt.stack.Depth() > stackMark + unbound) {
+                Value v = rt.stack.Pop();
+                rt.stack.Restore(stackMark);
+                PushValue(rt, v);
+            } else {
+                rt.stack.Restore(stackMark);
+                PushLogical(rt, 1);
+            }
+        }
         return kLeave;
     }
     if (kind == -1) return kLeave;
@@ -212,13 +229,28 @@ Descriptor* CallerVariable(Runtime& rt, const char* text) {
     return d;
 }
 
-// PARAMETERS, once per parameter: the parameter's reference, then below it
-// the argument. The parameter becomes a private variable of the callee.
+// The argument of the parameter at `position` (1-based; 0 when the code does
+// not say), or a Logical .F. when the call passed fewer arguments. The
+// parameters bind the last one first, so the first to run sees whether
+// there are more arguments than parameters (error 77).
+Value TakeArgument(Runtime& rt, int position) {
+    int& left = rt.callDepth > 0 ? rt.calls[rt.callDepth - 1].argumentsLeft : rt.mainArgumentsLeft;
+    if (position > 0 && left >= 0) {
+        if (left > position) RaiseError(rt, 77);
+        if (left < position) return Value{kLogical, {}};
+        --left;
+    }
+    if (rt.stack.Empty()) RaiseError(rt, 44);  // a call that did not say it passed fewer
+    return rt.stack.Pop();
+}
+
+// PARAMETERS, once per parameter (its position in modifier 1): the
+// parameter's reference, then below it the argument. The parameter becomes
+// a private variable of the callee.
 int ParametersStatement(Runtime& rt) {
     Value param = rt.stack.Empty() ? Value{} : rt.stack.Pop();
     if (param.type != kVarIndexRef) RaiseError(rt, 139);
-    if (rt.stack.Empty()) RaiseError(rt, 44);  // fewer arguments than parameters
-    Value arg = rt.stack.Pop();
+    Value arg = TakeArgument(rt, rt.reg.mod1);
     if (rt.callDepth > 0) {
         int& mark = rt.calls[rt.callDepth - 1].stackMark;
         if (mark > rt.stack.Depth()) mark = rt.stack.Depth();

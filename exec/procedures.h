@@ -9,7 +9,9 @@ namespace vel {
 struct Runtime;
 
 // Pushes a frame and continues at the entry (error 14 on the 25th call).
-int PushFrame(Runtime& rt, uint16_t entry);
+// `arguments`: how many the call left on the stack for the callee's
+// PARAMETERS, or -1 when the call does not say.
+int PushFrame(Runtime& rt, uint16_t entry, int arguments = -1);
 // Leaves the innermost frame; mode 16 is RETURN TO MASTER. Returns false
 // when there was no frame and no called overlay file: the main level is left.
 bool PopFrame(Runtime& rt, int mode);
@@ -20,8 +22,8 @@ void UnwindCalls(Runtime& rt);
 // becomes the current one again.
 void LeaveBlock(Runtime& rt);
 // Runs the procedure at entry as a function in a nested loop; its value stays
-// on the stack.
-void CallUserFunction(Runtime& rt, int16_t entry);
+// on the stack in place of the arguments.
+void CallUserFunction(Runtime& rt, int16_t entry, int arguments = -1);
 // Runs the ON ERROR handler as a function (stack and next statement kept);
 // called at the recovery point, after the frames that raised have unwound.
 void RunErrorHandler(Runtime& rt);

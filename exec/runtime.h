@@ -66,6 +66,9 @@ struct CallFrame {
     // Value-stack depth below the callee's arguments: a value RETURNed to a
     // DO is dropped down to it.
     int stackMark;
+    // Arguments the call passed that no PARAMETERS has bound yet; -1 when the
+    // call did not say how many it passed.
+    int argumentsLeft;
     uint16_t tag;  // kFrameTag: marks a filled procedure frame
     uint8_t serial;
     int8_t callerKind;
@@ -128,6 +131,9 @@ struct Runtime {
     uint8_t callCounter = 0;
     int callKind = 1;           // 1 statement level, 0 inside a function, -1 main level left
     std::string procedureName;  // shown in error lines
+    // The unbound arguments of the main level (a called overlay file's), as
+    // argumentsLeft of a frame: none when a program starts.
+    int mainArgumentsLeft = 0;
     // ON KEY F1..F10 (0..9) and ON ESCAPE (11): entry values, 0 = none.
     uint16_t keyProcedures[12] = {};
 

@@ -12,6 +12,7 @@
 #include "exec/runtime.h"
 #include "lang/date_text.h"
 #include "lang/numfmt.h"
+#include "lang/opcodes.h"
 
 namespace vel {
 
@@ -175,6 +176,15 @@ Number PopNumber(Runtime& rt) {
 
 double PopNumberAsDouble(Runtime& rt) {
     return PopNumber(rt).AsDouble();
+}
+
+int PopMarker(Runtime& rt, uint16_t kind) {
+    ValueStack& s = rt.stack;
+    if (s.Empty() || s.Peek().type != kMarker) return -1;
+    uint16_t word = uint16_t(s.Peek().i);
+    if ((word & marker::KindMask) != kind) return -1;
+    s.Drop();
+    return word & uint16_t(~marker::KindMask);
 }
 
 int16_t PopInteger(Runtime& rt) {

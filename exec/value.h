@@ -192,6 +192,9 @@ int16_t PopLogical(Runtime& rt);
 int PopAreaNumber(Runtime& rt);
 Descriptor* PopVarRef(Runtime& rt);
 uint16_t PeekType(Runtime& rt);
+// The count of a marker of the given kind (lang/opcodes.h, marker::) on top
+// of the stack, which is removed; -1 when the top is no such marker.
+int PopMarker(Runtime& rt, uint16_t kind);
 // The value as text in the shared output buffer (overwritten by the next call).
 const char* PopAsText(Runtime& rt);
 // Copies the top n entries (deepest first) into out and removes them;

@@ -593,6 +593,7 @@ ExprResult ExprParser::UserFunctionCall(const Token& name, uint16_t kind) {
     }
     if (!Accept(Operator, tok::RParen)) Fail(106, Peek().start);
     out_.UserFunctionArguments(name.text, given, name.start);
+    out_.Op(op::PushMarker, uint16_t(marker::Arguments + given));
     out_.Text(name.text);
     out_.Op(op::SetMod3, kind);
     out_.Op(op::FindProc);

@@ -285,4 +285,14 @@ std::string_view StatementSynopsis(uint16_t code) {
     return kStatements[2 * (code - kFirstStatementOp) + 1];
 }
 
+std::string marker::MarkerText(uint16_t word) {
+    const char* kind = nullptr;
+    switch (word & KindMask) {
+        case Subscripts: kind = "SUBS "; break;
+        case Element: kind = "ELEM "; break;
+        case Arguments: kind = "ARGS "; break;
+    }
+    return kind ? kind + std::to_string(word & 0xFF) : std::to_string(word);
+}
+
 }  // namespace vel

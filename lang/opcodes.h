@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace vel {
@@ -65,6 +66,20 @@ inline constexpr uint16_t FileDbf = 550, FileNdx = 551, FileTxt = 552, FileMem =
                           NameToRef = 572, ClearFor = 573, Macro = 574, PrepareVarList = 575,
                           CallUserFunction = 576, FindProc = 577, ExactEq = 578;
 }  // namespace op
+
+// Words of the markers that op 4 pushes (stack entries of type 4): a kind in
+// the high byte, a count in the low byte.
+namespace marker {
+inline constexpr uint16_t KindMask = 0xFF00;
+// The n subscripts below belong to the variable that the next op-code pushes.
+inline constexpr uint16_t Subscripts = 0x5300;
+// Below a variable reference: the n subscripts of the element it names.
+inline constexpr uint16_t Element = 0x4500;
+// Below a procedure's name: the number of arguments the call passes.
+inline constexpr uint16_t Arguments = 0x4100;
+// "ARGS 2", "SUBS 1", "ELEM 2" for a marker word, or the number.
+std::string MarkerText(uint16_t word);
+}  // namespace marker
 
 struct OpInfo {
     uint16_t code;

@@ -366,29 +366,30 @@ TEST(Compile, ProceduresAndCalls) {
     const std::vector<std::string> want = {
         "LINE 0  CHARCONST 0 \"T\"  PROCNAME",
         "LINE 1  PUSHREF 0 (A)  PUSHVAR 1 (B)  PUSHREF 2 (C)  INT 1  PUSHREF 3 (D)  BYREF  "
-        "INT 2  CHARCONST 10 \"P\"  MOD3 0  FINDPROC  DO",
-        "LINE 2  NEWLINE  INT 1  PUSHREF 4 (X)  CHARCONST 14 \"F\"  MOD3 1  FINDPROC  UFUNC  "
+        "INT 2  MARK ARGS 5  CHARCONST 10 \"P\"  MOD3 0  FINDPROC  DO",
+        "LINE 2  NEWLINE  INT 1  PUSHREF 4 (X)  MARK ARGS 2  CHARCONST 14 \"F\"  MOD3 1  "
+        "FINDPROC  UFUNC  "
         "INT 1  ADD  SAY",
-        "LINE 3  INT 2  INT 3  CHARCONST 14 \"F\"  MOD3 1  FINDPROC  UFUNC  EVAL",
-        "LINE 4  INT 153  JUMP",
+        "LINE 3  INT 2  INT 3  MARK ARGS 2  CHARCONST 14 \"F\"  MOD3 1  FINDPROC  UFUNC  EVAL",
+        "LINE 4  INT 173  JUMP",
         "LINE 0  CHARCONST 10 \"P\"  PROCNAME",
-        "LINE 5  PUSHREF 5 (T)  PARAMETERS",
-        "LINE 5  PUSHREF 6 (S)  PARAMETERS",
-        "LINE 5  PUSHREF 7 (Z)  PARAMETERS",
-        "LINE 5  PUSHREF 8 (Y)  PARAMETERS",
-        "LINE 5  PUSHREF 4 (X)  PARAMETERS",
+        "LINE 5  MOD1 5  PUSHREF 5 (T)  PARAMETERS",
+        "LINE 5  MOD1 4  PUSHREF 6 (S)  PARAMETERS",
+        "LINE 5  MOD1 3  PUSHREF 7 (Z)  PARAMETERS",
+        "LINE 5  MOD1 2  PUSHREF 8 (Y)  PARAMETERS",
+        "LINE 5  MOD1 1  PUSHREF 4 (X)  PARAMETERS",
         "LINE 5  RETURN",
         "LINE 0  CHARCONST 14 \"F\"  PROCNAME",
-        "LINE 6  PUSHREF 9 (V)  PARAMETERS",
-        "LINE 6  PUSHREF 10 (U)  PARAMETERS",
+        "LINE 6  MOD1 2  PUSHREF 9 (V)  PARAMETERS",
+        "LINE 6  MOD1 1  PUSHREF 10 (U)  PARAMETERS",
         "LINE 7  LOGICAL 1  RETURN",  // a function always returns a value
         "LINE 7  LOGICAL 1  RETURN",
     };
     EXPECT_EQ(Listed(c), want);
     std::string out, error;
     ASSERT_TRUE(ListOverlay(c.image, out, error));
-    EXPECT_NE(out.find("procedures\n  P           entry    71  kind 0\n"
-                       "  F           entry   118  kind 1\n"),
+    EXPECT_NE(out.find("procedures\n  P           entry    77  kind 0\n"
+                       "  F           entry   134  kind 1\n"),
               std::string::npos)
         << out;
 }
@@ -445,7 +446,7 @@ TEST(Compile, BindingsAndErrorStatements) {
         {"RESUME", "RESUME"},
         // M-> names a memory variable, passed by reference; a field goes by value.
         {"DO q WITH m->a, x->b",
-         "PUSHREF 0 (A)  PUSHVAR 1 (B)  CHARCONST 6 \"Q\"  MOD3 0  FINDPROC  DO"},
+         "PUSHREF 0 (A)  PUSHVAR 1 (B)  MARK ARGS 2  CHARCONST 6 \"Q\"  MOD3 0  FINDPROC  DO"},
     };
     for (const Case& c : cases) {
         Compiled k = CompileText(c.source + "\nRETURN\nPROCEDURE p\nPROCEDURE q(u, v)");
@@ -471,12 +472,17 @@ TEST(Compile, ProcedureDiagnostics) {
         {"ON ERROR p", "T.PRG:1:10: expected DO\n"},
         {"IF .T.\nPROCEDURE p\nENDIF",
          "T.PRG:1:1: IF without ENDIF\nT.PRG:3:1: ENDIF without IF\n"},
-        // The runtime counts no arguments, so velc does.
-        {"DO p WITH 1\nPROCEDURE p", "T.PRG:1:4: P takes 0 parameters, 1 given\n"},
-        {"? f()\nFUNCTION f(a)", "T.PRG:1:3: F takes 1 parameter, 0 given\n"},
+        // Fewer arguments leave the last parameters .F.; more are an error.
+        {"DO p WITH 1\nPROCEDURE p",
+         "T.PRG:1:4: warning: P takes 0 parameters, 1 given; the arguments are dropped\n"},
+        {"? f()\nFUNCTION f(a)",
+         "T.PRG:1:3: warning: F takes 1 parameter, 0 given; the missing ones are .F.\n"},
         {"DO p WITH 1, 2\nPROCEDURE p\nx = 1\nPARAMETERS a, b, c",
-         "T.PRG:1:4: P takes 3 parameters, 2 given\n"},
-        {"ON ERROR DO h\nPROCEDURE h\nPARAMETERS a", "T.PRG:1:13: H takes 1 parameter, 0 given\n"},
+         "T.PRG:1:4: warning: P takes 3 parameters, 2 given; the missing ones are .F.\n"},
+        {"ON ERROR DO h\nPROCEDURE h\nPARAMETERS a",
+         "T.PRG:1:13: warning: H takes 1 parameter, 0 given; the missing ones are .F.\n"},
+        {"DO p WITH 1, 2\nPROCEDURE p(a)", "T.PRG:1:4: P takes 1 parameter, 2 given\n"},
+        {"? f(1, 2)\nFUNCTION f(a)", "T.PRG:1:3: F takes 1 parameter, 2 given\n"},
         {"FUNCTION len(a)",
          "T.PRG:1:10: warning: FUNCTION LEN: calls of LEN() reach the built-in "
          "function\n"},
@@ -500,13 +506,13 @@ TEST(Compile, ProceduresOfSeveralFiles) {
     ASSERT_EQ(c.diagnostics, "");
     std::vector<std::string> s = Listed(c);
     ASSERT_EQ(s.size(), 14u);
-    EXPECT_EQ(s[2], "LINE 2  INT 60  JUMP");  // to B's name statement
-    EXPECT_EQ(s[5], "LINE 3  CHARCONST 6 \"G\"  MOD3 1  FINDPROC  UFUNC  RETURN");
-    EXPECT_EQ(s[9], "LINE 2  INT 110  JUMP");  // to the end of the program
+    EXPECT_EQ(s[2], "LINE 2  INT 66  JUMP");  // to B's name statement
+    EXPECT_EQ(s[5], "LINE 3  MARK ARGS 0  CHARCONST 6 \"G\"  MOD3 1  FINDPROC  UFUNC  RETURN");
+    EXPECT_EQ(s[9], "LINE 2  INT 118  JUMP");  // to the end of the program
     std::string out, error;
     ASSERT_TRUE(ListOverlay(c.image, out, error));
-    EXPECT_NE(out.find("      60  [7]  LINE 0  CHARCONST 8 \"B\""), std::string::npos) << out;
-    EXPECT_NE(out.find("     110  [2]  END OF PROGRAM"), std::string::npos) << out;
+    EXPECT_NE(out.find("      66  [7]  LINE 0  CHARCONST 8 \"B\""), std::string::npos) << out;
+    EXPECT_NE(out.find("     118  [2]  END OF PROGRAM"), std::string::npos) << out;
 }
 
 // --- The statement grammar ------------------------------------------------------------

@@ -25,9 +25,12 @@ std::string RenderOps(std::span<const uint16_t> ops) {
         out += info->name;
         switch (info->operand) {
             case Operand::Word:
-                out += fmt::format(" {}", code == op::PushInt || code == op::SetMod1
-                                              ? int(int16_t(ops[i]))
-                                              : int(ops[i]));
+                if (code == op::PushMarker)
+                    out += " " + marker::MarkerText(ops[i]);
+                else
+                    out += fmt::format(" {}", code == op::PushInt || code == op::SetMod1
+                                                  ? int(int16_t(ops[i]))
+                                                  : int(ops[i]));
                 ++i;
                 break;
             case Operand::Long:

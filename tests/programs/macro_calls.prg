@@ -1,8 +1,9 @@
 * A macro that calls a user function: an error inside the function goes on
 * after the statement that ran the macro (in a procedure: after its DO), also
-* through ON ERROR; a call with the wrong number of arguments is an error
-* instead of a value taken from the stack (reported with the line of the
-* statement, not the last line the function ran); @name passes a reference.
+* through ON ERROR; an error after the call is reported with the line of the
+* statement, not the last line the function ran; a call with fewer arguments
+* leaves the missing parameters .F., one with more is error 77; @name passes a
+* reference.
 CLEAR
 m = "bad(1)"
 ? "a", &m
@@ -12,7 +13,7 @@ DO p
 ON ERROR DO h
 ? "d", &m
 ON ERROR
-m = "dbl(1, 2)"
+m = "dbl(1) + .T."
 ? "e", &m
 m = "dbl()"
 ? "f", &m
@@ -23,6 +24,8 @@ v = "x"
 m = "inc(@x) + inc(@&v)"
 ? "h", &m, x
 ? "i", inc(@&v), x
+m = "dbl(1, 2)"
+? "j", &m
 
 PROCEDURE p
 ? "in p", &m

@@ -42,11 +42,12 @@ void Declare(Runtime& rt, bool isPublic) {
         if (ref.type != kVarIndexRef) RaiseError(rt, 139);
         SymbolEntry& sym = ReferencedSymbol(rt, ref);
         int index = uint16_t(ref.i);
-        Descriptor* d = isPublic ? FindReference(rt, ref, false) : nullptr;
+        Descriptor* d = isPublic ? MemoryReference(rt, ref, false) : nullptr;
         if (!d) d = CreateVariable(rt, &sym, index, sym.name);
         d->owner = int16_t(index);
-        rt.scope.Changed();  // the binding moved: other symbols of the name may now miss it
-        BindSymbol(rt, sym, d);
+        // The binding moved: other symbols of the name may now miss it, and a
+        // field of the name still comes first for this one.
+        rt.scope.Changed();
         rt.vars.Retype(rt, d, kLogical, 1, 0);
         d->value.i = d->Name() == "VELMAR";
         d->storage = uint8_t(isPublic ? d->storage | kFlagPublic : d->storage & ~kFlagPublic);
@@ -81,14 +82,14 @@ int ReleaseNamed(Runtime& rt) {
     int n = PopInteger(rt);
     bool any = false;
     for (const Value& ref : PopReferences(rt, n)) {
-        Descriptor* d = FindReference(rt, ref, false);
+        Descriptor* d = MemoryReference(rt, ref, false);
         if (!d) continue;
         for (int hops = 0; d->type == kPointer && d->data; ++hops) {
             if (hops > rt.vars.Capacity()) RaiseError(rt, 44);
             d = static_cast<Descriptor*>(d->data);
         }
         if (d->status & kStatusElement) RaiseError(rt, 99);
-        if (!d->name[0]) continue;
+        if (!d->name[0] || d->area != kMemVarArea) continue;  // a parameter bound to a field
         rt.vars.Release(rt, d);
         any = true;
     }
@@ -105,9 +106,9 @@ int DeclareArray(Runtime& rt) {
     int rows = PopInteger(rt);
     if (rt.stack.Empty()) RaiseError(rt, 44);
     Value ref = rt.stack.Pop();
-    Descriptor* d = FindReference(rt, ref, false);
+    Descriptor* d = MemoryReference(rt, ref, false);
     if (r.mod2 && d && d->type == kArray) return kContinue;
-    if (!d) d = FindReference(rt, ref, true);
+    if (!d) d = MemoryReference(rt, ref, true);
     if (!d) RaiseError(rt, 101);
     if (d->type > kNumeric && d->type != kNotInit) RaiseError(rt, 144);
     if (twoDimensions && columns < 1) RaiseError(rt, 130);
@@ -262,7 +263,7 @@ double NumberOf(Runtime& rt, const SavedVariable& v) {
 
 void Restore(Runtime& rt, const SavedVariable& v) {
     const Descriptor& rec = v.record;
-    Descriptor* d = FindByName(rt, rec.Name());
+    Descriptor* d = LookUpName(rt, kMemVarArea, rec.Name(), -1, nullptr);
     if (!d) d = CreateVariable(rt, nullptr, -1, rec.Name());
     VariableArea& vars = rt.vars;
     if (rec.type != kCharacter || d->type != kCharacter || d->length != rec.length)

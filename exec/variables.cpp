@@ -531,9 +531,9 @@ Descriptor* CreateVariable(Runtime& rt, SymbolEntry* sym, int index, std::string
     int area = SplitAlias(rt, name);
     if (area != -2 && area != kMemVarArea) RaiseError(rt, 166);
     if (name.empty()) RaiseError(rt, 72);  // an empty name would read as a released slot
-    Descriptor* d = rt.vars.Create(rt, name, int16_t(index));
-    if (sym) BindSymbol(rt, *sym, d);
-    return d;
+    // Not bound here: a field of the current work area may shadow the new
+    // variable, and the symbol's next use resolves it as every read does.
+    return rt.vars.Create(rt, name, int16_t(index));
 }
 
 SymbolEntry& ReferencedSymbol(Runtime& rt, const Value& ref) {
@@ -553,6 +553,32 @@ Descriptor* FindReference(Runtime& rt, const Value& ref, bool create) {
     SymbolEntry& sym = ReferencedSymbol(rt, ref);
     uint16_t index = uint16_t(ref.i);
     Descriptor* d = SymbolDescriptor(rt, sym, index);
+    if (d || !create) return d;
+    d = CreateVariable(rt, &sym, index, sym.name);
+    BindSymbol(rt, sym, d);  // the name just found neither a field nor a variable
+    return d;
+}
+
+Descriptor* MemoryReference(Runtime& rt, const Value& ref, bool create) {
+    if (ref.type == kVarNameRef) {
+        std::string_view text = WithoutBlanks(ref.text ? ref.text : "");
+        if (text.empty()) RaiseError(rt, 72);  // a text that names nothing
+        std::string_view name = text;
+        int area = SplitAlias(rt, name);
+        Descriptor* d = area == -2 || area == kMemVarArea
+                            ? LookUpName(rt, kMemVarArea, name.substr(0, kNameLength), -1, nullptr)
+                            : nullptr;
+        return d || !create ? d : CreateVariable(rt, nullptr, -1, text);
+    }
+    if (ref.type != kVarIndexRef) RaiseError(rt, 72);
+    SymbolEntry& sym = ReferencedSymbol(rt, ref);
+    uint16_t index = uint16_t(ref.i);
+    Descriptor* d = SymbolDescriptor(rt, sym, index);
+    // A field found first: the variable of the name, if any, stands behind it.
+    if (d && d->area != kMemVarArea)
+        d = sym.area == -1 && !sym.alias
+                ? LookUpName(rt, kMemVarArea, sym.name, index, rt.program.get())
+                : nullptr;
     return d || !create ? d : CreateVariable(rt, &sym, index, sym.name);
 }
 

@@ -238,6 +238,10 @@ SymbolEntry& ReferencedSymbol(Runtime& rt, const Value& ref);
 // The descriptor a reference entry (type 3 or 15, else error 72) names as it
 // stands, created when missing and create is set, else null.
 Descriptor* FindReference(Runtime& rt, const Value& ref, bool create);
+// As FindReference, but the memory variable of the name only, never a field:
+// what PUBLIC, RELEASE and DECLARE work on (an alias other than M names none,
+// and creating one raises error 166).
+Descriptor* MemoryReference(Runtime& rt, const Value& ref, bool create);
 // The descriptor a reference entry (type 3 or 15) names, or null when there
 // is none and create is false: Pointers followed (error 44 for a loop), an
 // Array's element selected from the subscripts on the stack (error 131

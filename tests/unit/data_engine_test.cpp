@@ -71,7 +71,10 @@ class OneTable : public DataEngine {
 
 class EngineFixture : public ExecFixture {
   public:
-    EngineFixture() { rt.data = &engine; }
+    EngineFixture() {
+        rt.data = &engine;
+        rt.defaultDirectory = dir.string() + "/";
+    }
 
     std::string Record() const { return std::string(engine.record, sizeof engine.record); }
     // The memory variables by name and value text.
@@ -81,7 +84,8 @@ class EngineFixture : public ExecFixture {
             const Descriptor& d = rt.vars.Slot(i);
             if (!d.name[0]) continue;
             std::string text = ValueText(rt, d);
-            out.push_back(std::string(d.Name()) + "=" + text.substr(text.find_first_not_of(' ')));
+            text.erase(0, text.find_first_not_of(' '));
+            out.push_back(std::string(d.Name()) + "=" + text);
         }
         return out;
     }
@@ -200,6 +204,41 @@ TEST(DataEngine, StoresIntoAFieldGoToTheEngine) {
         EXPECT_EQ(stores, c.stores) << c.source;
         EXPECT_EQ(f.Record(), c.record) << c.source;
         EXPECT_EQ(f.Variables(), c.variables) << c.source;
+    }
+}
+
+TEST(DataEngine, MemoryStatementsWorkBehindTheFields) {
+    struct Case {
+        std::string source;
+        std::string said;
+        std::vector<std::string> variables;
+        int error;
+    };
+    const Case cases[] = {
+        // PUBLIC and PRIVATE declare variables; the field still comes first.
+        {"PUBLIC name\n?? name, m->name", "9:Meier     |6:.F.", {"NAME=F"}, 0},
+        {"PRIVATE betrag\n?? betrag, m->betrag", "8:12.50|6:.F.", {"BETRAG=F"}, 0},
+        {"m->name = 'x'\nPUBLIC name\n?? m->name", "6:.F.", {"NAME=F"}, 0},
+        // RELEASE and DECLARE take the variable behind the field, or none.
+        {"m->name = 'x'\nRELEASE name\n?? name", "9:Meier     ", {}, 0},
+        {"RELEASE name, kunden->betrag\n?? name", "9:Meier     ", {}, 0},
+        {"DECLARE betrag[2]\n?? betrag", "8:12.50", {"BETRAG="}, 0},
+        {"DECLARE kunden->betrag[2]", "", {}, 166},
+        // RESTORE fills the variables, never a field of the name.
+        {"m->name = 'mem'\nSAVE TO t\nm->name = 'y'\nRESTORE FROM t\n?? name, m->name",
+         "9:Meier     |9:mem",
+         {"NAME=mem"},
+         0},
+    };
+    for (const Case& c : cases) {
+        EngineFixture f;
+        EXPECT_EQ(f.RunSource(c.source), c.error) << c.source;
+        EXPECT_EQ(f.Said(), c.said) << c.source;
+        EXPECT_EQ(f.Variables(), c.variables) << c.source;
+        EXPECT_EQ(f.Record(), "Meier          12.50") << c.source;
+        EXPECT_EQ(f.engine.name.area, 0) << c.source;
+        EXPECT_EQ(f.engine.name.type, kCharacter) << c.source;
+        EXPECT_EQ(f.engine.betrag.type, kNumeric) << c.source;
     }
 }
 

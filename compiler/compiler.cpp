@@ -21,7 +21,7 @@ const char* StructureCloser(StructureKind kind) {
 // --- Compiler -------------------------------------------------------------------
 
 void Compiler::Report(SourcePos pos, std::string message) {
-    diags_.Error(file_ ? file_->path : std::string(), pos, std::move(message));
+    diags_.Error(file_ ? file_->path : std::string(), pos, MessageToUtf8(message));
 }
 
 void Compiler::NameStatement(const std::string& name) {
@@ -33,7 +33,7 @@ void Compiler::NameStatement(const std::string& name) {
 }
 
 void Compiler::Warn(SourcePos pos, std::string message) {
-    diags_.Warning(file_ ? file_->path : std::string(), pos, std::move(message));
+    diags_.Warning(file_ ? file_->path : std::string(), pos, MessageToUtf8(message));
 }
 
 // --- Procedures -----------------------------------------------------------------
@@ -270,7 +270,8 @@ std::string Statement::TokenText(size_t offset) const {
     l.Seek(offset);
     Token t = l.Next();
     if (t.IsEnd()) return {};
-    return std::string(source.text.substr(t.start, t.end - t.start));
+    return SourceTextToUtf8(source.text.substr(t.start, t.end - t.start),
+                            t.Is(TokenClass::String) && compiler.OemTexts());
 }
 
 void Statement::Fail(size_t offset, std::string message) {

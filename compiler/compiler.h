@@ -62,8 +62,12 @@ class Compiler : public ProgramNames {
     ConstantPool& Pool() { return pool_; }
     SymbolTable& Symbols() { return symbols_; }
     std::vector<Structure>& Structures() { return structures_; }
+    // Diagnostics: a message quotes the source in 1252 or UTF-8 (TokenText);
+    // it is reported in UTF-8.
     void Report(SourcePos pos, std::string message);
     void Warn(SourcePos pos, std::string message);
+    // Whether the string literals of the file being compiled hold CP437 bytes.
+    bool OemTexts() const { return file_ && IsDosCodePage(file_->codePage); }
 
     // --- Procedures and arrays (what `name(...)` is)
     const DefinedNames& Defined() const override { return defined_; }

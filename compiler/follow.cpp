@@ -142,7 +142,8 @@ bool FollowSources(std::vector<SourceFile>& files, Diagnostics& diags) {
         std::string found = FindFileNoCase(dir, name);
         if (found.empty() || !seen.insert(key(found)).second) return false;
         SourceFile f;
-        if (!ReadSourceFile(dir.empty() ? found : (fs::path(dir) / found).string(), f, diags))
+        if (!ReadSourceFile(dir.empty() ? found : (fs::path(dir) / found).string(), f, diags,
+                            files.front().codePage))
             ok = false;
         f.followed = true;
         files.push_back(std::move(f));

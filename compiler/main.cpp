@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,10 +50,12 @@ bool Write(const std::string& path, const std::vector<uint8_t>& image) {
     return false;
 }
 
-int Compile(const std::vector<std::string>& sources, std::string output, bool follow) {
+int Compile(const std::vector<std::string>& sources, std::string output, bool follow,
+            vel::SourceCodePage codePage) {
     vel::Diagnostics diags;
     std::vector<vel::SourceFile> files(sources.size());
-    for (size_t i = 0; i < sources.size(); ++i) vel::ReadSourceFile(sources[i], files[i], diags);
+    for (size_t i = 0; i < sources.size(); ++i)
+        vel::ReadSourceFile(sources[i], files[i], diags, codePage);
     if (follow && !diags.Any()) vel::FollowSources(files, diags);
     vel::Compiler compiler(diags);
     compiler.SetFollowing(follow);
@@ -90,6 +93,10 @@ int main(int argc, char** argv) {
                  "compile only the files given: a DO of a procedure they lack runs the overlay "
                  "file of that name (default: DO, SET PROCEDURE and calls of unknown functions "
                  "bring in NAME.PRG of the first file's directory)");
+    std::string codePageName = "1252";
+    app.add_option("--codepage", codePageName,
+                   "code page of the sources: 437, 850, 860 (DOS; texts are stored for the OEM "
+                   "font), 1252 or utf-8 (default 1252, a UTF-8 file is recognised as such)");
     app.add_option("--list", listing, "print a readable listing of an overlay file")
         ->excludes("sources")
         ->excludes("-o");
@@ -99,10 +106,16 @@ int main(int argc, char** argv) {
     } catch (const CLI::ParseError& e) {
         return app.exit(e) == 0 ? 0 : 2;
     }
+    std::optional<vel::SourceCodePage> codePage = vel::ParseSourceCodePage(codePageName);
+    if (!codePage) {
+        fmt::print(stderr, "velc: unknown code page '{}' (use {})\n", codePageName,
+                   vel::kSourceCodePageNames);
+        return 2;
+    }
     if (!listing.empty()) return List(listing);
     if (sources.empty()) {
         fmt::print(stderr, "velc: no source files\n{}", app.help());
         return 2;
     }
-    return Compile(sources, output, !noFollow);
+    return Compile(sources, output, !noFollow, *codePage);
 }

@@ -40,6 +40,46 @@ constexpr char16_t kOemHigh[128] = {
     u'\u00B0', u'\u2219', u'\u00B7', u'\u221A', u'\u207F', u'\u00B2', u'\u25A0', u'\u00A0',
 };
 
+// CP850 bytes 0x80..0xFF.
+constexpr char16_t kOem850High[128] = {
+    u'\u00C7', u'\u00FC', u'\u00E9', u'\u00E2', u'\u00E4', u'\u00E0', u'\u00E5', u'\u00E7',
+    u'\u00EA', u'\u00EB', u'\u00E8', u'\u00EF', u'\u00EE', u'\u00EC', u'\u00C4', u'\u00C5',
+    u'\u00C9', u'\u00E6', u'\u00C6', u'\u00F4', u'\u00F6', u'\u00F2', u'\u00FB', u'\u00F9',
+    u'\u00FF', u'\u00D6', u'\u00DC', u'\u00F8', u'\u00A3', u'\u00D8', u'\u00D7', u'\u0192',
+    u'\u00E1', u'\u00ED', u'\u00F3', u'\u00FA', u'\u00F1', u'\u00D1', u'\u00AA', u'\u00BA',
+    u'\u00BF', u'\u00AE', u'\u00AC', u'\u00BD', u'\u00BC', u'\u00A1', u'\u00AB', u'\u00BB',
+    u'\u2591', u'\u2592', u'\u2593', u'\u2502', u'\u2524', u'\u00C1', u'\u00C2', u'\u00C0',
+    u'\u00A9', u'\u2563', u'\u2551', u'\u2557', u'\u255D', u'\u00A2', u'\u00A5', u'\u2510',
+    u'\u2514', u'\u2534', u'\u252C', u'\u251C', u'\u2500', u'\u253C', u'\u00E3', u'\u00C3',
+    u'\u255A', u'\u2554', u'\u2569', u'\u2566', u'\u2560', u'\u2550', u'\u256C', u'\u00A4',
+    u'\u00F0', u'\u00D0', u'\u00CA', u'\u00CB', u'\u00C8', u'\u0131', u'\u00CD', u'\u00CE',
+    u'\u00CF', u'\u2518', u'\u250C', u'\u2588', u'\u2584', u'\u00A6', u'\u00CC', u'\u2580',
+    u'\u00D3', u'\u00DF', u'\u00D4', u'\u00D2', u'\u00F5', u'\u00D5', u'\u00B5', u'\u00FE',
+    u'\u00DE', u'\u00DA', u'\u00DB', u'\u00D9', u'\u00FD', u'\u00DD', u'\u00AF', u'\u00B4',
+    u'\u00AD', u'\u00B1', u'\u2017', u'\u00BE', u'\u00B6', u'\u00A7', u'\u00F7', u'\u00B8',
+    u'\u00B0', u'\u00A8', u'\u00B7', u'\u00B9', u'\u00B3', u'\u00B2', u'\u25A0', u'\u00A0',
+};
+
+// CP860 bytes 0x80..0xFF.
+constexpr char16_t kOem860High[128] = {
+    u'\u00C7', u'\u00FC', u'\u00E9', u'\u00E2', u'\u00E3', u'\u00E0', u'\u00C1', u'\u00E7',
+    u'\u00EA', u'\u00CA', u'\u00E8', u'\u00CD', u'\u00D4', u'\u00EC', u'\u00C3', u'\u00C2',
+    u'\u00C9', u'\u00C0', u'\u00C8', u'\u00F4', u'\u00F5', u'\u00F2', u'\u00DA', u'\u00F9',
+    u'\u00CC', u'\u00D5', u'\u00DC', u'\u00A2', u'\u00A3', u'\u00D9', u'\u20A7', u'\u00D3',
+    u'\u00E1', u'\u00ED', u'\u00F3', u'\u00FA', u'\u00F1', u'\u00D1', u'\u00AA', u'\u00BA',
+    u'\u00BF', u'\u00D2', u'\u00AC', u'\u00BD', u'\u00BC', u'\u00A1', u'\u00AB', u'\u00BB',
+    u'\u2591', u'\u2592', u'\u2593', u'\u2502', u'\u2524', u'\u2561', u'\u2562', u'\u2556',
+    u'\u2555', u'\u2563', u'\u2551', u'\u2557', u'\u255D', u'\u255C', u'\u255B', u'\u2510',
+    u'\u2514', u'\u2534', u'\u252C', u'\u251C', u'\u2500', u'\u253C', u'\u255E', u'\u255F',
+    u'\u255A', u'\u2554', u'\u2569', u'\u2566', u'\u2560', u'\u2550', u'\u256C', u'\u2567',
+    u'\u2568', u'\u2564', u'\u2565', u'\u2559', u'\u2558', u'\u2552', u'\u2553', u'\u256B',
+    u'\u256A', u'\u2518', u'\u250C', u'\u2588', u'\u2584', u'\u258C', u'\u2590', u'\u2580',
+    u'\u03B1', u'\u00DF', u'\u0393', u'\u03C0', u'\u03A3', u'\u03C3', u'\u00B5', u'\u03C4',
+    u'\u03A6', u'\u0398', u'\u03A9', u'\u03B4', u'\u221E', u'\u03C6', u'\u03B5', u'\u2229',
+    u'\u2261', u'\u00B1', u'\u2265', u'\u2264', u'\u2320', u'\u2321', u'\u00F7', u'\u2248',
+    u'\u00B0', u'\u2219', u'\u00B7', u'\u221A', u'\u207F', u'\u00B2', u'\u25A0', u'\u00A0',
+};
+
 }  // namespace
 
 char32_t ToUnicode(uint8_t byte, CodePage cp) {
@@ -47,6 +87,8 @@ char32_t ToUnicode(uint8_t byte, CodePage cp) {
     if (byte == 0x7F) return kDeleteGlyph;
     if (byte < 0x80) return byte;
     if (cp == CodePage::Oem437) return kOemHigh[byte - 0x80];
+    if (cp == CodePage::Oem850) return kOem850High[byte - 0x80];
+    if (cp == CodePage::Oem860) return kOem860High[byte - 0x80];
     if (byte < 0xA0) return kAnsiHigh[byte - 0x80] ? kAnsiHigh[byte - 0x80] : U'\uFFFD';
     return byte;  // 0xA0..0xFF are Latin-1
 }
@@ -85,6 +127,13 @@ int AnsiByte(char32_t c) {
     if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) return int(c);
     for (int k = 0; k < 32; ++k)
         if (kAnsiHigh[k] && kAnsiHigh[k] == c) return 0x80 + k;
+    return -1;
+}
+
+int OemByte(char32_t c) {
+    if (c < 0x80) return int(c);
+    for (int k = 0; k < 128; ++k)
+        if (kOemHigh[k] == c) return 0x80 + k;
     return -1;
 }
 

@@ -132,6 +132,32 @@ TEST_F(VelcCli, FollowsTheProgramIntoTheFilesOfItsDirectory) {
         EXPECT_NE(err.find(text), std::string::npos) << text << "\n" << err;
 }
 
+TEST_F(VelcCli, DosCodePages) {
+    // Texts keep their CP437 bytes (for the OEM font), names become 1252; a
+    // file the program reaches is read in the same code page.
+    Write("box.prg", "m\x81ll = \"\xC9\xCD\xBB\"\nDO sub\n");
+    Write("SUB.PRG",
+          "? \"\xBA Gr\x81\xE1"
+          "e \xBA\"\n");
+    ASSERT_EQ(Velc("--codepage 437 box.prg"), 0) << Read("stderr.txt");
+    std::string image = Read("box.VLO");
+    for (std::string_view bytes : {"\xC9\xCD\xBB",
+                                   "\xBA Gr\x81\xE1"
+                                   "e \xBA",
+                                   "M\xDC"
+                                   "LL"})
+        EXPECT_NE(image.find(bytes), std::string::npos) << bytes;
+    // Diagnostics are UTF-8 whatever the code page.
+    Write("bad.prg", "? 1 \"\xCD\xCD\"\n? m\x81ll(1)\n");
+    EXPECT_EQ(Velc("--no-follow --codepage 437 bad.prg"), 1);
+    EXPECT_EQ(Read("stderr.txt"),
+              "bad.prg:1:5: unexpected '\"\u2550\u2550\"'\n"
+              "bad.prg:2:3: unknown function M\u00DCLL\n");
+    EXPECT_EQ(Velc("--codepage 1251 box.prg"), 2);
+    EXPECT_EQ(Read("stderr.txt"),
+              "velc: unknown code page '1251' (use 437, 850, 860, 1252 or utf-8)\n");
+}
+
 TEST_F(VelcCli, HelpAndBadUse) {
     EXPECT_EQ(Velc("--help"), 0);
     EXPECT_NE(Read("stdout.txt").find("--list"), std::string::npos);

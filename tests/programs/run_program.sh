@@ -9,7 +9,10 @@ src=$prg
 # A directory holds a program of several files: velc compiles its MAIN.PRG and follows the rest.
 [ -d "$prg" ] && src=$(find "$prg" -maxdepth 1 -iname main.prg | head -1)
 # Run in the source's directory, so that diagnostics name the file alone.
-(cd "$(dirname "$src")" && "$velc" "$(basename "$src")" -o "$work/T.VLO") 2>"$work/velc.err" ||
+# NAME.args: further arguments of velc (a code page, say).
+vargs=()
+[ -f "$base.args" ] && read -r -a vargs <"$base.args"
+(cd "$(dirname "$src")" && "$velc" "${vargs[@]}" "$(basename "$src")" -o "$work/T.VLO") 2>"$work/velc.err" ||
     { echo "velc failed:"; cat "$work/velc.err"; exit 1; }
 if [ -f "$base.velc" ] && ! diff -u "$base.velc" "$work/velc.err"; then
     echo "velc's diagnostics differ from $base.velc"; exit 1

@@ -44,7 +44,8 @@ class DataEngine {
     // open in the area, or null when the area has no table or no such field.
     virtual Descriptor* FindField(Runtime& rt, int area, std::string_view name) = 0;
     // Converts the field's text in the record buffer into the descriptor's
-    // value (Logical, Date, Numeric; Memo: the memo text).
+    // value (Logical, Date, Numeric); a Memo field's data is pointed at its
+    // memo text, NUL-terminated, at most 2046 characters of it read.
     virtual void LoadField(Runtime& rt, Descriptor* field) = 0;
     // Writes the value into the record buffer (raising the data engine's
     // errors, e.g. 39 at the beginning or end of the file).

@@ -770,17 +770,21 @@ void PushDescriptorValue(Runtime& rt, Descriptor* d, const SymbolEntry* sym) {
                 r.decimalsTracker = d->decimals;
             PushNumeric(rt, d->value.num);
             break;
-        case kCharacter: {
+        case kCharacter:
+        case kMemo: {
+            // A Character is as long as its descriptor says; a memo field's
+            // text (loaded above) runs to its NUL.
+            if (d->type == kMemo && d->area == kMemVarArea) RaiseNotAvailable(rt, "Memo");
             char* buf = TakeTemp(rt);
-            size_t n = d->data ? strnlen(d->Text(), d->length) : 0;
+            size_t limit = d->type == kCharacter ? d->length : kMaxText;
+            size_t n = d->data ? strnlen(d->Text(), limit) : 0;
             if (n > kMaxText) n = kMaxText;
             if (n) std::memcpy(buf, d->data, n);
             buf[n] = 0;
-            PushCharacter(rt, buf);
+            d->type == kCharacter ? PushCharacter(rt, buf) : PushMemo(rt, buf);
             break;
         }
         case kExpression: EvaluateBlock(rt, d->value.block, false); break;
-        case kMemo: RaiseNotAvailable(rt, "Memo");
         case kPicture: RaiseNotAvailable(rt, "Bild");
         default: RaiseVariableError(rt, sym, d, d->type >= 12 && d->type <= 15 ? 3 : 4, 76);
     }

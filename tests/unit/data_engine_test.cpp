@@ -1,6 +1,7 @@
 // Name resolution against the work areas: a fake data engine with one open
-// table (area 0, alias KUNDEN, fields NAME and BETRAG) records what the
-// interpreter asks of it, while velc-compiled programs read and store names.
+// table (area 0, alias KUNDEN, fields NAME, BETRAG and the memo NOTIZ) records
+// what the interpreter asks of it, while velc-compiled programs read and
+// store names.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -21,6 +22,7 @@ class OneTable : public DataEngine {
         std::memcpy(record, "Meier          12.50", 20);
         Field(name, "NAME", kCharacter, 10, 0, record);
         Field(betrag, "BETRAG", kNumeric, 10, 2, record + 10);
+        Field(notiz, "NOTIZ", kMemo, 10, 0, nullptr);
     }
 
     int AreaOfAlias(Runtime&, std::string_view alias) override {
@@ -32,10 +34,15 @@ class OneTable : public DataEngine {
         if (area != 0) return nullptr;
         if (field == "NAME") return &name;
         if (field == "BETRAG") return &betrag;
+        if (field == "NOTIZ") return &notiz;
         return nullptr;
     }
     void LoadField(Runtime&, Descriptor* d) override {
         log.push_back("load " + std::string(d->Name()));
+        if (d->type == kMemo) {
+            d->data = memo.data();
+            return;
+        }
         d->value.num = std::atof(std::string(static_cast<char*>(d->data), d->length).c_str());
     }
     void StoreField(Runtime& rt, Descriptor* d, const Value& v) override {
@@ -54,7 +61,8 @@ class OneTable : public DataEngine {
 
     std::vector<std::string> log;
     char record[20];
-    Descriptor name{}, betrag{};
+    std::string memo = "Erster Kunde";
+    Descriptor name{}, betrag{}, notiz{};
 
   private:
     static void Field(Descriptor& d, const char* n, uint8_t type, uint16_t length, uint8_t decimals,
@@ -112,6 +120,8 @@ TEST(DataEngine, ReadsResolveFieldsFirstAndAliasesToTheirArea) {
         {"?? m->betrag", "", 2},
         // A variable that is no field is found behind the fields.
         {"x = 3\n?? x * betrag", "8:37.50", 0},
+        // A memo field pushes its memo text.
+        {"?? notiz, LEN(notiz)", "11:Erster Kunde|5:12", 0},
         // Names computed at run time resolve the same way.
         {"m->name = 'mem'\nc = 'name'\nd = 'm->name'\ne = 'kunden->betrag'\n"
          "?? &c, &d, &e, TYPE('betrag'), TYPE('d')",
@@ -135,6 +145,7 @@ TEST(DataEngine, TheEngineIsAskedInTheOrderOfResolution) {
         {"?? betrag\n?? betrag", {"find 0 BETRAG", "load BETRAG", "load BETRAG"}},
         // A Character field is read in its record place: no load.
         {"?? name", {"find 0 NAME"}},
+        {"?? notiz", {"find 0 NOTIZ", "load NOTIZ"}},
         // M-> and the variables' own area never ask.
         {"m->x = 1\n?? m->x", {}},
         // A plain name not a field: the current area first, then the variables.

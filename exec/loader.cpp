@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <memory>
 
@@ -9,6 +10,7 @@
 
 #include "exec/errors.h"
 #include "exec/interp.h"
+#include "exec/names.h"
 #include "exec/procedures.h"
 #include "exec/runtime.h"
 #include "lang/collate.h"
@@ -230,9 +232,43 @@ bool OverlayExists(const Runtime& rt, std::string_view name) {
     return std::filesystem::is_regular_file(path, ec);
 }
 
+namespace {
+
+// The arguments a DO takes into another overlay file (the whole stack: DO is
+// a statement of a file's top level) must not depend on the caller's program
+// record, which the load frees. A reference by symbol becomes a Pointer to
+// the variable it names now, or, when it names none, a reference by name
+// that the callee's PARAMETERS reports; texts are copied out of the caller's
+// pool and the ring and live until the next switch.
+void CarryArguments(Runtime& rt) {
+    std::vector<Value> args(size_t(rt.stack.Depth()));
+    for (size_t k = args.size(); k-- > 0;) args[k] = rt.stack.Pop();
+    std::deque<std::string> texts;
+    auto keep = [&](const char* text) { return texts.emplace_back(text ? text : "").c_str(); };
+    for (Value& v : args) {
+        if (v.type == kVarIndexRef) {
+            SymbolEntry& sym = ReferencedSymbol(rt, v);
+            if (Descriptor* d = SymbolDescriptor(rt, sym, uint16_t(v.i))) {
+                v.type = kPointer;
+                v.desc = d;
+            } else {
+                v.type = kVarNameRef;
+                v.text = keep(sym.name);
+            }
+        } else if (v.type == kCharacter || v.type == kMemo || v.type == kVarNameRef) {
+            v.text = keep(v.text);
+        }
+        PushValue(rt, v);
+    }
+    rt.carriedTexts.swap(texts);
+}
+
+}  // namespace
+
 void CallOverlay(Runtime& rt, std::string_view name) {
     if (rt.overlayDepth >= kMaxOverlayFrames) RaiseError(rt, 13);
     if (rt.callDepth > 0) RaiseError(rt, 15);
+    CarryArguments(rt);
     const Program& p = *rt.program;
     OverlayFrame& f = rt.overlays[rt.overlayDepth];
     f.returnPosition = uint16_t(rt.reg.next - p.CodeBase());
@@ -259,6 +295,10 @@ void ReturnFromOverlay(Runtime& rt) {
     const Program& p = *rt.program;
     if (f.returnPosition >= p.codeWords) RaiseError(rt, 12);
     rt.reg.next = p.CodeBase() + f.returnPosition;
+    // Back after the DO, a statement of the caller's top level: what the called
+    // file left (arguments it did not take, a RETURNed value) points into its
+    // freed record and is no one's.
+    rt.stack.Reset();
 }
 
 }  // namespace vel

@@ -1,5 +1,6 @@
 #include "exec/memory_statements.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -44,7 +45,7 @@ void Declare(Runtime& rt, bool isPublic) {
         int index = uint16_t(ref.i);
         Descriptor* d = isPublic ? MemoryReference(rt, ref, false) : nullptr;
         if (!d) d = CreateVariable(rt, &sym, index, sym.name);
-        d->owner = int16_t(index);
+        SetOwner(rt, d, int16_t(index));
         // The binding moved: other symbols of the name may now miss it, and a
         // field of the name still comes first for this one.
         rt.scope.Changed();
@@ -70,11 +71,17 @@ Filter FilterOf(int mode) {
     return mode == 2 ? Filter::Like : mode == 3 ? Filter::Except : Filter::All;
 }
 
+// RELEASE ALL [LIKE | EXCEPT skeleton]: at a file's top level the variables
+// the file made, public ones included; inside a procedure or function only
+// the private ones it made itself. Starting at the program's mark there
+// would release the callers' variables as well, which they still use.
 int ReleaseAll(Runtime& rt) {
     Filter filter = FilterOf(rt.reg.mod1);
     std::string skeleton = PopSkeleton(rt, filter);
     int mark = rt.program ? rt.program->variableMark : 0;
-    rt.vars.ReleaseFrom(rt, mark, true, filter, skeleton.c_str());
+    bool inProcedure = rt.callDepth > 0;
+    if (inProcedure) mark = std::max(mark, rt.calls[rt.callDepth - 1].variableMark);
+    rt.vars.ReleaseFrom(rt, mark, !inProcedure, filter, skeleton.c_str());
     return kContinue;
 }
 
@@ -270,7 +277,7 @@ void Restore(Runtime& rt, const SavedVariable& v) {
         vars.Retype(rt, d, rec.type, rec.length, rec.decimals);
     d->decimals = rec.decimals;
     d->storage = rec.storage;
-    d->owner = -1;
+    SetOwner(rt, d, -1);
     rt.scope.Changed();  // unbound: every symbol of the name may find it now
     d->area = kMemVarArea;
     switch (rec.type) {

@@ -179,12 +179,12 @@ int ReturnStatement(Runtime& rt) {
 Descriptor* CallerVariable(Runtime& rt, std::string_view name, int owner) {
     int mark = rt.callDepth > 0 ? rt.calls[rt.callDepth - 1].variableMark : rt.vars.Count();
     if (mark > rt.vars.Count()) mark = rt.vars.Count();
-    name = name.substr(0, kNameLength);
+    std::string_view key = name.substr(0, kNameLength);
     for (int i = mark - 1; i >= 0; --i) {
         Descriptor& d = rt.vars.Slot(i);
-        if (d.name[0] && strncasecmp(d.name, name.data(), name.size()) == 0 &&
-            d.Name().size() == name.size() &&
-            (owner < 0 || d.owner == -1 || d.owner == int16_t(owner)))
+        if (d.name[0] && strncasecmp(d.name, key.data(), key.size()) == 0 &&
+            d.Name().size() == key.size() &&
+            (owner < 0 || SeenBy(d, owner, name, rt.program.get())))
             return &d;
     }
     return nullptr;

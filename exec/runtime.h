@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -140,7 +141,8 @@ struct Runtime {
     // Overlays.
     OverlayFrame overlays[kMaxOverlayFrames];
     int overlayDepth = 0;
-    std::string programName;  // base name of the overlay, for titles and errors
+    std::string programName;               // base name of the overlay, for titles and errors
+    std::deque<std::string> carriedTexts;  // texts of the arguments of the last overlay switch
     std::string defaultDirectory;
 
     // Shared output buffer of PopAsText.

@@ -89,16 +89,28 @@ void VariableArea::Allocate(int capacity, int textSize) {
     textUsed_ = 0;
 }
 
+bool SeenBy(const Descriptor& d, int index, std::string_view name, const Program* program) {
+    if (d.owner == -1 || d.owner == index) return true;
+    if (!program) return false;
+    // An index into the symbol table of another program record means nothing here.
+    if (d.ownerProgram != program->serial) return true;
+    if (d.owner < 0 || d.owner >= program->symbolCount) return false;
+    const char* other = program->symbols[size_t(d.owner)].name;
+    return other && strnlen(other, name.size() + 1) == name.size() &&
+           strncasecmp(other, name.data(), name.size()) == 0;
+}
+
+void SetOwner(Runtime& rt, Descriptor* d, int16_t owner) {
+    d->owner = owner;
+    d->ownerProgram = rt.program ? rt.program->serial : 0;
+}
+
 Descriptor* VariableArea::Find(std::string_view name, int owner, const Program* program) const {
     char key[11] = {};
     for (size_t i = 0; i < name.size() && i < kNameLength; ++i)
         key[i] = char(UpperAnsi(static_cast<unsigned char>(name[i])));
     auto visible = [&](const Descriptor* d) {
-        if (owner < 0 || d->owner == -1 || d->owner == owner) return true;
-        if (!program || d->owner < 0 || d->owner >= program->symbolCount) return false;
-        const char* other = program->symbols[size_t(d->owner)].name;
-        return other && strncasecmp(other, key, kNameLength) == 0 &&
-               strnlen(other, kNameLength + 1) == strnlen(key, kNameLength + 1);
+        return owner < 0 || SeenBy(*d, owner, name, program);
     };
     // Duplicates (PRIVATE shadows) are inserted to the right: the last match is the newest.
     Descriptor* found = nullptr;
@@ -192,7 +204,7 @@ Descriptor* VariableArea::Create(Runtime& rt, std::string_view name, int16_t own
     d->type = kNotInit;
     d->storage = 3;
     d->area = kMemVarArea;
-    d->owner = owner;
+    SetOwner(rt, d, owner);
     // A new variable that hides an older one of its name changes what the name means.
     if (Insert(d)) rt.scope.Changed();
     return d;
@@ -361,6 +373,7 @@ void VariableArea::MakeArray(Runtime& rt, Descriptor* d, int rows, int columns) 
         e.status = kStatusElement;
         e.area = kMemVarArea;
         e.owner = d->owner;
+        e.ownerProgram = d->ownerProgram;
     }
     FreeStorage(d);
     d->type = kArray;

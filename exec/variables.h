@@ -73,6 +73,7 @@ struct Descriptor {
     void* data;    // Character: text; Array: elements; Pointer: target; field: record place
     void* handle;  // Memo, Picture: the loaded object
     int16_t owner;
+    uint32_t ownerProgram;  // serial of the program record whose symbol `owner` is
     union {
         int16_t i;
         int32_t date;
@@ -101,9 +102,8 @@ class VariableArea {
     int Capacity() const { return int(slots_.size()); }
     Descriptor& Slot(int i) { return *slots_[size_t(i)]; }
 
-    // Name lookup in the tree; with owner >= 0 only descriptors whose owner is
-    // -1 or equals it are found, or (given the program) whose owner is another
-    // symbol of the same name in it (X and M->X are two symbols of one variable).
+    // Name lookup in the tree; with owner >= 0 only the descriptors that
+    // symbol sees (SeenBy; name is the symbol's own name).
     Descriptor* Find(std::string_view name, int owner = -1, const Program* program = nullptr) const;
     // A new "Not Init" descriptor (compacting released slots when full; error 114).
     Descriptor* Create(Runtime& rt, std::string_view name, int16_t owner);
@@ -156,6 +156,15 @@ class VariableArea {
     };
     std::vector<ElementBlock> elements_;  // the arrays' element blocks
 };
+
+// Whether a lookup through symbol `index` (named `name`) of program sees d:
+// an unbound descriptor, one bound to that symbol or to another symbol of the
+// same name in it (X and M->X are two symbols of one variable), and one bound
+// by another program record (its symbol table is not this one: overlay files
+// share their variables by name).
+bool SeenBy(const Descriptor& d, int index, std::string_view name, const Program* program);
+// Binds d to the symbol `owner` of the running program (-1: unbound).
+void SetOwner(Runtime& rt, Descriptor* d, int16_t owner);
 
 // Whether a name matches a RELEASE / SAVE skeleton ("?" and "*", case-blind).
 bool MatchesSkeleton(const char* skeleton, std::string_view name);

@@ -30,6 +30,16 @@ class MemFixture : public ExecFixture {
         return out;
     }
 
+    // Compiles a source into the overlay file NAME.VLO of the test directory
+    // (warnings allowed: a DO of another file is one).
+    void WriteOverlay(const std::string& name, const std::string& text) {
+        Diagnostics diags;
+        Compiler compiler(diags);
+        compiler.CompileFile({name + ".PRG", name, SplitStatements(text)});
+        Write(name + ".VLO", compiler.Finish());
+        EXPECT_EQ(diags.Format().find("error"), std::string::npos) << diags.Format();
+    }
+
     std::vector<uint8_t> ReadFile(const std::string& name) {
         std::ifstream in(dir / name, std::ios::binary);
         return {std::istreambuf_iterator<char>(in), {}};
@@ -125,6 +135,42 @@ TEST(MemoryVariables, ReleaseAllLikeAndExcept) {
     }
 }
 
+// Inside a procedure RELEASE ALL takes the private variables the procedure
+// made, never its callers' nor public ones. Shown as TYPE() of A1 (the
+// caller's), PA (public), A2, B2 (the procedure's), PB (made public in it),
+// inside and after the procedure; a name that names nothing gives C.
+TEST(MemoryVariables, ReleaseAllInAProcedureKeepsTheCallersVariables) {
+    struct Case {
+        std::string release, inside, after;
+    };
+    const Case cases[] = {
+        {"RELEASE ALL", "NLCCL", "NLL"},
+        {"RELEASE ALL LIKE a*", "NLCNL", "NLL"},
+        {"RELEASE ALL EXCEPT a*", "NLNCL", "NLL"},
+        {"RELEASE ALL LIKE p*", "NLNNL", "NLL"},
+        // One level down: the procedure in between keeps what it made.
+        {"DO q", "NLNNL", "NLL"},
+        // So does a function called in an expression.
+        {"z = f()", "NLNNL", "NLL"},
+    };
+    const std::string show = "\n?? TYPE('a1') + TYPE('pa') + TYPE('a2') + TYPE('b2') + TYPE('pb')";
+    for (const Case& c : cases) {
+        MemFixture f;
+        EXPECT_EQ(f.RunSource("a1 = 1\nPUBLIC pa\nDO p\n?? TYPE('a1') + TYPE('pa') + TYPE('pb')\n"
+                              "QUIT\nPROCEDURE p\nPRIVATE a2, b2\na2 = 2\nb2 = 2\nPUBLIC pb\n" +
+                              c.release + show +
+                              "\nRETURN\nPROCEDURE q\nRELEASE ALL\nRETURN\n"
+                              "FUNCTION f\nRELEASE ALL\nRETURN 0"),
+                  0)
+            << c.release;
+        EXPECT_EQ(f.Said(), "9:" + c.inside + "|9:" + c.after) << c.release;
+    }
+    // At the top level it is every variable, public ones too.
+    MemFixture f;
+    EXPECT_EQ(f.RunSource("a1 = 1\nPUBLIC pa\nRELEASE ALL\n?? TYPE('a1') + TYPE('pa')"), 0);
+    EXPECT_EQ(f.Said(), "9:CC");
+}
+
 TEST(MemoryVariables, PrivateShadowsUntilReleased) {
     MemFixture f;
     EXPECT_EQ(f.RunSource("x = 'outer'\nPRIVATE x\nx = 'inner'\n?? x\nRELEASE x\n?? x"), 0);
@@ -204,6 +250,36 @@ TEST(MemoryVariables, NamesFollowTheScope) {
         MemFixture f;
         EXPECT_EQ(f.RunSource(c.source), 0) << c.source;
         EXPECT_EQ(f.Said(), c.said) << c.source;
+    }
+}
+
+// DO of another overlay file: the files' symbol tables differ (the names are
+// listed in other orders), the variables are shared by name.
+TEST(MemoryVariables, OverlayFilesShareVariablesByName) {
+    struct Case {
+        std::string main, sb, said;
+        int error;
+    };
+    const Case cases[] = {
+        {"a = 1\ny = 5\nDO SB\n?? y", "?? y\ny = y + 1", "5:5|5:6", 0},
+        {"PUBLIC y\ny = 3\nDO SB\n?? y, m->y", "PRIVATE y\ny = 4\n?? y, m->y", "5:4|5:4|5:3|5:3",
+         0},
+        // A reference goes as the variable it names, a text as a copy of itself.
+        {"a = 1\ny = 1\nDO SB WITH 'a' + 'b', y, a\n?? y", "PARAMETERS s, n, k\n?? s, k\nn = 2",
+         "9:ab|5:1|5:2", 0},
+        {"DO SB WITH nosuch", "PARAMETERS p", "", 2},
+        // What the called file leaves on the stack does not pile up in the caller.
+        {"i = 0\nDO WHILE i < 300\ni = i + 1\nDO SB WITH i, 'x'\nENDDO\n?? i", "RETURN 9", "5:300",
+         0},
+    };
+    for (const Case& c : cases) {
+        MemFixture f;
+        f.WriteOverlay("SB", c.sb);
+        f.WriteOverlay("T", c.main);
+        f.rt.err.lastError = 0;
+        f.RunImage(f.ReadFile("T.VLO"));
+        EXPECT_EQ(f.rt.err.lastError, c.error) << c.main;
+        EXPECT_EQ(f.Said(), c.said) << c.main;
     }
 }
 

@@ -237,9 +237,15 @@ void Compiler::CompileStatement(const SourceStatement& src) {
 }
 
 void Compiler::CloseStructures() {
-    for (const Structure& open : structures_)
-        Report(open.opened, fmt::format("{} without {}", StructureOpener(open.kind),
-                                        StructureCloser(open.kind)));
+    for (const Structure& open : structures_) {
+        std::string unclosed =
+            fmt::format("{} without {}", StructureOpener(open.kind), StructureCloser(open.kind));
+        if (lenient_)
+            Warn(open.opened, unclosed + ", closed at the end of the procedure");
+        else
+            Report(open.opened, std::move(unclosed));
+    }
+    if (lenient_) CloseOpenStructures(*this, lastLine_);
     structures_.clear();
 }
 

@@ -84,6 +84,9 @@ class Compiler : public ProgramNames {
     // DO and SET PROCEDURE to them), or DO may run another overlay file.
     void SetFollowing(bool on) { following_ = on; }
     bool Following() const { return following_; }
+    // A structure still open at the end of a procedure or file: an error, or
+    // when lenient a warning, and it is closed there (old programs rely on it).
+    void SetLenient(bool on) { lenient_ = on; }
 
   private:
     enum class Body : uint8_t { TopLevel, Procedure, Function };
@@ -107,6 +110,7 @@ class Compiler : public ProgramNames {
     Body body_ = Body::TopLevel;
     const SourceStatement* statement_ = nullptr;  // the one being compiled
     bool following_ = false;
+    bool lenient_ = false;
     int lastLine_ = 0;
     // The jump from the end of a file's top-level code over its procedures,
     // to the next file's top-level code (or the end of the program).
@@ -193,6 +197,8 @@ void CompileAssignment(Statement& s);
 void CompileMacroStatement(Statement& s);
 // A user function called as a statement: `name(args)`, its value discarded.
 void CompileCallStatement(Statement& s);
+// Closes the open structures as END would, with statements of `line`.
+void CloseOpenStructures(Compiler& compiler, int line);
 // RESUME: continue after the statement that failed.
 void CompileResume(Statement& s);
 

@@ -51,7 +51,7 @@ bool Write(const std::string& path, const std::vector<uint8_t>& image) {
 }
 
 int Compile(const std::vector<std::string>& sources, std::string output, bool follow,
-            vel::SourceCodePage codePage) {
+            vel::SourceCodePage codePage, bool lenient) {
     vel::Diagnostics diags;
     std::vector<vel::SourceFile> files(sources.size());
     for (size_t i = 0; i < sources.size(); ++i)
@@ -59,6 +59,7 @@ int Compile(const std::vector<std::string>& sources, std::string output, bool fo
     if (follow && !diags.Any()) vel::FollowSources(files, diags);
     vel::Compiler compiler(diags);
     compiler.SetFollowing(follow);
+    compiler.SetLenient(lenient);
     if (!diags.Any()) compiler.CompileFiles(files);
     std::vector<uint8_t> image;
     if (!diags.Any()) image = compiler.Finish();
@@ -97,6 +98,10 @@ int main(int argc, char** argv) {
     app.add_option("--codepage", codePageName,
                    "code page of the sources: 437, 850, 860 (DOS; texts are stored for the OEM "
                    "font), 1252 or utf-8 (default 1252, a UTF-8 file is recognised as such)");
+    bool lenient = false;
+    app.add_flag("--lenient", lenient,
+                 "an IF, DO WHILE, DO CASE, FOR or SCAN still open at the end of a procedure or "
+                 "file is a warning and closes there (default: an error)");
     app.add_option("--list", listing, "print a readable listing of an overlay file")
         ->excludes("sources")
         ->excludes("-o");
@@ -117,5 +122,5 @@ int main(int argc, char** argv) {
         fmt::print(stderr, "velc: no source files\n{}", app.help());
         return 2;
     }
-    return Compile(sources, output, !noFollow, *codePage);
+    return Compile(sources, output, !noFollow, *codePage, lenient);
 }

@@ -2,6 +2,8 @@
 // cannot say. CODEGEN.md describes the code each statement becomes.
 #include <cctype>
 #include <cstdlib>
+#include <optional>
+#include <string>
 
 #include <fmt/format.h>
 
@@ -361,11 +363,9 @@ void CompileEndScan(Statement& s, R) {
     CloseScan(s, Expecting(s, K::Scan, "ENDSCAN"));
 }
 
-// END closes whatever structure is innermost.
-void CompileEnd(Statement& s, R) {
-    auto& st = s.compiler.Structures();
-    if (st.empty()) s.Fail(s.commandAt, "END without an open structure");
-    Structure& b = st.back();
+// Closes the innermost structure, whatever its kind.
+void CloseInnermost(Statement& s) {
+    Structure& b = s.compiler.Structures().back();
     switch (b.kind) {
         case K::If:
         case K::Case: Close(s); break;
@@ -376,6 +376,11 @@ void CompileEnd(Statement& s, R) {
         case K::For: CloseFor(s, b); break;
         case K::Scan: CloseScan(s, b); break;
     }
+}
+
+void CompileEnd(Statement& s, R) {
+    if (s.compiler.Structures().empty()) s.Fail(s.commandAt, "END without an open structure");
+    CloseInnermost(s);
 }
 
 // --- Ends ----------------------------------------------------------------------------------
@@ -605,11 +610,30 @@ void CompileSetProcedure(Statement& s, R) {
                         "compiled in");
 }
 
+// A colour list written without quotes (W+/B, N/W): the rest of the
+// statement as written, when it holds colour characters only; anything else
+// (a quoted text, a macro, a variable, an expression) is a text operand.
+std::optional<std::string> ColourLiteral(Statement& s) {
+    std::string_view text = s.source.text;
+    size_t from = s.Peek().start, to = std::min(text.find("&&", from), text.size());
+    while (to > from && (text[to - 1] == ' ' || text[to - 1] == '\t')) --to;
+    std::string_view colours = text.substr(from, to - from);
+    if (colours.find_first_not_of("BGRYWUINXbgrywuinx0+*/, \t") != colours.npos) return {};
+    s.Lex().Seek(to);
+    return std::string(colours);
+}
+
 void CompileSet(Statement& s, R) {
     Token word = s.Lex().Next();
     if (!word.IsWord()) s.Fail(word.start, "expected a SET option");
     const SetKeyword* k = FindSetKeyword(word.text);
     if (!k) s.Fail(word.start, fmt::format("unknown SET option '{}'", word.text));
+    if (k->form == SetForm::NoEffect) {
+        // Programs set these for an environment this runtime does not have.
+        s.compiler.Warn(s.PositionOf(word.start),
+                        fmt::format("SET {} has no effect here", k->word));
+        return;
+    }
     s.Begin();
     switch (k->form) {
         case SetForm::OnOff: {
@@ -626,10 +650,14 @@ void CompileSet(Statement& s, R) {
         case SetForm::ColorText:
             s.ExpectClause(clause::To, "TO");
             if (s.AtEnd()) break;  // SET COLOR TO: back to the saved colours
-            s.TextOperand();
+            if (std::optional<std::string> colours = ColourLiteral(s))
+                s.Out().Text(*colours);
+            else
+                s.TextOperand();
             s.Out().Op(op::TextArg1);
             s.Out().Op(op::SetMod1, uint16_t(-2));
             break;
+        case SetForm::NoEffect: break;
         case SetForm::DateMode: {
             Token format = s.Lex().Next();
             int mode = format.IsWord() ? FindDateModeWord(format.text) : -1;
@@ -764,6 +792,16 @@ static_assert(WellFormed(kStatements), "a statement row is listed twice or has u
 
 std::span<const StatementRule> StatementRules() {
     return kStatements;
+}
+
+void CloseOpenStructures(Compiler& compiler, int line) {
+    SourceStatement end{"", {{0, line}}};
+    Statement s(compiler, end);
+    try {
+        while (!compiler.Structures().empty()) CloseInnermost(s);
+    } catch (const StatementFailed&) {
+        compiler.Structures().clear();
+    }
 }
 
 void CompileResume(Statement& s) {

@@ -62,11 +62,12 @@ enum class SetForm : uint8_t {
     Number,     // SET word TO n           -> modifier 1 = n
     ColorText,  // SET COLOR TO text       -> modifier 1 = -2, text on the stack
     DateMode,   // SET DATE word           -> modifier 1 = the word's date mode
+    NoEffect,   // an option of other environments: a warning, no code
 };
 
 struct SetKeyword {
     std::string_view word;  // full keyword; four-letter abbreviations accepted
-    int option;
+    int option;             // -1 for NoEffect
     SetForm form;
 };
 

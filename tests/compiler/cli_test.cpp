@@ -166,5 +166,16 @@ TEST_F(VelcCli, HelpAndBadUse) {
     EXPECT_EQ(Velc("--list junk.VLO"), 1);
 }
 
+TEST_F(VelcCli, LenientTurnsUnclosedStructuresIntoWarnings) {
+    Write("old.prg", "IF .T.\n  ? 1\n");
+    EXPECT_EQ(Velc("old.prg"), 1);
+    EXPECT_EQ(Read("stderr.txt"), "old.prg:1:1: IF without ENDIF\n");
+    EXPECT_FALSE(Exists("old.VLO"));
+    ASSERT_EQ(Velc("--lenient old.prg"), 0);
+    EXPECT_EQ(Read("stderr.txt"),
+              "old.prg:1:1: warning: IF without ENDIF, closed at the end of the procedure\n");
+    EXPECT_TRUE(Exists("old.VLO"));
+}
+
 }  // namespace
 }  // namespace vel

@@ -25,9 +25,11 @@ struct Compiled {
     std::string diagnostics;
 };
 
-Compiled CompileSources(const std::vector<std::pair<std::string, std::string>>& files) {
+Compiled CompileSources(const std::vector<std::pair<std::string, std::string>>& files,
+                        bool lenient = false) {
     Diagnostics diags;
     Compiler compiler(diags);
+    compiler.SetLenient(lenient);
     std::vector<SourceFile> sources;
     for (const auto& [path, text] : files)
         sources.push_back({path, ProgramNameOf(path), SplitStatements(text)});
@@ -108,6 +110,23 @@ TEST(Compile, Diagnostics) {
         {"SET EXACT TO 1", "T.PRG:1:11: expected ON or OFF before 'TO'\n"},
         {"SET MARGIN ON", "T.PRG:1:12: expected TO before 'ON'\n"},
         {"SET DATE FOO", "T.PRG:1:10: expected a date format (see velc --help)\n"},
+        // Options of other environments: no code, a warning.
+        {"SET SAFETY OFF\nSET STAT ON",
+         "T.PRG:1:5: warning: SET SAFETY has no effect here\n"
+         "T.PRG:2:5: warning: SET STATUS has no effect here\n"},
+        // Statements and clauses not built say so.
+        {"@ 1, 2 GET x", "T.PRG:1:8: GET is not supported yet\n"},
+        {"@ 1, 2 SAY x PICT '99'", "T.PRG:1:14: PICTURE is not supported yet\n"},
+        {"@ 1, 2 TO 3, 4", "T.PRG:1:8: @ ... TO is not supported yet\n"},
+        {"SET DEVICE TO PRINT", "T.PRG:1:1: SET DEVICE TO is not supported yet\n"},
+        {"CLEAR GETS", "T.PRG:1:1: CLEAR GETS is not supported yet\n"},
+        {"SAVE SCREEN", "T.PRG:1:1: SAVE SCREEN is not part of this language\n"},
+        {"REST SCREEN", "T.PRG:1:1: RESTORE SCREEN is not part of this language\n"},
+        // Clauses as the table gives them.
+        {"SAVE TO f ALL", "T.PRG:1:14: expected LIKE or EXCEPT\n"},
+        {"RELEASE ALL LIKE a EXCEPT b", "T.PRG:1:20: LIKE and EXCEPT exclude each other\n"},
+        {"RESTORE FROM f ADDI ADDITIVE", "T.PRG:1:21: ADDITIVE given twice\n"},
+        {"@ 1, 2 SAY 1 CLEAR", "T.PRG:1:14: SAY and CLEAR exclude each other\n"},
         {"@ 1 SAY 'x'", "T.PRG:1:5: expected ',' before 'SAY'\n"},
         {"DO proc",
          "T.PRG:1:4: warning: DO PROC: no such procedure in this program; PROC.VLO will be run\n"},
@@ -173,6 +192,10 @@ TEST(Compile, StatementForms) {
         {"SET CENTURY ON", "MOD1 1  INT 22  SET"},
         {"SET COLOR TO 'W/B'", "CHARCONST 2 \"W/B\"  TEXT1  MOD1 -2  INT 5  SET"},
         {"SET COLOR TO", "INT 5  SET"},
+        // A colour list without quotes is the text as written, up to a comment.
+        {"SET COLOR TO W+/B, N/W", "CHARCONST 2 \"W+/B, N/W\"  TEXT1  MOD1 -2  INT 5  SET"},
+        {"SET COLO TO gr/n  && note", "CHARCONST 2 \"gr/n\"  TEXT1  MOD1 -2  INT 5  SET"},
+        {"SET COLOR TO cStd", "PUSHVAR 0 (CSTD)  TEXT1  MOD1 -2  INT 5  SET"},
         // A macro as a command's text operand is the variable's text itself.
         {"SET COLOR TO &c", "PUSHVAR 0 (C)  TEXT1  MOD1 -2  INT 5  SET"},
         {"SET COLOR TO &c + 'x'",
@@ -346,6 +369,38 @@ TEST(Compile, ControlFlow) {
         Compiled compiled = CompileText(c.source);
         ASSERT_EQ(compiled.diagnostics, "") << c.name;
         EXPECT_EQ(RunCode(compiled.code, c.records), c.output) << c.name;
+    }
+}
+
+// With --lenient a structure left open closes at the end of its procedure
+// (or of the file's top-level code), as old programs expect.
+TEST(Compile, LenientClosesOpenStructures) {
+    struct Case {
+        std::string name, source, output, warnings;
+    };
+    const Case cases[] = {
+        {"while and if to the end of the file",
+         "i = 0\nDO WHILE i < 3\n i = i + 1\n ?? i\n IF i = 2\n ?? 20", "1 2 20 3 ",
+         "T.PRG:2:1: warning: DO WHILE without ENDDO, closed at the end of the procedure\n"
+         "T.PRG:5:2: warning: IF without ENDIF, closed at the end of the procedure\n"},
+        {"case and for before a procedure",
+         "FOR x = 1 TO 3\nDO CASE\nCASE x = 1\n?? 1\nOTHERWISE\n?? 9\nPROCEDURE p\n?? 5", "1 9 9 ",
+         "T.PRG:1:1: warning: FOR without NEXT, closed at the end of the procedure\n"
+         "T.PRG:2:1: warning: DO CASE without ENDCASE, closed at the end of the procedure\n"},
+    };
+    for (const Case& c : cases) {
+        Compiled lenient = CompileSources({{"T.PRG", c.source}}, true);
+        EXPECT_EQ(lenient.diagnostics, c.warnings) << c.name;
+        EXPECT_EQ(RunCode(lenient.code), c.output) << c.name;
+        // Without it they are errors, as they always were.
+        EXPECT_EQ(CompileText(c.source).diagnostics.find("warning"), std::string::npos) << c.name;
+    }
+}
+
+TEST(Compile, StatementsWithoutCode) {
+    for (const char* source : {"SET SAFETY OFF", "SET HEADING ON", "CLOSE PROCEDURE", "NOTE x"}) {
+        Compiled c = CompileText(source);
+        EXPECT_EQ(Listed(c).size(), 1u) << source;  // the name statement alone
     }
 }
 

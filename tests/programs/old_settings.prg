@@ -1,0 +1,11 @@
+* Settings as dBase III-style programs write them.
+SET SAFETY OFF
+SET TALK OFF
+SET SCOREBOARD OFF
+SET COLOR TO W+/B, N/W
+? "colours"
+SET COLOR TO
+SET COLOR TO GR/N,W/R
+? "again"
+SET COLOR TO
+CLOSE PROCEDURE

@@ -295,31 +295,10 @@ namespace {
 
 // --- Pushing variables ------------------------------------------------------
 
-Descriptor* SelectElement(Runtime& rt, Descriptor* d) {
-    int rows = d->length, cols = d->decimals;
-    int index;
-    if (cols > 0) {
-        int c = PopInteger(rt), r = PopInteger(rt);
-        if (r < 1 || r > rows || c < 1 || c > cols) RaiseError(rt, 131);
-        index = (r - 1) * cols + (c - 1);
-    } else {
-        int r = PopInteger(rt);
-        if (r < 1 || r > rows) RaiseError(rt, 131);
-        index = r - 1;
-    }
-    return static_cast<Descriptor*>(d->data) + index;
-}
-
-Descriptor* FollowPointers(Runtime& rt, Descriptor* d) {
-    for (int guard = 0; d->type == kPointer; ++guard) {
-        if (!d->data || guard > 1000) Malformed(rt);
-        d = static_cast<Descriptor*>(d->data);
-    }
-    return d;
-}
-
-// Resolves a reference popped from the stack for the clause op-codes.
+// Resolves a reference popped from the stack for the clause op-codes (the
+// element's subscripts below it).
 Descriptor* ResolveRef(Runtime& rt, const Value& v, int location) {
+    int subscripts = PopMarker(rt, marker::Element);
     Descriptor* d = nullptr;
     if (v.type == kVarIndexRef) {
         SymbolEntry& s = Symbol(rt, uint16_t(v.i));
@@ -331,8 +310,7 @@ Descriptor* ResolveRef(Runtime& rt, const Value& v, int location) {
     } else {
         Malformed(rt);
     }
-    if (d->type == kArray) d = SelectElement(rt, d);
-    return d;
+    return ApplySubscripts(rt, d, subscripts);
 }
 
 // Whether a reference names an existing variable (without raising).
@@ -428,6 +406,10 @@ bool ExtendedClause(Runtime& rt, uint16_t code, Cursor& c) {
                 Value v = Pop(rt);
                 if (v.type != kVarIndexRef && v.type != kVarNameRef) RaiseError(rt, 72);
                 if (code == op::VarListCreate && !Resolves(rt, v)) {
+                    // A subscripted name that does not exist is no array to create.
+                    int subscripts = PopMarker(rt, marker::Element);
+                    DropSubscripts(rt, subscripts);
+                    if (subscripts > 0) RaiseError(rt, 132);
                     list[size_t(k)] = CreateFromReference(rt, v);
                 } else {
                     list[size_t(k)] = ResolveRef(rt, v, code == op::FieldList ? 12 : 13);
@@ -536,17 +518,19 @@ OpResult SlowOp(Runtime& rt, uint16_t code, Cursor& c) {
         switch (code) {
             case op::PushVar: {
                 uint16_t index = Word(rt, c);
+                int subscripts = PopMarker(rt, marker::Subscripts);
                 SymbolEntry& s = Symbol(rt, index);
                 Descriptor* d = SymbolDescriptor(rt, s, index);
                 if (!d) RaiseVariableError(rt, &s, nullptr, 1, 2);
-                PushDescriptorValue(rt, d, &s);
+                PushDescriptorValue(rt, d, &s, subscripts);
                 break;
             }
             case op::PushVarByName: {
                 const char* name = InlineText(rt, c);
+                int subscripts = PopMarker(rt, marker::Subscripts);
                 Descriptor* d = FindByName(rt, name);
                 if (!d) RaiseVariableError(rt, nullptr, nullptr, 2, 2);
-                PushDescriptorValue(rt, d, nullptr);
+                PushDescriptorValue(rt, d, nullptr, subscripts);
                 break;
             }
             case op::PushRef: PushVarIndexRef(rt, Word(rt, c)); break;
@@ -754,10 +738,8 @@ StatementEnd RunOne(Runtime& rt, Cursor c) {
 
 // --- Pushing a variable's value -----------------------------------------------
 
-void PushDescriptorValue(Runtime& rt, Descriptor* d, const SymbolEntry* sym) {
-    if (d->type == kArray) d = SelectElement(rt, d);
-    if (d->type == kPointer) d = FollowPointers(rt, d);
-    if (d->type == kArray) d = SelectElement(rt, d);
+void PushDescriptorValue(Runtime& rt, Descriptor* d, const SymbolEntry* sym, int subscripts) {
+    d = ApplySubscripts(rt, d, subscripts);
     LoadIfField(rt, d);
     Registers& r = rt.reg;
     switch (d->type) {

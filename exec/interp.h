@@ -23,8 +23,10 @@ void RunStatements(Runtime& rt);
 // The top-level loop with its recovery point.
 void RunTopLevel(Runtime& rt);
 
-// Pushes a variable's value as op 1 does (subscripts already on the stack).
-void PushDescriptorValue(Runtime& rt, struct Descriptor* d, const struct SymbolEntry* sym);
+// Pushes a variable's value as op 1 does (subscripts already on the stack,
+// `subscripts` of them as marked, or -1 when not marked: see ApplySubscripts).
+void PushDescriptorValue(Runtime& rt, struct Descriptor* d, const struct SymbolEntry* sym,
+                         int subscripts = -1);
 
 // Internal fault of an operation (op 40): message with the line, beep, key, empty stack.
 void InternalFault(Runtime& rt);

@@ -57,6 +57,7 @@ bool IsConstant(Micro k) {
 // One micro-op per original op-code.
 bool Decode(const Program& p, const uint16_t* cur, TranslatedStatement& out) {
     const uint16_t* limit = out.limit;
+    uint16_t previous = 0;
     for (const uint16_t* pc = cur + 1; pc < limit;) {
         MicroOp m{};
         m.span = 1;
@@ -86,7 +87,8 @@ bool Decode(const Program& p, const uint16_t* cur, TranslatedStatement& out) {
             case op::PushVar:
                 if (m.word >= p.symbolCount) return false;
                 m.symbol = const_cast<SymbolEntry*>(&p.symbols[m.word]);
-                m.kind = Micro::PushVar;
+                // A subscripted variable: the general path applies the subscripts.
+                m.kind = previous == op::PushMarker ? Micro::General : Micro::PushVar;
                 break;
             case op::JumpIfFalse:
                 m.kind = Micro::JumpIfFalse;
@@ -112,6 +114,7 @@ bool Decode(const Program& p, const uint16_t* cur, TranslatedStatement& out) {
                 break;
         }
         out.ops.push_back(m);
+        previous = m.code;
         if (ends) return true;
     }
     return false;  // no end of statement: the general path reports it
@@ -531,6 +534,8 @@ StatementEnd RunTranslated(Runtime& rt, const TranslatedStatement* t) {
         goto next_statement;
     assign1 : {
         if (!numberAt(1) || sp - base < 2 || sp[-2].type != kVarIndexRef) goto general;
+        // An element's subscripts below the reference: the general path applies them.
+        if (sp - base >= 3 && sp[-3].type == kMarker) goto general;
         uint16_t index = uint16_t(sp[-2].i);
         Descriptor* d = index < prog->symbolCount ? memoryVar(prog->symbols[index]) : nullptr;
         // Same type, memory variable: no retyping, so a plain store.

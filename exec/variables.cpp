@@ -13,6 +13,7 @@
 #include "lang/collate.h"
 #include "lang/daynum.h"
 #include "lang/numfmt.h"
+#include "lang/opcodes.h"
 
 namespace vel {
 
@@ -441,6 +442,8 @@ int SplitAlias(Runtime& rt, std::string_view& name) {
     return area;
 }
 
+// The element of array d that the subscripts on the stack select (the
+// column above the row), error 131 outside the bounds.
 Descriptor* SelectElement(Runtime& rt, Descriptor* d) {
     int cols = d->decimals;
     int col = cols > 0 ? PopInteger(rt) : 1;
@@ -450,6 +453,26 @@ Descriptor* SelectElement(Runtime& rt, Descriptor* d) {
 }
 
 }  // namespace
+
+void DropSubscripts(Runtime& rt, int subscripts) {
+    for (int k = 0; k < subscripts && !rt.stack.Empty(); ++k) rt.stack.Pop();
+}
+
+Descriptor* ApplySubscripts(Runtime& rt, Descriptor* d, int subscripts) {
+    for (int hops = 0; d->type == kPointer; ++hops) {
+        d = static_cast<Descriptor*>(d->data);
+        if (!d || hops > rt.vars.Capacity()) RaiseError(rt, 44);  // a Pointer loop
+    }
+    if (subscripts < 0) return d->type == kArray ? SelectElement(rt, d) : d;
+    if (subscripts == 0) return d;
+    // The subscripts must not stay behind on the stack for the rest of the statement.
+    int dimensions = d->type != kArray ? 0 : d->decimals > 0 ? 2 : 1;
+    if (subscripts != dimensions) {
+        DropSubscripts(rt, subscripts);
+        RaiseError(rt, dimensions ? 131 : 132);
+    }
+    return SelectElement(rt, d);
+}
 
 int AreaOfAlias(Runtime& rt, std::string_view alias) {
     std::string key(alias.substr(0, kAliasLength));
@@ -596,14 +619,15 @@ Descriptor* MemoryReference(Runtime& rt, const Value& ref, bool create) {
 }
 
 Descriptor* ReferenceTarget(Runtime& rt, const Value& ref, bool create) {
-    Descriptor* d = FindReference(rt, ref, create);
-    if (!d) return nullptr;
-    for (int hops = 0; d->type == kPointer; ++hops) {
-        d = static_cast<Descriptor*>(d->data);
-        if (!d || hops > rt.vars.Capacity()) RaiseError(rt, 44);  // a Pointer loop
+    int subscripts = PopMarker(rt, marker::Element);
+    // A subscripted name that does not exist is no array: nothing is created.
+    Descriptor* d = FindReference(rt, ref, create && subscripts <= 0);
+    if (!d) {
+        DropSubscripts(rt, subscripts);
+        if (create) RaiseError(rt, 132);
+        return nullptr;
     }
-    if (d->type == kArray) d = SelectElement(rt, d);
-    return d;
+    return ApplySubscripts(rt, d, subscripts);
 }
 
 void StoreIntoReference(Runtime& rt, const Value& ref, const Value& v) {

@@ -251,10 +251,21 @@ Descriptor* FindReference(Runtime& rt, const Value& ref, bool create);
 // what PUBLIC, RELEASE and DECLARE work on (an alias other than M names none,
 // and creating one raises error 166).
 Descriptor* MemoryReference(Runtime& rt, const Value& ref, bool create);
+// The descriptor that d and the subscripts written after its name give:
+// Pointers followed (error 44 for a loop), then an Array's element selected
+// from the subscripts on the stack (error 131 outside its bounds or for the
+// wrong number of subscripts). `subscripts` is the count velc marks
+// (marker::Subscripts, marker::Element); a subscripted variable that is not
+// an array is error 132, and its subscripts are taken off the stack. Code
+// without the mark (-1) leaves it to the descriptor: an Array takes as many
+// subscripts as it has dimensions.
+Descriptor* ApplySubscripts(Runtime& rt, Descriptor* d, int subscripts);
+// Takes n subscripts off the stack (of a name that names nothing).
+void DropSubscripts(Runtime& rt, int subscripts);
 // The descriptor a reference entry (type 3 or 15) names, or null when there
-// is none and create is false: Pointers followed (error 44 for a loop), an
-// Array's element selected from the subscripts on the stack (error 131
-// outside its bounds).
+// is none and create is false, through ApplySubscripts with the element mark
+// below the reference. A subscripted name that does not exist is not
+// created: error 132 when create is set.
 Descriptor* ReferenceTarget(Runtime& rt, const Value& ref, bool create);
 // Stores v through a reference entry, creating the variable when missing.
 void StoreIntoReference(Runtime& rt, const Value& ref, const Value& v);

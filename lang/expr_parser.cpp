@@ -469,7 +469,7 @@ VarName ExprParser::MacroName() {
 // (an element's subscripts first, as for any reference).
 VarName ExprParser::MacroReference(bool subscripts) {
     VarName m = MacroName();
-    if (subscripts) Subscripts();
+    if (subscripts) MarkedSubscripts(marker::Element);
     out_.Variable(m);
     out_.Op(op::NameToRef);
     return m;
@@ -493,9 +493,18 @@ std::string ExprParser::Cut(std::string_view name) const {
 
 ExprResult ExprParser::Variable(const Token& first) {
     VarName v = NameFrom(first);
-    Subscripts();
+    MarkedSubscripts(marker::Subscripts);
     out_.Variable(v);
     return {T::Unknown};
+}
+
+// Subscripts, then the marker of their number for the op-code that applies
+// them (none without subscripts), so that the runtime takes them off the
+// stack even when the variable is no array.
+int ExprParser::MarkedSubscripts(uint16_t kind) {
+    int n = Subscripts();
+    if (n > 0) out_.Op(op::PushMarker, uint16_t(kind + n));
+    return n;
 }
 
 // The row and, after a ",", the column.
@@ -540,7 +549,7 @@ VarName ExprParser::Reference() {
     try {
         if (Accept(Macro, 0)) return MacroReference(true);
         VarName v = NameFrom(lex_.Next());
-        Subscripts();
+        MarkedSubscripts(marker::Element);
         out_.Reference(v);
         return v;
     } catch (CompileError& e) {
@@ -610,7 +619,7 @@ void ExprParser::UserFunctionArgument() {
             out_.Op(op::ByReference);
         } else {
             VarName v = NameFrom(lex_.Next());
-            if (Subscripts() > 0) {
+            if (MarkedSubscripts(marker::Element) > 0) {
                 out_.Reference(v);  // the element's descriptor, as DO WITH passes one
                 out_.Op(op::ByReference);
             } else {

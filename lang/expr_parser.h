@@ -180,6 +180,9 @@ class ExprParser {
     ExprResult TextOperand();
     // Subscripts "(r[, c])" or "[r[, c]]" if they follow: emitted, their number given.
     int Subscripts();
+    // The same followed by the marker (marker::Subscripts before a value
+    // push, marker::Element below a reference) when there are any.
+    int MarkedSubscripts(uint16_t kind);
     // The comparison `left relation right` of two compiled operands: checks and emits.
     void Compare(int relation, ExprType left, ExprType right, size_t where);
     // The sum of two compiled operands: checks, emits, gives the result type.

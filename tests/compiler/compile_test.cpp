@@ -164,10 +164,11 @@ TEST(Compile, StatementForms) {
     const Case cases[] = {
         {"x = 1", "PUSHREF 0 (X)  INT 1  MOD1 1  ASSIGN"},
         {"count = 1", "PUSHREF 0 (COUNT)  INT 1  MOD1 1  ASSIGN"},  // a command word as a name
-        {"a[2, 3] = 'x'", "INT 2  INT 3  PUSHREF 0 (A)  CHARCONST 4 \"x\"  MOD1 1  ASSIGN"},
+        {"a[2, 3] = 'x'",
+         "INT 2  INT 3  MARK ELEM 2  PUSHREF 0 (A)  CHARCONST 4 \"x\"  MOD1 1  ASSIGN"},
         {"m->x = 1", "PUSHREF 0 (X)  INT 1  MOD1 1  ASSIGN"},
         {"STORE 'v' TO a, b(1)",
-         "PUSHREF 0 (A)  INT 1  PUSHREF 1 (B)  CHARCONST 2 \"v\"  MOD1 2  ASSIGN"},
+         "PUSHREF 0 (A)  INT 1  MARK ELEM 1  PUSHREF 1 (B)  CHARCONST 2 \"v\"  MOD1 2  ASSIGN"},
         {"STOR 0 TO n", "PUSHREF 0 (N)  INT 0  MOD1 1  ASSIGN"},
         {"?", "NEWLINE"},
         {"? 1, 2", "NEWLINE  INT 1  SAY  CHARCONST 2 \" \"  SAY  INT 2  SAY"},
@@ -206,8 +207,9 @@ TEST(Compile, StatementForms) {
         {"x = &m", "PUSHREF 0 (X)  PUSHVAR 1 (M)  MACRO  MOD1 1  ASSIGN"},
         // A macro as the target: the variable its text names.
         {"&v = 1", "PUSHVAR 0 (V)  NAMEREFPOP  INT 1  MOD1 1  ASSIGN"},
-        {"&v(2) = 1", "INT 2  PUSHVAR 0 (V)  NAMEREFPOP  INT 1  MOD1 1  ASSIGN"},
-        {"&v[1, 2] = 1", "INT 1  INT 2  PUSHVAR 0 (V)  NAMEREFPOP  INT 1  MOD1 1  ASSIGN"},
+        {"&v(2) = 1", "INT 2  MARK ELEM 1  PUSHVAR 0 (V)  NAMEREFPOP  INT 1  MOD1 1  ASSIGN"},
+        {"&v[1, 2] = 1",
+         "INT 1  INT 2  MARK ELEM 2  PUSHVAR 0 (V)  NAMEREFPOP  INT 1  MOD1 1  ASSIGN"},
         {"STORE &m TO &v, x",
          "PUSHVAR 1 (V)  NAMEREFPOP  PUSHREF 2 (X)  PUSHVAR 0 (M)  MACRO  MOD1 2  ASSIGN"},
         // A macro as the whole statement: run, its value dropped.
@@ -420,13 +422,14 @@ TEST(Compile, ProceduresAndCalls) {
     ASSERT_EQ(c.diagnostics, "");
     const std::vector<std::string> want = {
         "LINE 0  CHARCONST 0 \"T\"  PROCNAME",
-        "LINE 1  PUSHREF 0 (A)  PUSHVAR 1 (B)  PUSHREF 2 (C)  INT 1  PUSHREF 3 (D)  BYREF  "
+        "LINE 1  PUSHREF 0 (A)  PUSHVAR 1 (B)  PUSHREF 2 (C)  INT 1  MARK ELEM 1  PUSHREF 3 (D)  "
+        "BYREF  "
         "INT 2  MARK ARGS 5  CHARCONST 10 \"P\"  MOD3 0  FINDPROC  DO",
         "LINE 2  NEWLINE  INT 1  PUSHREF 4 (X)  MARK ARGS 2  CHARCONST 14 \"F\"  MOD3 1  "
         "FINDPROC  UFUNC  "
         "INT 1  ADD  SAY",
         "LINE 3  INT 2  INT 3  MARK ARGS 2  CHARCONST 14 \"F\"  MOD3 1  FINDPROC  UFUNC  EVAL",
-        "LINE 4  INT 173  JUMP",
+        "LINE 4  INT 175  JUMP",
         "LINE 0  CHARCONST 10 \"P\"  PROCNAME",
         "LINE 5  MOD1 5  PUSHREF 5 (T)  PARAMETERS",
         "LINE 5  MOD1 4  PUSHREF 6 (S)  PARAMETERS",
@@ -443,8 +446,8 @@ TEST(Compile, ProceduresAndCalls) {
     EXPECT_EQ(Listed(c), want);
     std::string out, error;
     ASSERT_TRUE(ListOverlay(c.image, out, error));
-    EXPECT_NE(out.find("procedures\n  P           entry    77  kind 0\n"
-                       "  F           entry   134  kind 1\n"),
+    EXPECT_NE(out.find("procedures\n  P           entry    79  kind 0\n"
+                       "  F           entry   136  kind 1\n"),
               std::string::npos)
         << out;
 }
@@ -457,11 +460,14 @@ TEST(Compile, CallsAndArrays) {
         std::string source, line2, diagnostics;
     };
     const Case cases[] = {
-        {"DECLARE a[3]\n? a(2)", "LINE 2  NEWLINE  INT 2  PUSHVAR 0 (A)  SAY", ""},
-        {"x = 1\n? a(2)\nDECLARE a[3]", "LINE 2  NEWLINE  INT 2  PUSHVAR 1 (A)  SAY", ""},
+        {"DECLARE a[3]\n? a(2)", "LINE 2  NEWLINE  INT 2  MARK SUBS 1  PUSHVAR 0 (A)  SAY", ""},
+        {"x = 1\n? a(2)\nDECLARE a[3]", "LINE 2  NEWLINE  INT 2  MARK SUBS 1  PUSHVAR 1 (A)  SAY",
+         ""},
         // An array may carry a built-in's name (MONT abbreviates MONTH).
         {"DECLARE mont[12], b[2]\nmont(1) = b(2)",
-         "LINE 2  INT 1  PUSHREF 0 (MONT)  INT 2  PUSHVAR 1 (B)  MOD1 1  ASSIGN", ""},
+         "LINE 2  INT 1  MARK ELEM 1  PUSHREF 0 (MONT)  INT 2  MARK SUBS 1  PUSHVAR 1 (B)  MOD1 "
+         "1  ASSIGN",
+         ""},
         {"x = 1\n? IF(x > 1, 'a', 'b')",
          "LINE 2  NEWLINE  PUSHVAR 0 (X)  INT 1  NGT  CHARCONST 4 \"a\"  CHARCONST 6 \"b\"  CALL "
          "59 "

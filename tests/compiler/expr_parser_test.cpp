@@ -98,10 +98,10 @@ TEST(ExprParser, Operands) {
         {"\"it's\"", "TEXT it's"},
         {".y. .and. false", "LOGICAL 1 LOGICAL 0 AND"},
         {"{}", "DATE 0"},
-        {"arr(i, 2)", "PUSHNAME I INT 2 PUSHNAME ARR"},
+        {"arr(i, 2)", "PUSHNAME I INT 2 MARK SUBS 2 PUSHNAME ARR"},
         // An element as a subscript; a "]" in a text does not close the brackets.
-        {"b[a[1], 2]", "INT 1 PUSHNAME A INT 2 PUSHNAME B"},
-        {"b[AT(']', s)] + 1", "TEXT ] PUSHNAME S CALL 35 PUSHNAME B INT 1 ADD"},
+        {"b[a[1], 2]", "INT 1 MARK SUBS 1 PUSHNAME A INT 2 MARK SUBS 2 PUSHNAME B"},
+        {"b[AT(']', s)] + 1", "TEXT ] PUSHNAME S CALL 35 MARK SUBS 1 PUSHNAME B INT 1 ADD"},
         {"kunden->name", "PUSHNAME KUNDEN->NAME"},
         {"3->name + b->name", "PUSHNAME C->NAME PUSHNAME B->NAME GADD"},
         {"@25->x", "NAMEREF Y->X"},
@@ -139,7 +139,7 @@ TEST(ExprParser, FunctionCalls) {
     // IF(c, a, b) is IIF; at run time any other name(...) that is no user
     // function is left to the variable lookup (an element).
     EXPECT_EQ(Ops("IF(l, 1, 2)"), "PUSHNAME L INT 1 INT 2 CALL " + iif);
-    EXPECT_EQ(Ops("nofn(1)"), "INT 1 PUSHNAME NOFN");
+    EXPECT_EQ(Ops("nofn(1)"), "INT 1 MARK SUBS 1 PUSHNAME NOFN");
 }
 
 TEST(ExprParser, ErrorNumbers) {

@@ -544,8 +544,10 @@ TEST(MemoryVariables, CompiledForms) {
         {"DECLARE a[5]", "PUSHREF 0 (A)  INT 5  MOD1 1  DECLARE"},
         {"DECLARE a[2, n + 1]", "PUSHREF 0 (A)  INT 2  PUSHVAR 1 (N)  INT 1  ADD  MOD1 2  DECLARE"},
         {"DECLARE a(2, 3)", "PUSHREF 0 (A)  INT 2  INT 3  MOD1 2  DECLARE"},
-        {"a[2, 3] = b[1]", "INT 2  INT 3  PUSHREF 0 (A)  INT 1  PUSHVAR 1 (B)  MOD1 1  ASSIGN"},
-        {"INC a, b(2)", "PUSHREF 0 (A)  INT 2  PUSHREF 1 (B)  MOD1 2  INC"},
+        {"a[2, 3] = b[1]",
+         "INT 2  INT 3  MARK ELEM 2  PUSHREF 0 (A)  INT 1  MARK SUBS 1  PUSHVAR 1 (B)  MOD1 1  "
+         "ASSIGN"},
+        {"INC a, b(2)", "PUSHREF 0 (A)  INT 2  MARK ELEM 1  PUSHREF 1 (B)  MOD1 2  INC"},
         {"DEC n", "PUSHREF 0 (N)  MOD1 1  DEC"},
         {"SAVE TO vars", "CHARCONST 2 \"vars\"  FILEMEM  MOD1 0  SAVE"},
         {"SAVE TO (f) ALL LIKE a*", "PUSHVAR 0 (F)  FILEMEM  CHARCONST 4 \"A*\"  MOD1 2  SAVE"},

@@ -480,9 +480,9 @@ void Clause(Runtime& rt, uint16_t code, Cursor& c) {
         }
         case op::Mod1FromStack: r.mod1 = PopInteger(rt); break;
         case op::CallExternal: RaiseNotAvailable(rt, "DLL-Aufruf");
-        case op::TextArg1: std::strcpy(r.text1, PopAsText(rt)); break;
+        case op::TextArg1: r.text1 = PopAsText(rt); break;
         case op::RecordNumber: r.recordNumber = int32_t(PopNumberAsDouble(rt)); break;
-        case op::TextArg2: std::strcpy(r.text2, PopAsText(rt)); break;
+        case op::TextArg2: r.text2 = PopAsText(rt); break;
         case op::TextToOutput: PopAsText(rt); break;
         case op::ClearTarget: r.target = nullptr; break;
         case op::DoubleArg1: r.double1 = PopNumberAsDouble(rt); break;
@@ -766,7 +766,12 @@ void PushDescriptorValue(Runtime& rt, Descriptor* d, const SymbolEntry* sym, int
             d->type == kCharacter ? PushCharacter(rt, buf) : PushMemo(rt, buf);
             break;
         }
-        case kExpression: EvaluateBlock(rt, d->value.block, false); break;
+        case kExpression: {
+            // Held while it runs: the code it runs may store over the variable.
+            StoredBlock block = rt.vars.ExpressionBlock(*d);
+            EvaluateBlock(rt, block.Block(), false);
+            break;
+        }
         case kPicture: RaiseNotAvailable(rt, "Bild");
         default: RaiseVariableError(rt, sym, d, d->type >= 12 && d->type <= 15 ? 3 : 4, 76);
     }
@@ -861,9 +866,10 @@ void RunTopLevel(Runtime& rt) {
     }
 }
 
-void EvaluateBlock(Runtime& rt, const uint16_t* block, bool wantValue) {
+Value EvaluateBlock(Runtime& rt, const uint16_t* block, bool wantValue) {
     Registers& r = rt.reg;
     if (!block || block[0] != op::PushBlock) RaiseError(rt, 44);
+    KeepClauses clauses(r);
     const uint16_t* cur = r.current;
     const uint16_t* next = r.next;
     int nested = r.nested;
@@ -881,12 +887,14 @@ void EvaluateBlock(Runtime& rt, const uint16_t* block, bool wantValue) {
     r.next = next;
     r.nested = nested;
     if (outermost) r.savedCurrent = r.savedNext = nullptr;
-    if (!wantValue) return;
+    if (!wantValue) return Value{};
     if (rt.stack.Depth() != depth + 1) RaiseError(rt, 44);
-    PopValues(rt, 1, &rt.blockResult);
-    uint16_t t = rt.blockResult.type;
+    Value result;
+    PopValues(rt, 1, &result);
+    uint16_t t = result.type;
     if (!(t == kVarIndexRef || (t >= kInteger && t <= kCharacter) || t == kMemo || t == kPicture))
         RaiseError(rt, 93);
+    return result;
 }
 
 }  // namespace vel

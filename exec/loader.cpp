@@ -267,7 +267,8 @@ void CarryArguments(Runtime& rt) {
 
 void CallOverlay(Runtime& rt, std::string_view name) {
     if (rt.overlayDepth >= kMaxOverlayFrames) RaiseError(rt, 13);
-    if (rt.callDepth > 0) RaiseError(rt, 15);
+    // Nor while a block runs: the statement that runs it lies in this file's code.
+    if (rt.callDepth > 0 || rt.reg.nested) RaiseError(rt, 15);
     CarryArguments(rt);
     const Program& p = *rt.program;
     OverlayFrame& f = rt.overlays[rt.overlayDepth];

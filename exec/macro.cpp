@@ -42,24 +42,17 @@ bool LooksLikeAssignment(std::string_view text) {
     return lex.Peek().Is(TokenClass::Relation, tok::Eq);
 }
 
-// The statement state a nested pass resets, kept around a macro so that a
-// macro inside a statement leaves the statement as it found it; the width
-// and decimals of what the macro read still count for the statement.
-struct StatementState {
-    explicit StatementState(Runtime& rt)
-        : reg(rt.reg),
-          mod1(reg.mod1),
-          mod2(reg.mod2),
-          width(reg.widthTracker),
-          decimals(reg.decimalsTracker) {}
+// The width and decimals of what a macro read still count for the statement
+// it is part of (EvaluateBlock keeps the clause registers).
+struct TrackerState {
+    explicit TrackerState(Runtime& rt)
+        : reg(rt.reg), width(reg.widthTracker), decimals(reg.decimalsTracker) {}
     void Restore() {
-        reg.mod1 = mod1;
-        reg.mod2 = mod2;
         if (width > reg.widthTracker) reg.widthTracker = width;
         if (decimals > reg.decimalsTracker) reg.decimalsTracker = decimals;
     }
     Registers& reg;
-    int16_t mod1, mod2, width, decimals;
+    int16_t width, decimals;
 };
 
 // Counts the macros being expanded; unwinding an error counts down as well.
@@ -104,7 +97,7 @@ void RunExpressionText(Runtime& rt, std::string_view text) {
         RaiseError(rt, r.error);
     }
     DepthGuard depth(rt.macroDepth);
-    StatementState state(rt);
+    TrackerState state(rt);
     const int entries = rt.stack.Depth();
     EvaluateBlock(rt, r.block.data(), false);
     state.Restore();

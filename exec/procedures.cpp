@@ -86,6 +86,7 @@ void CallUserFunction(Runtime& rt, int16_t entry, int arguments) {
     const uint16_t *current = r.current, *next = r.next;
     // The rest of the calling statement reports its own line, not the callee's last.
     const uint16_t line = r.line;
+    KeepClauses clauses(r);
     r.nested = 0;
     PushFrame(rt, uint16_t(entry), arguments);
     rt.callKind = 0;

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "exec/builtins.h"
@@ -24,29 +25,27 @@
 
 namespace vel {
 
-// Clause registers and statement pointers.
-struct Registers {
-    const uint16_t* current = nullptr;  // count word of the running statement
-    const uint16_t* next = nullptr;     // statement to run next
-    int nested = 0;                     // non-zero while EvaluateBlock runs
-    const uint16_t* savedCurrent = nullptr;
-    const uint16_t* savedNext = nullptr;
-    int savedCallDepth = 0;  // call depth when the outermost block began
-    uint16_t line = 0;
+// The clause registers: what the clause op-codes of one statement load for
+// its handler. A statement's clause state is its own: while nested code runs
+// (a block, a user function and the statements it runs) KeepClauses holds
+// the statement's registers aside and puts them back when it returns or
+// unwinds. Lists and texts are moved, not copied, so a handler's references
+// into them (an iterator over varList) stay valid across the nested run.
+// Texts are copies, never pointers into the ring or the stack.
+struct ClauseRegisters {
     int16_t mod1 = 0, mod2 = 0, mod3 = 0;
     int16_t statementArea = 0;
-    int16_t currentArea = 0;
     int16_t count = 0;
     int16_t scopeKind = 0;
     int32_t scopeCount = 0;
     int32_t recordNumber = 0;
     int16_t secondArea = 0;
-    char text1[2048] = {};
-    char text2[2048] = {};
-    char text3[121] = {};
-    const char* textPointer = nullptr;
+    std::string text1, text2;
+    std::string textPointer;  // the text op 526 points at, copied
     double double1 = 0, double2 = 0;
     Descriptor* target = nullptr;
+    // Blocks of the running statement: they live as long as it (a block kept
+    // longer is a StoredBlock).
     const uint16_t* forCondition = nullptr;
     const uint16_t* whileCondition = nullptr;
     std::string fileName1, fileName2;
@@ -55,8 +54,36 @@ struct Registers {
     std::vector<const uint16_t*> blockList;
     std::vector<Descriptor*> varList;
     uint16_t lastStatementOp = 0;  // the statement op-code being run, for diagnostics
+};
+
+// Statement pointers and the interpreter-wide registers.
+struct Registers : ClauseRegisters {
+    const uint16_t* current = nullptr;  // count word of the running statement
+    const uint16_t* next = nullptr;     // statement to run next
+    int nested = 0;                     // non-zero while EvaluateBlock runs
+    const uint16_t* savedCurrent = nullptr;
+    const uint16_t* savedNext = nullptr;
+    int savedCallDepth = 0;  // call depth when the outermost block began
+    uint16_t line = 0;
+    int16_t currentArea = 0;
+    char text3[121] = {};
     int16_t widthTracker = 0;
     int16_t decimalsTracker = -1;
+};
+
+// Keeps the running statement's clause registers across nested code, which
+// starts with the numbers as they are and without lists, texts and file names.
+class KeepClauses {
+  public:
+    explicit KeepClauses(Registers& r)
+        : r_(r), kept_(std::move(static_cast<ClauseRegisters&>(r))) {}
+    ~KeepClauses() { static_cast<ClauseRegisters&>(r_) = std::move(kept_); }
+    KeepClauses(const KeepClauses&) = delete;
+    KeepClauses& operator=(const KeepClauses&) = delete;
+
+  private:
+    Registers& r_;
+    ClauseRegisters kept_;
 };
 
 // Procedure call stack (24 frames).
@@ -147,8 +174,6 @@ struct Runtime {
 
     // Shared output buffer of PopAsText.
     char outputBuffer[kMaxText + 2] = {};
-    // Holder filled by EvaluateBlock when the caller wants the value.
-    Value blockResult{};
     int macroDepth = 0;  // macros being expanded (exec/macro.h)
 
     // RANDOM(): the 16-bit seed it steps, and the generator's state (1 until seeded).

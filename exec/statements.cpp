@@ -56,8 +56,7 @@ int PrintLine(Runtime& rt) {
     std::vector<const uint16_t*> blocks = rt.reg.blockList;  // a block may build lists itself
     std::string line;
     for (size_t k = 0; k < blocks.size(); ++k) {
-        EvaluateBlock(rt, blocks[k], true);
-        Value v = rt.blockResult;
+        Value v = EvaluateBlock(rt, blocks[k], true);
         switch (v.type) {
             case kInteger: line += std::to_string(v.i); break;
             case kPicture: RaiseNotAvailable(rt, "Bild");

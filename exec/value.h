@@ -205,9 +205,13 @@ void PopValues(Runtime& rt, int n, Value* out);
 enum class TextClass { Logical, Date, Character, Numeric };
 TextClass ClassifyText(Runtime& rt, const char* text);
 
-// Runs an Expression code block in a nested pass; with wantValue the value is
-// popped into rt.blockResult. Errors 44 (bad block or stack) and 93 (type).
-void EvaluateBlock(Runtime& rt, const uint16_t* block, bool wantValue);
+// Runs an Expression code block in a nested pass; with wantValue its value is
+// popped and returned, else it stays on the stack (and an empty Value is
+// returned). Errors 44 (bad block or stack) and 93 (type). The running
+// statement's clause registers are kept (KeepClauses). A Character result
+// may lie in the text ring: a caller that keeps it across further
+// evaluation copies it. Anything can throw out of it (see exec/errors.h).
+Value EvaluateBlock(Runtime& rt, const uint16_t* block, bool wantValue);
 
 // A day number as text in the current SET DATE mode and century setting
 // (out holds kDateTextSize bytes), and a date text read in the current mode:

@@ -245,7 +245,7 @@ char* VariableArea::AllocText(Runtime& rt, int bytes) {
 
 void VariableArea::Retype(Runtime& rt, Descriptor* d, uint8_t type, uint16_t length,
                           uint8_t decimals) {
-    if (d->type == kArray && type != kArray) FreeStorage(d);
+    if (d->type != type && (d->type == kArray || d->type == kExpression)) FreeStorage(d);
     if (type == kCharacter && (d->type != kCharacter || length > d->length || !d->data)) {
         d->data = nullptr;  // the old room is garbage until the next compaction
         d->type = kCharacter;
@@ -285,10 +285,18 @@ void VariableArea::Store(Runtime& rt, Descriptor* d, const Value& v) {
             d->Text()[n] = 0;
             break;
         }
-        case kExpression:
-            if (d->type != kExpression) Retype(rt, d, kExpression, 0, 0);
-            d->value.block = v.block;
+        case kExpression: {
+            // The variable outlives the statement that pushed the block: it
+            // keeps a copy of its own (made before the old one goes: v may be it).
+            StoredBlock block(rt, v.block);
+            if (d->type != kExpression)
+                Retype(rt, d, kExpression, 0, 0);
+            else
+                FreeStorage(d);
+            d->value.block = block.Block();
+            blocks_.push_back(std::move(block));
             break;
+        }
         default: RaiseVariableError(rt, nullptr, d, 15, 76);
     }
 }
@@ -306,12 +314,30 @@ void VariableArea::DropPointers(const Descriptor* first, const Descriptor* last)
     }
 }
 
+StoredBlock VariableArea::ExpressionBlock(const Descriptor& d) const {
+    if (d.type != kExpression) return {};
+    for (const StoredBlock& b : blocks_)
+        if (b.Block() == d.value.block) return b;
+    return {};
+}
+
 // An array's element block goes back, and every Pointer to one of its
-// elements with it; its texts are garbage until the next compaction.
+// elements with it; its texts are garbage until the next compaction. An
+// Expression's copy of its block goes back.
 void VariableArea::FreeStorage(Descriptor* d) {
+    if (d->type == kExpression) {
+        auto it = std::find_if(blocks_.begin(), blocks_.end(),
+                               [&](const StoredBlock& b) { return b.Block() == d->value.block; });
+        if (it != blocks_.end()) blocks_.erase(it);
+        d->value.block = nullptr;
+        return;
+    }
     if (d->type != kArray || !d->data) return;
-    const Descriptor* first = static_cast<Descriptor*>(d->data);
-    DropPointers(first, first + int(d->length) * std::max<int>(d->decimals, 1));
+    Descriptor* first = static_cast<Descriptor*>(d->data);
+    int n = int(d->length) * std::max<int>(d->decimals, 1);
+    DropPointers(first, first + n);
+    for (int k = 0; k < n; ++k)
+        if (first[k].type == kExpression) FreeStorage(&first[k]);
     auto it = std::find_if(elements_.begin(), elements_.end(),
                            [&](const ElementBlock& b) { return b.elements.get() == d->data; });
     if (it != elements_.end()) elements_.erase(it);
@@ -339,6 +365,7 @@ void VariableArea::Settle(Runtime& rt) {
         std::fill(text_.begin(), text_.end(), 0);
         textUsed_ = 0;
         elements_.clear();
+        blocks_.clear();
     }
     RebuildTree();
 }
@@ -412,8 +439,8 @@ std::string ValueText(Runtime& rt, const Descriptor& d) {
         case kCharacter:
             return d.data ? std::string(d.Text(), strnlen(d.Text(), d.length)) : std::string();
         case kExpression: {
-            EvaluateBlock(rt, d.value.block, true);
-            PushValue(rt, rt.blockResult);
+            StoredBlock block = rt.vars.ExpressionBlock(d);  // held while it runs
+            PushValue(rt, EvaluateBlock(rt, block.Block(), true));
             return PopAsText(rt);
         }
         case kMemo: return d.data && d.Text()[0] ? "NOTE" : "note";

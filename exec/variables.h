@@ -46,6 +46,7 @@
 #include <string_view>
 #include <vector>
 
+#include "exec/stored_block.h"
 #include "lang/expr_parser.h"
 
 namespace vel {
@@ -109,8 +110,12 @@ class VariableArea {
     Descriptor* Create(Runtime& rt, std::string_view name, int16_t owner);
     // Changes the type; a Character that grows gets new room in the text store.
     void Retype(Runtime& rt, Descriptor* d, uint8_t type, uint16_t length, uint8_t decimals);
-    // Stores a value into a memory variable (retyping as needed).
+    // Stores a value into a memory variable (retyping as needed); an
+    // Expression keeps a StoredBlock of its block.
     void Store(Runtime& rt, Descriptor* d, const Value& v);
+    // The block an Expression variable holds, to be held while it runs
+    // (empty for any other descriptor).
+    StoredBlock ExpressionBlock(const Descriptor& d) const;
     // Which names a release by position (or SAVE) takes.
     enum class Filter { All, Like, Except };
     // Releases slots from mark upward (highest first); public ones only when
@@ -155,6 +160,7 @@ class VariableArea {
         int count;
     };
     std::vector<ElementBlock> elements_;  // the arrays' element blocks
+    std::vector<StoredBlock> blocks_;     // the Expression values' blocks
 };
 
 // Whether a lookup through symbol `index` (named `name`) of program sees d:

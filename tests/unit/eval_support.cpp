@@ -22,8 +22,8 @@ EvalOutcome EvalFixture::Eval(std::string_view text) {
     rt.err.lastError = 0;
     rt.stack.Reset();
     try {
-        EvaluateBlock(rt, compiled.block.data(), true);
-        Value v = rt.blockResult;
+        Value v = EvaluateBlock(rt, compiled.block.data(), true);
+        out.valueType = v.type;
         switch (v.type) {
             case kInteger:
             case kNumeric: out.type = 'N'; break;

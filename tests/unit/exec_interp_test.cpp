@@ -460,7 +460,7 @@ TEST(Clauses, RegistersAreLoaded) {
     EXPECT_EQ(r.fileName1, "kunden.MEM");
     EXPECT_EQ(r.fileName2, "kunden.MEM");
     EXPECT_EQ(r.double1, 2.5);
-    EXPECT_STREQ(r.text1, "               77");
+    EXPECT_EQ(r.text1, "               77");
     EXPECT_EQ(fx.rt.procedureName, "PROZ");
 }
 

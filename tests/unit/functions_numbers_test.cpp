@@ -115,7 +115,7 @@ void Check(EvalFixture& f, const EvalCase& c) {
     }
     ASSERT_EQ(r.error, 0) << c.expr;
     char kind = r.type;
-    if (kind == 'N') kind = f.rt.blockResult.type == kInteger ? 'I' : 'N';
+    if (kind == 'N') kind = r.valueType == kInteger ? 'I' : 'N';
     EXPECT_EQ(kind, c.kind) << c.expr;
     EXPECT_EQ(c.kind == 'C' ? r.text : Trimmed(r.text), c.text) << c.expr;
 }

@@ -249,7 +249,7 @@ TEST_F(HostTest, RunWithoutAnOverlayNameIsACancel) {
 TEST_F(HostTest, SetOptionsOfTheHost) {
     Boot();
     ConsoleState& cs = host->console;
-    std::strcpy(rt.reg.text1, "W+/B,N/W");
+    rt.reg.text1 = "W+/B,N/W";
     EXPECT_TRUE(host->SetSpecial(setopt::Color, -2, 0, 0));
     EXPECT_EQ(cs.attr, (Attributes{39, 39, 240, 240, 240, 240}));
     EXPECT_EQ(cs.currentAttribute, 39);
@@ -279,7 +279,7 @@ TEST_F(HostTest, SetOptionsOfTheHost) {
     EXPECT_FALSE(host->SetSpecial(setopt::Device, 1, 0, 0));
     EXPECT_FALSE(host->SetSpecial(setopt::ResetPictures, 1, 0, 0));
 
-    std::strcpy(rt.reg.text1, "W//B");
+    rt.reg.text1 = "W//B";
     EXPECT_EQ(Ends([&] { host->SetSpecial(setopt::Color, -2, 0, 0); }), 1);
     EXPECT_EQ(rt.err.lastError, 104);
     EXPECT_NE(Echo().find("--> Abort (default)"), std::string::npos);

@@ -96,21 +96,29 @@ TEST(RunTimeCompiler, CommandTextsAreNamedAsNotAvailable) {
         << f.host.boxes.back();
 }
 
+int modifierSeen = -1;
+
 TEST(RunTimeCompiler, MacroKeepsTheStatementModifiers) {
     MacroFixture f;
     f.Let("M", "'1 + 1'");
-    // MOD1 3, then a macro whose nested pass starts statements of its own.
+    // MOD1 3, then a macro whose nested pass starts statements of its own,
+    // then the statement's handler, which looks at MOD1.
+    f.rt.statements.Register(op::Skip, [](Runtime& rt) {
+        modifierSeen = rt.reg.mod1;
+        return kContinue;
+    });
     std::vector<uint16_t> ops;
     InlineEmitter out(ops);
     out.Op(op::SetMod1, 3);
     out.Variable(VarName{{}, "M"});
     out.Op(op::Macro);
     out.Op(op::TextToOutput);
+    out.Op(op::Skip);
     std::vector<uint16_t> block = {op::PushBlock, uint16_t(ops.size() + 2)};
     block.insert(block.end(), ops.begin(), ops.end());
     block.insert(block.end(), {kEndStatement, 0});
     EvaluateBlock(f.rt, block.data(), false);
-    EXPECT_EQ(f.rt.reg.mod1, 3);
+    EXPECT_EQ(modifierSeen, 3);
     EXPECT_EQ(f.rt.macroDepth, 0);
     EXPECT_EQ(f.rt.stack.Depth(), 0);
 }
@@ -127,9 +135,9 @@ TEST(RunTimeCompiler, RunExpressionTextLeavesItsValue) {
 TEST(RunTimeCompiler, CompileOrRaise) {
     MacroFixture f;
     std::vector<uint16_t> block = CompileOrRaise(f.rt, "2 * 21");
-    EvaluateBlock(f.rt, block.data(), true);
-    EXPECT_EQ(f.rt.blockResult.type, kInteger);
-    EXPECT_EQ(f.rt.blockResult.i, 42);
+    Value v = EvaluateBlock(f.rt, block.data(), true);
+    EXPECT_EQ(v.type, kInteger);
+    EXPECT_EQ(v.i, 42);
     EXPECT_ANY_THROW(CompileOrRaise(f.rt, "1 +"));
     EXPECT_EQ(f.rt.err.lastError, 109);
     // Nesting is bounded, so a hostile key text cannot exhaust the machine stack.

@@ -191,7 +191,7 @@ void VariableArea::Compact(Runtime& rt) {
 // A released descriptor goes back to the free ones; it is reused last of all.
 void VariableArea::Recycle(Descriptor* d) {
     *d = Descriptor{};
-    free_.insert(free_.begin(), d);
+    free_.push_front(d);
 }
 
 Descriptor* VariableArea::Create(Runtime& rt, std::string_view name, int16_t owner) {

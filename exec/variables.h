@@ -41,6 +41,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -150,7 +151,7 @@ class VariableArea {
 
     std::unique_ptr<Descriptor[]> store_;  // every descriptor, at a fixed address
     std::vector<Descriptor*> slots_;       // slot number -> descriptor; [0, count) in use
-    std::vector<Descriptor*> free_;        // descriptors no slot holds, next to use last
+    std::deque<Descriptor*> free_;         // descriptors no slot holds, next to use last
     int count_ = 0;
     Descriptor* root_ = nullptr;
     std::vector<char> text_;

@@ -844,24 +844,30 @@ void RunTopLevel(Runtime& rt) {
     Registers& r = rt.reg;
     r.currentArea = 0;
     RecoveryPoint point(rt);
-    bool raised = false;
+    bool raised = false, recovering = false;
+    RecoveryKind kind = RecoveryKind::Continue;
     for (;;) {
         rt.stack.Reset();
         r.nested = 0;
+        // Inside the try: leaving the call frames may raise in turn.
         try {
+            if (std::exchange(recovering, false)) {
+                Recover(rt, kind);
+                if (r.savedCurrent) {
+                    r.current = r.savedCurrent;
+                    r.next = r.savedNext;
+                    r.savedCurrent = r.savedNext = nullptr;
+                }
+                r.forCondition = nullptr;
+            }
             if (std::exchange(raised, false)) ReportError(rt);
             RunStatements(rt);
             return;
         } catch (const RaisedError&) {
             raised = true;
         } catch (const Recovery& recovery) {
-            Recover(rt, recovery.kind);
-            if (r.savedCurrent) {
-                r.current = r.savedCurrent;
-                r.next = r.savedNext;
-                r.savedCurrent = r.savedNext = nullptr;
-            }
-            r.forCondition = nullptr;
+            recovering = true;
+            kind = recovery.kind;
         }
     }
 }

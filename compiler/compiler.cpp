@@ -227,8 +227,8 @@ void Compiler::CompileStatement(const SourceStatement& src) {
         }
         if (!command) {
             if (word.IsEnd()) return;
-            s.Fail(word.start, word.IsWord() ? fmt::format("unknown command '{}'", word.text)
-                                             : "a statement must begin with a command");
+            if (word.IsWord()) UnknownCommand(s, word);
+            s.Fail(word.start, "a statement must begin with a command");
         }
         CompileCommand(s, word);
     } catch (const StatementFailed&) {

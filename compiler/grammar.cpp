@@ -218,6 +218,15 @@ bool BeginsPart(const StatementRule& rule, const Token& t) {
     return false;
 }
 
+// The entry of the unbuilt statements that the words from `first` on begin.
+const UnbuiltWords* UnbuiltAt(Statement& s, const Token& first, size_t& matched) {
+    std::vector<std::string> words{first.text};
+    Lexer look(s.source.text);
+    look.Seek(first.end);
+    while (look.Peek().IsWord() && words.size() < 4) words.push_back(look.Next().text);
+    return FindUnbuiltStatement(words, matched);
+}
+
 }  // namespace
 
 ParsedParts ParseParts(Statement& s, const StatementRule& rule) {
@@ -293,25 +302,22 @@ void CompileCommand(Statement& s, const Token& command) {
         !(best && best->beforeFirstCase))
         s.Fail(command.start, "only CASE, OTHERWISE or ENDCASE may follow DO CASE");
     // A statement not built wins over a row that matches fewer words.
-    std::vector<std::string> words{command.text};
-    for (Lexer look =
-             [&] {
-                 Lexer l(s.source.text);
-                 l.Seek(s.Lex().Position());
-                 return l;
-             }();
-         look.Peek().IsWord() && words.size() < 4;)
-        words.push_back(look.Next().text);
     size_t unbuiltWords = 0;
-    const UnbuiltWords* unbuilt = FindUnbuiltStatement(words, unbuiltWords);
-    if (unbuilt && (!best || unbuiltWords > bestWords + 1))
-        s.Fail(command.start, UnbuiltMessage(*unbuilt));
+    if (const UnbuiltWords* unbuilt = UnbuiltAt(s, command, unbuiltWords))
+        if (!best || unbuiltWords > bestWords + 1) s.Fail(command.start, UnbuiltMessage(*unbuilt));
     if (!best) s.Fail(command.start, fmt::format("{} is not supported yet", command.text));
     Skip(s, bestWords);
     if (best->routine)
         best->routine(s, *best);
     else
         CompileByRule(s, *best);
+}
+
+void UnknownCommand(Statement& s, const Token& word) {
+    size_t matched = 0;
+    if (const UnbuiltWords* unbuilt = UnbuiltAt(s, word, matched))
+        s.Fail(word.start, UnbuiltMessage(*unbuilt));
+    s.Fail(word.start, fmt::format("unknown command '{}'", word.text));
 }
 
 }  // namespace vel

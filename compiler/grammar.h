@@ -198,5 +198,8 @@ std::span<const StatementRule> StatementRules();
 // Compiles the statement whose command word was just read: finds its row
 // (the longest words that match), or reports a statement not built.
 void CompileCommand(Statement& s, const Token& command);
+// A statement that begins with a word that is no command: one this language
+// never had (MODIFY, ASSIST), or an unknown command.
+[[noreturn]] void UnknownCommand(Statement& s, const Token& word);
 
 }  // namespace vel

@@ -100,6 +100,8 @@ constexpr UnbuiltWords kUnbuilt[] = {
     {"SET ORDER"},
     {"SET PRINTER TO"},
     {"SET RELATION"},
+    {"ASSIST", kNoCommand, NeverPart},
+    {"MODIFY", kNoCommand, NeverPart},
     {"RESTORE SCREEN", kNoCommand, NeverPart},
     {"SAVE SCREEN", kNoCommand, NeverPart},
 };

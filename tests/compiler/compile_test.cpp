@@ -122,6 +122,7 @@ TEST(Compile, Diagnostics) {
         {"CLEAR GETS", "T.PRG:1:1: CLEAR GETS is not supported yet\n"},
         {"SAVE SCREEN", "T.PRG:1:1: SAVE SCREEN is not part of this language\n"},
         {"REST SCREEN", "T.PRG:1:1: RESTORE SCREEN is not part of this language\n"},
+        {"MODIFY COMMAND x", "T.PRG:1:1: MODIFY is not part of this language\n"},
         // Clauses as the table gives them.
         {"SAVE TO f ALL", "T.PRG:1:14: expected LIKE or EXCEPT\n"},
         {"RELEASE ALL LIKE a EXCEPT b", "T.PRG:1:20: LIKE and EXCEPT exclude each other\n"},

@@ -235,13 +235,10 @@ ParsedParts ParseParts(Statement& s, const StatementRule& rule) {
         const Part& p = rule.parts[i];
         if (!p.word.empty()) continue;
         if (!p.required && (s.AtEnd() || BeginsPart(rule, s.Peek()))) continue;
-        parsed[i].at = s.Peek().start;
         Read(s, p.arg, parsed[i]);
     }
     while (!s.AtEnd()) {
-        size_t at = s.Peek().start;
         size_t i = WordedPart(s, rule, parsed);
-        parsed[i].at = at;
         Read(s, rule.parts[i].arg, parsed[i]);
     }
     for (size_t i = 0; i < rule.partCount; ++i)

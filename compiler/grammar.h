@@ -174,13 +174,11 @@ inline constexpr Part kConditions[] = {
     Word("WHILE", Arg::Condition).Then({op::WhileCondition}),
 };
 
-// What the clause parser read: per part of the rule, whether it was given,
-// where its code lies in the code area (or is kept aside) and its item count.
+// What the clause parser read, per part of the rule.
 struct ParsedPart {
     bool given = false;
-    size_t at = 0;  // source offset of its word (or operand)
-    std::vector<uint16_t> words;
-    int items = 0;
+    std::vector<uint16_t> words;  // the operand's code
+    int items = 0;                // of a list
 };
 using ParsedParts = std::array<ParsedPart, kMaxParts>;
 

@@ -205,6 +205,21 @@ void Compiler::CompileStatement(const SourceStatement& src) {
             CompileCallStatement(s);
             return;
         }
+        // A name that macros build (N&X = 1, &X.SUFFIX[2] = 1) is a store target.
+        if (word.IsWord() || word.Is(TokenClass::Macro))
+            if (std::optional<ComposedName> c =
+                    ReadComposedName(src.text, word.start, kVelcNameLimit)) {
+                Lexer after(src.text);
+                after.Seek(c->end);
+                const Token& n = after.Peek();
+                if (n.Is(TokenClass::Relation, tok::Eq) ||
+                    n.Is(TokenClass::Operator, tok::LParen) ||
+                    (n.Is(TokenClass::String) && src.text[n.start] == '[')) {
+                    s.Lex().Seek(at);
+                    CompileAssignment(s);
+                    return;
+                }
+            }
         bool assignment =
             word.Is(TokenClass::AliasPrefix) ||
             (word.IsWord() && second.Is(TokenClass::Relation, tok::Eq)) ||

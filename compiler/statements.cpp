@@ -845,10 +845,12 @@ void CompileMacroStatement(Statement& s) {
     // The value is dropped: the text is run for what it does (a call, say).
     s.commandAt = s.Peek().start;
     s.Begin();
-    s.Lex().Next();
-    VarName m = s.Name();
+    // &X.SUFFIX: the text that the pieces build.
+    if (!s.Guard([&] { return s.Parser().ComposedNameText(false); })) {
+        s.Lex().Next();
+        s.Out().Variable(s.Name());
+    }
     s.ExpectEnd();
-    s.Out().Variable(m);
     s.Out().Op(op::Macro);
     s.Out().Op(op::TextToOutput);
     s.End();

@@ -394,7 +394,8 @@ bool ExtendedClause(Runtime& rt, uint16_t code, Cursor& c) {
             CallUserFunction(rt, entry, PopMarker(rt, marker::Arguments));
             return true;
         }
-        case op::ExactEq: CompareGeneric(rt, 4, true); return true;  // "=" among > < >= <= = <>
+        case op::ExactEq: CompareGeneric(rt, 4, true); return true;
+        case op::TextMacro: SubstituteTextMacro(rt); return true;  // "=" among > < >= <= = <>
         case op::FieldList:
         case op::VarList:
         case op::VarListCreate: {

@@ -1,10 +1,12 @@
 #include "exec/macro.h"
 
+#include <cstring>
 #include <string>
 
 #include "exec/errors.h"
 #include "exec/loader.h"
 #include "exec/runtime.h"
+#include "exec/variables.h"
 #include "lang/expr_parser.h"
 #include "lang/keywords.h"
 
@@ -105,6 +107,23 @@ void RunExpressionText(Runtime& rt, std::string_view text) {
     // more or fewer arguments than it has parameters does not (the runtime
     // counts none), and what it took or left must not pass for the result.
     if (rt.stack.Depth() != entries + 1) RaiseError(rt, 44);
+}
+
+void SubstituteTextMacro(Runtime& rt) {
+    std::string text = PopCharacter(rt);
+    std::string out = SubstituteTextMacros(
+        text,
+        [&rt](std::string_view name) -> std::optional<std::string> {
+            Descriptor* d = FindByName(rt, name);
+            while (d && d->type == kPointer) d = static_cast<Descriptor*>(d->data);
+            if (!d || d->type != kCharacter) return std::nullopt;
+            LoadIfField(rt, d);
+            return ValueText(rt, *d);
+        },
+        kMaxText);
+    char* buf = TakeTemp(rt);
+    std::memcpy(buf, out.c_str(), out.size() + 1);
+    PushCharacter(rt, buf);
 }
 
 void ExpandMacro(Runtime& rt, bool statement) {

@@ -29,6 +29,10 @@ void RunExpressionText(Runtime& rt, std::string_view text);
 // `statement`: the macro is a statement of its own, its value dropped.
 void ExpandMacro(Runtime& rt, bool statement = false);
 
+// Op 579: pops a text and pushes it with each "&name" whose name is a
+// Character variable replaced by the variable's text (a literal "&" stays).
+void SubstituteTextMacro(Runtime& rt);
+
 // Macros that expand macros nest at most this deep (error 44 beyond), so a
 // text that names itself fails instead of exhausting the machine stack.
 inline constexpr int kMaxMacroDepth = 32;

@@ -103,6 +103,93 @@ Token IifToken(const Token& name) {
 
 }  // namespace
 
+// --- Macros inside names and texts ------------------------------------------------
+
+namespace {
+
+// Whether .AND., .OR. or .NOT. begins at s[i] (a period there ends no macro name).
+bool DottedOperatorAt(std::string_view s, size_t i) {
+    size_t j = i + 1;
+    std::string word;
+    while (j < s.size() && IsNameStart(s[j]) && word.size() < 4) word += UpperCp1252(s[j++]);
+    return j < s.size() && s[j] == '.' && (word == "AND" || word == "OR" || word == "NOT");
+}
+
+// The name after "&" at s[amp], its end in `end`; empty when none follows.
+std::string_view MacroNameAt(std::string_view s, size_t amp, size_t& end) {
+    size_t i = amp + 1;
+    if (i >= s.size() || !IsNameStart(s[i])) return {};
+    while (i < s.size() && IsNameChar(s[i])) ++i;
+    end = i;
+    return s.substr(amp + 1, i - amp - 1);
+}
+
+}  // namespace
+
+std::optional<ComposedName> ReadComposedName(std::string_view s, size_t pos, size_t nameLimit) {
+    ComposedName c;
+    size_t i = pos;
+    int macros = 0;
+    bool period = false;
+    for (;;) {
+        if (i < s.size() && s[i] == '&') {
+            size_t end = 0;
+            std::string_view name = MacroNameAt(s, i, end);
+            if (name.empty()) break;
+            std::string upper;
+            for (char ch : name.substr(0, nameLimit)) upper += UpperCp1252(ch);
+            c.pieces.push_back({true, std::move(upper)});
+            ++macros;
+            i = end;
+            if (i < s.size() && s[i] == '.' && !DottedOperatorAt(s, i)) {
+                ++i;
+                period = true;
+            }
+        } else if (i < s.size() && (IsNameStart(s[i]) || (!c.pieces.empty() && IsNameChar(s[i])))) {
+            size_t start = i;
+            while (i < s.size() && IsNameChar(s[i])) ++i;
+            c.pieces.push_back({false, std::string(s.substr(start, i - start))});
+        } else {
+            break;
+        }
+    }
+    // An alias prefix is the work areas' business: no built name carries one.
+    if (macros == 0 || (c.pieces.size() == 1 && !period) ||
+        (i + 1 < s.size() && s[i] == '-' && s[i + 1] == '>'))
+        return std::nullopt;
+    c.end = i;
+    return c;
+}
+
+bool HasTextMacro(std::string_view text) {
+    for (size_t i = text.find('&'); i != std::string_view::npos; i = text.find('&', i + 1))
+        if (i + 1 < text.size() && IsNameStart(text[i + 1])) return true;
+    return false;
+}
+
+std::string SubstituteTextMacros(std::string_view text, const TextMacroLookup& lookup,
+                                 size_t limit) {
+    std::string out;
+    for (size_t i = 0; i < text.size() && out.size() < limit;) {
+        size_t end = 0;
+        std::string_view name = text[i] == '&' ? MacroNameAt(text, i, end) : std::string_view{};
+        std::optional<std::string> value;
+        if (!name.empty()) {
+            std::string upper;
+            for (char ch : name) upper += UpperCp1252(ch);
+            value = lookup(upper);
+        }
+        if (!value) {
+            out += text[i++];
+            continue;
+        }
+        out += *value;
+        i = end < text.size() && text[end] == '.' ? end + 1 : end;
+    }
+    if (out.size() > limit) out.resize(limit);
+    return out;
+}
+
 size_t MatchingBracket(std::string_view s, size_t open) {
     int depth = 0;
     for (size_t i = open; i < s.size(); ++i) {
@@ -408,9 +495,16 @@ ExprResult ExprParser::NumberLiteral(const Token& t, bool negative) {
 }
 
 ExprResult ExprParser::Primary() {
+    if (ComposedNameText(false)) {
+        out_.Op(op::Macro);
+        return {T::Unknown};
+    }
     Token t = lex_.Next();
     switch (t.cls) {
-        case String: out_.Text(t.text); return {T::Character};
+        case String:
+            out_.Text(t.text);
+            if (HasTextMacro(t.text)) out_.Op(op::TextMacro);
+            return {T::Character};
         case Number: return NumberLiteral(t, false);
         case Logical: out_.Logical(t.value != 0); return {T::Logical};
         case Date: out_.Date(t.day); return {T::Date};
@@ -456,6 +550,38 @@ ExprResult ExprParser::Primary() {
         default: break;
     }
     Fail(104, t.start);
+}
+
+std::optional<ComposedName> ExprParser::PeekComposedName() {
+    const Token& t = Peek();
+    if (!t.IsWord() && !t.Is(Macro)) return std::nullopt;
+    // Most names have no "&" right after them.
+    if (t.IsWord() && Byte(lex_.Input(), t.end) != '&') return std::nullopt;
+    return ReadComposedName(lex_.Input(), t.start, nameLimit_);
+}
+
+// The pieces' texts joined; after a macro's text its trailing blanks go.
+void ExprParser::EmitComposedName(const ComposedName& name, bool trimEnd) {
+    const std::vector<NamePiece>& p = name.pieces;
+    for (size_t k = 0; k < p.size(); ++k) {
+        if (p[k].macro)
+            out_.Variable(VarName{{}, p[k].text});
+        else
+            out_.Text(p[k].text);
+        if (k > 0) out_.Op(p[k - 1].macro ? op::ConcatTrim : op::Concat);
+    }
+    if (trimEnd && p.size() > 1 && p.back().macro) {
+        out_.Text("");
+        out_.Op(op::ConcatTrim);
+    }
+}
+
+bool ExprParser::ComposedNameText(bool trimEnd) {
+    std::optional<ComposedName> c = PeekComposedName();
+    if (!c) return false;
+    lex_.Seek(c->end);
+    EmitComposedName(*c, trimEnd);
+    return true;
 }
 
 // The variable after "&" whose text is the macro.
@@ -547,6 +673,13 @@ int ExprParser::Subscripts() {
 
 VarName ExprParser::Reference() {
     try {
+        if (std::optional<ComposedName> c = PeekComposedName()) {
+            lex_.Seek(c->end);
+            MarkedSubscripts(marker::Element);
+            EmitComposedName(*c, true);
+            out_.Op(op::NameToRef);
+            return VarName{{}, c->pieces.front().text};
+        }
         if (Accept(Macro, 0)) return MacroReference(true);
         VarName v = NameFrom(lex_.Next());
         MarkedSubscripts(marker::Element);
@@ -564,13 +697,18 @@ VarName ExprParser::Name() {
 
 ExprResult ExprParser::TextOperand() {
     size_t at = lex_.Position();
-    if (Accept(Macro, 0)) {
-        VarName m = MacroName();
+    std::optional<ComposedName> composed = PeekComposedName();
+    if (composed) lex_.Seek(composed->end);
+    if (composed || Accept(Macro, 0)) {
+        VarName m = composed ? VarName{} : MacroName();
         const Token& t = Peek();
         bool continues = (t.Is(Operator) && t.value != tok::Comma && t.value != tok::RParen) ||
                          t.Is(Relation) || t.Is(LogicalOp);
         if (!continues) {
-            out_.Variable(m);
+            if (composed)
+                EmitComposedName(*composed, true);
+            else
+                out_.Variable(m);
             return {T::Unknown};
         }
         lex_.Seek(at);

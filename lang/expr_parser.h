@@ -32,10 +32,21 @@
 // expression or missing "," between required arguments, 112 too long (or
 // nested deeper than kMaxNesting),
 // 113 type mismatch or missing ")", 115 unterminated string, 156 lexer error.
+//
+// Macros inside names and texts. A name written without blanks from pieces
+// of which at least one is "&name" (N&X, &X.SUFFIX, A&B.C) is built at run
+// time: the pieces' texts joined (the blanks after a macro's text dropped)
+// and compiled as a macro (MACRO), or named as a reference (NAMETOREF). A
+// period right after "&name" ends the macro's name and is dropped, unless
+// it begins .AND., .OR. or .NOT. A text literal holding "&name" is
+// substituted when it is used (TEXTMACRO): each "&name" whose name is a
+// Character variable becomes that variable's text, any other stays as
+// written, so "AT&T" keeps its "&" when T is no such variable.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -64,6 +75,28 @@ struct VarName {
 // The "]" that closes the "[" at `open`, passing over quoted texts; npos
 // when the input ends first.
 size_t MatchingBracket(std::string_view text, size_t open);
+
+// A name that macros build, as ReadComposedName finds it.
+struct NamePiece {
+    bool macro;        // "&name": the variable's text; else the piece as written
+    std::string text;  // the variable's name (upper case) or the literal piece
+};
+struct ComposedName {
+    std::vector<NamePiece> pieces;
+    size_t end;  // after the name (and a period that ended it)
+};
+// The name that macros build at `pos` in `text`; nullopt for a plain name
+// and a plain "&name". Macro names are cut to `nameLimit`.
+std::optional<ComposedName> ReadComposedName(std::string_view text, size_t pos, size_t nameLimit);
+
+// Whether a text literal holds "&name" (a name character after the "&").
+bool HasTextMacro(std::string_view text);
+// The text with each "&name" (and a period that ends the name) replaced by
+// what `lookup` gives for the upper-case name; an "&name" it gives nothing
+// for stays as written. The result is cut to `limit` bytes.
+using TextMacroLookup = std::function<std::optional<std::string>(std::string_view name)>;
+std::string SubstituteTextMacros(std::string_view text, const TextMacroLookup& lookup,
+                                 size_t limit);
 
 // The work area an alias prefix names by itself: a letter A..Z (0..25) or a
 // number 1..25 (n - 1); -1 for an alias that only the work areas can resolve.
@@ -183,6 +216,10 @@ class ExprParser {
     // The same followed by the marker (marker::Subscripts before a value
     // push, marker::Element below a reference) when there are any.
     int MarkedSubscripts(uint16_t kind);
+    // At a name that macros build: its text emitted (trailing blanks of a
+    // last macro's text dropped when `trimEnd`), read past it; false, and
+    // nothing read, at anything else.
+    bool ComposedNameText(bool trimEnd);
     // The comparison `left relation right` of two compiled operands: checks and emits.
     void Compare(int relation, ExprType left, ExprType right, size_t where);
     // The sum of two compiled operands: checks, emits, gives the result type.
@@ -210,6 +247,8 @@ class ExprParser {
     VarName NameFrom(const Token& first);
     VarName MacroName();
     VarName MacroReference(bool subscripts);
+    std::optional<ComposedName> PeekComposedName();
+    void EmitComposedName(const ComposedName& name, bool trimEnd);
     std::string Cut(std::string_view name) const;
     void Require(ExprType t, ExprType want, size_t where) const;
     const Token& Peek() { return lex_.Peek(); }

@@ -251,6 +251,14 @@ char UpperCp1252(char ch) {
     return char(UpperAnsi(static_cast<unsigned char>(ch)));
 }
 
+bool IsNameStart(char c) {
+    return IsLetter(static_cast<unsigned char>(c));
+}
+
+bool IsNameChar(char c) {
+    return IsWordChar(static_cast<unsigned char>(c));
+}
+
 bool Token::IsWord() const {
     return cls == Identifier || cls == Function || cls == Clause || cls == Command;
 }

@@ -119,5 +119,9 @@ class Lexer {
 
 // Upper case of a code-page 1252 byte (ASCII and the accented letters).
 char UpperCp1252(char c);
+// Whether a code-page 1252 byte may begin a name (a letter or "_") and
+// continue one (also a digit).
+bool IsNameStart(char c);
+bool IsNameChar(char c);
 
 }  // namespace vel

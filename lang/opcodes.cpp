@@ -130,6 +130,7 @@ constexpr OpInfo kOps[] = {
     {576, "UFUNC",       None,     "call the user function whose entry value is popped"},
     {577, "FINDPROC",    None,     "popped procedure name -> entry value (kind = modifier 3)"},
     {578, "EXACTEQ",     None,     "a == b: equal as under SET EXACT ON"},
+    {579, "TEXTMACRO",   None,     "popped text with each &name replaced by name's text"},
 };
 
 constexpr std::array<std::string_view, kStatementCount * 2> kStatements = {

@@ -168,6 +168,17 @@ TEST(Compile, StatementForms) {
         {"a[2, 3] = 'x'",
          "INT 2  INT 3  MARK ELEM 2  PUSHREF 0 (A)  CHARCONST 4 \"x\"  MOD1 1  ASSIGN"},
         {"m->x = 1", "PUSHREF 0 (X)  INT 1  MOD1 1  ASSIGN"},
+        // Names that macros build are store targets and macro statements.
+        {"n&x = 1",
+         "CHARCONST 2 \"n\"  PUSHVAR 0 (X)  CONCAT  CHARCONST 6 \"\"  CONCATTRIM  NAMEREFPOP  INT "
+         "1  "
+         "MOD1 1  ASSIGN"},
+        {"&x.s[2] = 1",
+         "INT 2  MARK ELEM 1  PUSHVAR 0 (X)  CHARCONST 4 \"s\"  CONCATTRIM  NAMEREFPOP  INT 1  "
+         "MOD1 1  "
+         "ASSIGN"},
+        {"&x.s", "PUSHVAR 0 (X)  CHARCONST 4 \"s\"  CONCATTRIM  MACRO  TEXTOUT"},
+        {"? 'Hallo &n.!'", "NEWLINE  CHARCONST 2 \"Hallo &n.!\"  TEXTMACRO  SAY"},
         {"STORE 'v' TO a, b(1)",
          "PUSHREF 0 (A)  INT 1  MARK ELEM 1  PUSHREF 1 (B)  CHARCONST 2 \"v\"  MOD1 2  ASSIGN"},
         {"STOR 0 TO n", "PUSHREF 0 (N)  INT 0  MOD1 1  ASSIGN"},

@@ -109,6 +109,15 @@ TEST(ExprParser, Operands) {
         {"@x", "NAMEREF X"},
         {"&m + 1", "PUSHNAME M MACRO INT 1 ADD"},
         {"@&m", "PUSHNAME M NAMEREFPOP"},
+        // Names that macros build, and texts that substitute their &names.
+        {"n&x", "TEXT n PUSHNAME X CONCAT MACRO"},
+        {"&x.suffix + 1", "PUSHNAME X TEXT suffix CONCATTRIM MACRO INT 1 ADD"},
+        {"&x. + 1", "PUSHNAME X MACRO INT 1 ADD"},
+        {"a&b.c&d", "TEXT a PUSHNAME B CONCAT TEXT c CONCATTRIM PUSHNAME D CONCAT MACRO"},
+        {"&c.AND.l", "PUSHNAME C MACRO PUSHNAME L AND"},
+        {"n &x", "error 104"},
+        {"'x &y.'", "TEXT x &y. TEXTMACRO"},
+        {"'a & b' + [&&]", "TEXT a & b TEXT && CONCAT"},
         {"abcdefghijklmnopqrstuvwxyz", "PUSHNAME ABCDEFGHIJKLMNOPQRSTUVW"},
         // A function word without "(" names a variable.
         {"time + 1", "PUSHNAME TIME INT 1 ADD"},

@@ -12,7 +12,8 @@ IF &c
    ? "im Bereich"
 ENDIF
 inner = "n + 1"
-outer = "&inner * 10"
+* A text literal substitutes its &names: the nested macro is built instead.
+outer = "&" + "inner * 10"
 ? &outer
 v = "ziel"
 &v = 42

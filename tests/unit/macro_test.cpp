@@ -38,7 +38,7 @@ TEST(RunTimeCompiler, ResultsAndErrors) {
     f.Let("NAME", "'n'");
     f.Let("CALC", "'n * 3 + 1'");
     f.Let("INNER", "'n + 1'");
-    f.Let("OUTER", "'&inner * 10'");
+    f.Let("OUTER", "'&' + 'inner * 10'");  // a literal would substitute INNER
     f.Let("SELF", "'&self'");
     f.Let("CMD", "'USE kunden'");
     f.Let("HALF", "'n +'");
@@ -61,6 +61,10 @@ TEST(RunTimeCompiler, ResultsAndErrors) {
         {"&name * 2 = 10", 0, 'L', ".T."},
         {"&calc", 0, 'N', "16"},
         {"&outer", 0, 'N', "60"},
+        // A text substitutes the &names of Character variables, at run time too.
+        {"'<&name.> &num &calc'", 0, 'C', "<n> &num n * 3 + 1"},
+        {"&name.um + 1", 0, 'N', "8"},  // the variable NUM
+
         {"'a' + &name", 111, 0, ""},  // a macro's type is known only when it runs
         {"'abc", 115, 0, ""},
         {"(1+2", 113, 0, ""},

@@ -1,9 +1,11 @@
 #include "exec/loader.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <deque>
 #include <filesystem>
+#include <iterator>
 #include <memory>
 
 #include <fmt/format.h>
@@ -277,12 +279,17 @@ void CallOverlay(Runtime& rt, std::string_view name) {
     f.restoreMode = 0;
     f.callerFile = p.fileName;
     std::string file = CompleteFileName(rt, platform::BaseName(name), ".VLO");
+    f.onErrorEntry = rt.err.onErrorEntry;
+    std::copy(std::begin(rt.keyProcedures), std::end(rt.keyProcedures), f.keyProcedures);
     ++rt.overlayDepth;
     if (LoadOverlay(rt, file, 0) != 0) {
         --rt.overlayDepth;
         FailSwitch(rt, 79);
     }
     rt.programName = platform::BaseName(file);
+    // The called file starts without handlers until it sets its own.
+    rt.err.onErrorEntry = 0;
+    std::fill(std::begin(rt.keyProcedures), std::end(rt.keyProcedures), uint16_t(0));
 }
 
 void ReturnFromOverlay(Runtime& rt) {
@@ -296,6 +303,8 @@ void ReturnFromOverlay(Runtime& rt) {
     const Program& p = *rt.program;
     if (f.returnPosition >= p.codeWords) RaiseError(rt, 12);
     rt.reg.next = p.CodeBase() + f.returnPosition;
+    rt.err.onErrorEntry = f.onErrorEntry;
+    std::copy(std::begin(f.keyProcedures), std::end(f.keyProcedures), rt.keyProcedures);
     // Back after the DO, a statement of the caller's top level: what the called
     // file left (arguments it did not take, a RETURNed value) points into its
     // freed record and is no one's.

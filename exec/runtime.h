@@ -111,6 +111,10 @@ struct OverlayFrame {
     int variableMark;
     uint16_t restoreMode;
     std::string callerFile;
+    // The caller's ON ERROR and ON KEY procedures: entry values into its code,
+    // which mean nothing in the called file.
+    uint16_t onErrorEntry;
+    uint16_t keyProcedures[12];
 };
 inline constexpr int kMaxOverlayFrames = 24;
 

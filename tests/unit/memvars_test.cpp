@@ -268,6 +268,11 @@ TEST(MemoryVariables, OverlayFilesShareVariablesByName) {
         {"a = 1\ny = 1\nDO SB WITH 'a' + 'b', y, a\n?? y", "PARAMETERS s, n, k\n?? s, k\nn = 2",
          "9:ab|5:1|5:2", 0},
         {"DO SB WITH nosuch", "PARAMETERS p", "", 2},
+        // ON ERROR procedures belong to their file: the called one starts without.
+        {"ON ERROR DO h\nDO SB\n?? 'back'\nx = nosuch\n?? 'end'\nPROCEDURE h\n?? 'h'\nRETURN",
+         "ON ERROR DO hs\nx = nosuch\n?? 'sb'\nPROCEDURE hs\n?? 'hs'\nRETURN",
+         "9:hs|9:sb|9:back|9:h|9:end", 2},
+        {"ON ERROR DO h\nDO SB\nPROCEDURE h\n?? 'h'\nRETURN", "x = nosuch", "", 2},
         // What the called file leaves on the stack does not pile up in the caller.
         {"i = 0\nDO WHILE i < 300\ni = i + 1\nDO SB WITH i, 'x'\nENDDO\n?? i", "RETURN 9", "5:300",
          0},

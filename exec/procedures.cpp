@@ -87,6 +87,7 @@ void CallUserFunction(Runtime& rt, int16_t entry, int arguments) {
     // The rest of the calling statement reports its own line, not the callee's last.
     const uint16_t line = r.line;
     KeepClauses clauses(r);
+    NestedTexts texts(rt.ring);
     r.nested = 0;
     PushFrame(rt, uint16_t(entry), arguments);
     rt.callKind = 0;

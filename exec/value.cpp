@@ -69,19 +69,26 @@ void ValueStack::Restore(int depth) {
 }
 
 void TextRing::Allocate() {
-    if (!storage_) storage_ = static_cast<char*>(std::calloc(kRingBuffers, kRingBufferSize));
-    next_ = 0;
+    if (levels_.empty()) levels_.resize(1);
+    for (Level& l : levels_) l.next = 0;
+    allocated_ = true;
 }
 
 void TextRing::Free() {
-    std::free(storage_);
-    storage_ = nullptr;
+    levels_.clear();
+    allocated_ = false;
 }
 
 char* TextRing::Take() {
-    if (!storage_) return nullptr;
-    char* p = storage_ + next_ * kRingBufferSize;
-    next_ = (next_ + 1) % kRingBuffers;
+    if (!allocated_) return nullptr;
+    if (levels_.size() <= size_t(depth_)) levels_.resize(size_t(depth_) + 1);
+    Level& l = levels_[size_t(depth_)];
+    if (!l.storage) {
+        l.storage.reset(new (std::nothrow) char[size_t(kRingBuffers) * kRingBufferSize]());
+        if (!l.storage) return nullptr;
+    }
+    char* p = l.storage.get() + l.next * kRingBufferSize;
+    l.next = (l.next + 1) % kRingBuffers;
     return p;
 }
 

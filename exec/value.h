@@ -8,14 +8,17 @@
 //   would pass the budget raises error 44; nothing is ever written outside it.
 // - A Character entry points at text it does not own: a pool constant, a
 //   variable's text or a buffer of the text ring. A ring buffer stays valid
-//   until eight further temporaries have been taken.
+//   until eight further temporaries have been taken at its user-function
+//   level (while a stacked text points into it, TakeTemp passes it over).
 // - The stack is emptied at every top-level restart (error recovery).
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string_view>
+#include <vector>
 
 namespace vel {
 
@@ -135,19 +138,47 @@ class ValueStack {
     int bytes_ = 0;
 };
 
-// Eight rotating 2048-byte buffers for intermediate Character values.
+// Eight rotating 2048-byte buffers for intermediate Character values, one
+// set per user-function level: the statements of a called function take
+// their temporaries from a set of their own (Enter / Leave, see NestedTexts),
+// so the caller's texts, on the stack or held by its handler, outlast any
+// number of them and recursion does not run out of buffers. A value the
+// function returns stays in its set, which the next call at that level
+// reuses; while it is on the stack TakeTemp passes over its buffer.
 class TextRing {
   public:
     void Allocate();
     void Free();
-    bool Allocated() const { return storage_ != nullptr; }
-    // The next buffer in turn; null when the ring is missing.
+    bool Allocated() const { return allocated_; }
+    // The next buffer in turn at the current level; null when the ring is
+    // missing (or a level's buffers cannot be had).
     char* Take();
+    void Enter() { ++depth_; }
+    void Leave() {
+        if (depth_ > 0) --depth_;
+    }
     ~TextRing() { Free(); }
 
   private:
-    char* storage_ = nullptr;
-    int next_ = 0;
+    struct Level {
+        std::unique_ptr<char[]> storage;
+        int next = 0;
+    };
+    std::vector<Level> levels_;  // made when a level first takes a buffer
+    int depth_ = 0;
+    bool allocated_ = false;
+};
+
+// The statements run while it lives take their temporaries one level deeper.
+class NestedTexts {
+  public:
+    explicit NestedTexts(TextRing& ring) : ring_(ring) { ring_.Enter(); }
+    ~NestedTexts() { ring_.Leave(); }
+    NestedTexts(const NestedTexts&) = delete;
+    NestedTexts& operator=(const NestedTexts&) = delete;
+
+  private:
+    TextRing& ring_;
 };
 
 // The next temporary text buffer that no stacked text points into; error 158

@@ -72,7 +72,7 @@ std::string DecodeDosSource(std::string_view bytes, platform::CodePage cp,
     Cursor at;
     bool lineStart = true, comment = false;
     char close = 0;     // the quote that ends the string being read
-    char lastCode = 0;  // the last byte of code that is no blank
+    char lastCode = 0;  // the last byte of code that is no blank (";" continues)
     for (size_t i = 0; i < bytes.size(); ++i) {
         unsigned char c = static_cast<unsigned char>(bytes[i]);
         auto put = [&](int target, int byte) {
@@ -130,9 +130,10 @@ std::string DecodeDosSource(std::string_view bytes, platform::CodePage cp,
             comment = true;
         } else if (c == '"' || c == '\'') {
             close = char(c);
-        } else if (c == '[' && !std::isalnum(static_cast<unsigned char>(lastCode)) &&
-                   lastCode != '_' && lastCode != ']' && lastCode != ')') {
-            close = ']';  // a text in brackets, not subscripts
+        } else if (c == '[') {
+            // Subscripts follow a name or ")" or "]" directly; else a text in brackets.
+            char before = out.size() >= 2 ? out[out.size() - 2] : ' ';
+            if (!IsNameChar(before) && before != ']' && before != ')') close = ']';
         }
         lastCode = char(c);
     }

@@ -66,8 +66,9 @@ TEST(Source, DosCodePages) {
          "? '\xBD', [\xBD], \"\x9B\"",
          "? '\x9B', [\x9B], \"?\"",
          {"1:14/437"}},
-        // Brackets after a name are subscripts: code, not a text.
+        // Brackets right after a name are subscripts: code, not a text.
         {SourceCodePage::Oem850, "? a[\x84] + [\x84]", "? a[\xE4] + [\x84]", {}},
+        {SourceCodePage::Oem850, "@ 1, 1 SAY [\x84]", "@ 1, 1 SAY [\x84]", {}},
         // 860: C-cedilla is 437's too; a-tilde is not.
         {SourceCodePage::Oem860, "? \"\x80\x84\"", "? \"\x80?\"", {"1:5/437"}},
         // A string stays a string across a soft line break.

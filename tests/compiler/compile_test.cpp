@@ -596,7 +596,8 @@ constexpr StatementRule kBulkRow =
     Row(cmd::Count)
         .Takes(kScope)
         .Takes(kConditions)
-        .Takes({Word("FIELDS", Arg::Names).Then({op::FieldList}).Counted(Count::Inline),
+        .Takes({Positional(Arg::Blocks).Optional().Then({op::BlockList}).Counted(Count::Inline),
+                Word("FIELDS", Arg::Names).Then({op::FieldList}).Counted(Count::Inline),
                 Word("TO PRINT").Mod1(16), Word("TO", Arg::FileName).Then({op::FileDbf}),
                 Word("ALIAS", Arg::Word).Then({op::AliasArea})})
         .Mod1(0)
@@ -634,6 +635,10 @@ TEST(Grammar, ClausesInAnyOrderEmitInTheRowsOrder) {
          "CHARCONST 0 \"K\"  ALIAS  MOD1 16  COUNT"},
         {"COUNT", "MOD1 0  COUNT"},
         {"COUNT REST TO 'f'", "SCOPE 5  CHARCONST 0 \"f\"  FILEDBF  MOD1 0  COUNT"},
+        // An optional list before the clauses: each item a block, then their number.
+        {"COUNT x, 'a' ALL",
+         "SCOPE 0  BLOCK { [4]  PUSHVAR 0 (X)  END }  BLOCK { [4]  CHARCONST 2 \"a\"  END }  "
+         "BLOCKS 2  MOD1 0  COUNT"},
     };
     for (const Case& c : cases) {
         std::string diag;
@@ -653,7 +658,7 @@ TEST(Grammar, ClauseDiagnostics) {
         {"COUNT FOR 1", "velc: type mismatch: Numeric where Logical is needed\n"},
         {"COUNT TO", "velc: expected a file name\n"},
         {"COUNT NEXT", "velc: incomplete expression\n"},
-        {"COUNT x", "velc: unexpected 'x'\n"},
+        {"COUNT ALL x", "velc: unexpected 'x'\n"},
         {"COUNT TO PRINT TO PRINT", "velc: TO PRINT given twice\n"},
     };
     for (const Case& c : cases) {

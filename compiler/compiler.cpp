@@ -70,7 +70,7 @@ void Compiler::Declare(const SourceFile& file) {
         if (pending && *pending < 0) *pending = count;
         pending = nullptr;
     };
-    if (file.implicitProcedure) {
+    if (file.implicitProcedure || file.calledByName) {
         DefinedProcedure& d = defined_[file.programName];
         if (!(d.kinds & (1u << overlay::kKindProcedure))) {
             d.kinds |= 1u << overlay::kKindProcedure;
@@ -172,6 +172,16 @@ void Compiler::CompileFile(const SourceFile& file) {
     Declare(file);
     if (!file.followed) {
         PatchTopLevelJump();
+        if (file.calledByName && !mainProcedure_) {
+            // An entry value of 0 is never found: the procedure starts after an empty statement.
+            if (code_.Here() == 0) {
+                code_.Begin(0);
+                code_.End();
+            }
+            procedures_.push_back(
+                {pool_.Text(file.programName), code_.Here(), overlay::kKindProcedure});
+            mainProcedure_ = true;
+        }
         NameStatement(file.programName);
     } else if (file.implicitProcedure) {
         BeginProcedure(file.programName, overlay::kKindProcedure, {}, 0);
@@ -270,6 +280,14 @@ void Compiler::CloseFile() {
 
 std::vector<uint8_t> Compiler::Finish() {
     PatchTopLevelJump();
+    if (mainProcedure_) {
+        // The main program run as a procedure returns to its caller here; at
+        // the main level RETURN ends the program, as the end of the code would.
+        code_.Begin(lastLine_);
+        PoolEmitter out(code_.Words(), pool_, symbols_);
+        out.Op(op::Return);
+        code_.End();
+    }
     code_.Finish();
     if (code_.Overflow()) Report({}, "the program exceeds 65535 words of code");
     if (pool_.Overflow()) Report({}, "the constants exceed 65535 bytes");

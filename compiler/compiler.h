@@ -110,6 +110,7 @@ class Compiler : public ProgramNames {
     Body body_ = Body::TopLevel;
     const SourceStatement* statement_ = nullptr;  // the one being compiled
     bool following_ = false;
+    bool mainProcedure_ = false;  // the main program is also a procedure (DO MAIN)
     bool lenient_ = false;
     int lastLine_ = 0;
     // The jump from the end of a file's top-level code over its procedures,

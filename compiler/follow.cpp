@@ -140,7 +140,12 @@ bool FollowSources(std::vector<SourceFile>& files, Diagnostics& diags) {
     // Reads `name` when it exists in the directory and was not read yet.
     auto follow = [&](const std::string& name) {
         std::string found = FindFileNoCase(dir, name);
-        if (found.empty() || !seen.insert(key(found)).second) return false;
+        if (found.empty()) return false;
+        if (!seen.insert(key(found)).second) {
+            // Back to the main program: it is run as a procedure.
+            if (key(found) == key(files.front().path)) files.front().calledByName = true;
+            return false;
+        }
         SourceFile f;
         if (!ReadSourceFile(dir.empty() ? found : (fs::path(dir) / found).string(), f, diags,
                             files.front().codePage))

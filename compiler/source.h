@@ -58,6 +58,9 @@ struct SourceFile {
     // top-level code and defines that procedure itself.
     bool followed = false;
     bool implicitProcedure = false;
+    // The main file, when another file of the program runs it with DO: its
+    // top-level code is then the procedure `programName` as well.
+    bool calledByName = false;
     // As the file was read (1252 also stands for UTF-8 recognised by itself);
     // the files a program reaches are read in the same.
     SourceCodePage codePage = SourceCodePage::Ansi1252;

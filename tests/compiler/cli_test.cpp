@@ -106,20 +106,18 @@ TEST_F(VelcCli, Utf8SourcesAreStoredAsCp1252) {
 
 TEST_F(VelcCli, FollowsTheProgramIntoTheFilesOfItsDirectory) {
     Write("main.prg", "DO Sub\nSET PROCEDURE TO lib\n? Calc(1), Other(2)\n");
-    Write("SUB.Prg", "? 'sub'\nDO main\n");  // back to the main file: not read again
+    // Back to the main file: not read again, its top-level code runs as a procedure.
+    Write("SUB.Prg", "? 'sub'\nDO main\n");
     Write("LIB.PRG", "FUNCTION Other\nPARAMETERS p\nRETURN p\n");
     Write("calc.prg", "PARAMETERS n\nx = Other(n) +\nRETURN n\n");
     EXPECT_EQ(Velc("main.prg"), 1);
     // Diagnostics name the file they are in.
-    EXPECT_EQ(Read("stderr.txt"),
-              "SUB.Prg:2:4: warning: DO MAIN: no such procedure in this program; MAIN.VLO will "
-              "be run\n"
-              "calc.prg:2:15: incomplete expression\n");
+    EXPECT_EQ(Read("stderr.txt"), "calc.prg:2:15: incomplete expression\n");
     Write("calc.prg", "PARAMETERS n\nRETURN n\n");
     ASSERT_EQ(Velc("main.prg"), 0) << Read("stderr.txt");
     ASSERT_EQ(Velc("--list main.VLO"), 0);
     std::string listing = Read("stdout.txt");
-    for (const char* name : {"\"SUB\"", "\"LIB\"", "\"OTHER\"", "\"CALC\""})
+    for (const char* name : {"\"SUB\"", "\"LIB\"", "\"OTHER\"", "\"CALC\"", "MAIN        entry"})
         EXPECT_NE(listing.find(name), std::string::npos) << name << "\n" << listing;
 
     // Without following, DO and SET PROCEDURE leave the other files alone.

@@ -1,5 +1,11 @@
 * An application in several files: velc follows DO, SET PROCEDURE and the
-* calls of functions that have a file of their own.
+* calls of functions that have a file of their own. SB runs the main program
+* again, as a procedure.
+PARAMETERS again
+IF TYPE("again") = "C"
+   ? "main again:", again
+   RETURN
+ENDIF
 y = 5
 DO sb
 ? "back", y

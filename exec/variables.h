@@ -188,7 +188,7 @@ std::string ValueText(Runtime& rt, const Descriptor& d);
 // of them shadow others, whom they are bound to (and, with tables, the work
 // areas and their fields). Every change that can make a name resolve
 // differently bumps the scope's generation: a variable that shadows another
-// is created (PRIVATE, PARAMETERS, a new name of an existing one), a binding
+// is created (PRIVATE, PARAMETERS, any variable under a name in use), a binding
 // changes (PUBLIC, PRIVATE, RESTORE), a variable is released (RELEASE,
 // procedure and overlay returns), or another overlay file is loaded. A
 // creation that shadows nothing changes no existing resolution and leaves

@@ -21,7 +21,11 @@ const char* StructureCloser(StructureKind kind) {
 // --- Compiler -------------------------------------------------------------------
 
 void Compiler::Report(SourcePos pos, std::string message) {
-    diags_.Error(file_ ? file_->path : std::string(), pos, MessageToUtf8(message));
+    std::string excerpt;
+    if (file_ && pos.line > 0 && size_t(pos.line) <= file_->lines.size())
+        excerpt = file_->lines[size_t(pos.line) - 1];
+    diags_.Error(file_ ? file_->path : std::string(), pos, MessageToUtf8(message),
+                 std::move(excerpt));
 }
 
 void Compiler::NameStatement(const std::string& name) {

@@ -1,5 +1,7 @@
 // Compiler diagnostics, reported as "file:line:col: message" ("file: message"
-// for the file as a whole, "velc: message" for the program as a whole).
+// for the file as a whole, "velc: message" for the program as a whole). An
+// error that knows its source line shows it below, with a caret under the
+// column.
 #pragma once
 
 #include <string>
@@ -17,11 +19,12 @@ struct Diagnostic {
     SourcePos pos;
     std::string message;
     bool warning = false;  // reported, but the overlay is still written
+    std::string excerpt;   // the source line in UTF-8, or empty
 };
 
 class Diagnostics {
   public:
-    void Error(std::string file, SourcePos pos, std::string message);
+    void Error(std::string file, SourcePos pos, std::string message, std::string excerpt = {});
     void Warning(std::string file, SourcePos pos, std::string message);
     // Whether there are errors (warnings do not count).
     bool Any() const { return errors_ > 0; }

@@ -197,11 +197,45 @@ std::optional<SourceCodePage> ParseSourceCodePage(std::string_view name) {
     return std::nullopt;
 }
 
-std::string DecodeSource(std::string_view bytes, SourceCodePage codePage,
-                         std::vector<Unmappable>& unmappable) {
+namespace {
+
+// The text a file holds: no byte-order mark, nothing from the DOS end-of-file byte on.
+std::string_view SourceText(std::string_view bytes) {
     if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
     if (size_t eof = bytes.find('\x1A'); eof != std::string_view::npos)
         bytes = bytes.substr(0, eof);
+    return bytes;
+}
+
+}  // namespace
+
+std::vector<std::string> SourceLinesUtf8(std::string_view bytes, SourceCodePage codePage) {
+    bytes = SourceText(bytes);
+    std::optional<platform::CodePage> cp;
+    switch (codePage) {
+        case SourceCodePage::Oem437: cp = platform::CodePage::Oem437; break;
+        case SourceCodePage::Oem850: cp = platform::CodePage::Oem850; break;
+        case SourceCodePage::Oem860: cp = platform::CodePage::Oem860; break;
+        case SourceCodePage::Utf8: break;
+        case SourceCodePage::Ansi1252:
+            if (!LooksUtf8(bytes)) cp = platform::CodePage::Ansi1252;
+            break;
+    }
+    std::vector<std::string> lines;
+    for (size_t start = 0; start <= bytes.size();) {
+        size_t nl = std::min(bytes.find('\n', start), bytes.size());
+        std::string line;
+        for (char c : bytes.substr(start, nl - start))
+            if (static_cast<unsigned char>(c) != kSoftBreak && c != '\r') line += c;
+        lines.push_back(cp ? platform::ToUtf8(line, *cp, true) : line);
+        start = nl + 1;
+    }
+    return lines;
+}
+
+std::string DecodeSource(std::string_view bytes, SourceCodePage codePage,
+                         std::vector<Unmappable>& unmappable) {
+    bytes = SourceText(bytes);
     switch (codePage) {
         case SourceCodePage::Utf8: return DecodeUtf8Source(bytes, unmappable);
         case SourceCodePage::Oem437:
@@ -329,8 +363,11 @@ bool ReadSourceFile(const std::string& path, SourceFile& out, Diagnostics& diags
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::vector<Unmappable> unmappable;
     std::string text = DecodeSource(bytes, codePage, unmappable);
+    out.lines = SourceLinesUtf8(bytes, codePage);
     for (const Unmappable& u : unmappable)
-        diags.Error(path, u.pos, fmt::format("character has no code page {} form", u.codePage));
+        diags.Error(path, u.pos, fmt::format("character has no code page {} form", u.codePage),
+                    size_t(u.pos.line) <= out.lines.size() ? out.lines[size_t(u.pos.line) - 1]
+                                                           : std::string());
     out.codePage = codePage;
     out.path = path;
     out.programName = ProgramNameOf(path);

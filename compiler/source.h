@@ -64,6 +64,8 @@ struct SourceFile {
     // As the file was read (1252 also stands for UTF-8 recognised by itself);
     // the files a program reaches are read in the same.
     SourceCodePage codePage = SourceCodePage::Ansi1252;
+    // The file's lines in UTF-8, for the excerpts of its errors (may be empty).
+    std::vector<std::string> lines;
 };
 
 // Reads and splits a file; false (with diagnostics) when it cannot be read or decoded.
@@ -88,6 +90,8 @@ std::string DecodeSource(std::string_view bytes, SourceCodePage codePage,
 std::string DecodeSource(std::string_view bytes, std::vector<Unmappable>& unmappable);
 
 std::string Cp1252ToUtf8(std::string_view text);
+// A file's lines in UTF-8 as its code page reads them, soft line breaks left out.
+std::vector<std::string> SourceLinesUtf8(std::string_view bytes, SourceCodePage codePage);
 // Source text as UTF-8: 1252, or CP437 for the string literals of a DOS source.
 std::string SourceTextToUtf8(std::string_view text, bool oem);
 // A diagnostic's text as UTF-8: kept when it is UTF-8 already (it quotes a

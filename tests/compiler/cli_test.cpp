@@ -72,9 +72,16 @@ TEST_F(VelcCli, ErrorsWriteNoFile) {
     Write("bad.prg", "IF x\n? 1 +\nENDDO\n");
     EXPECT_EQ(Velc("good.prg bad.prg"), 1);
     EXPECT_EQ(Read("stderr.txt"),
+              // An error shows its source line with a caret under the column.
               "bad.prg:1:1: IF without ENDIF\n"
+              "    IF x\n"
+              "    ^\n"
               "bad.prg:2:6: incomplete expression\n"
-              "bad.prg:3:1: ENDDO without DO WHILE\n");
+              "    ? 1 +\n"
+              "         ^\n"
+              "bad.prg:3:1: ENDDO without DO WHILE\n"
+              "    ENDDO\n"
+              "    ^\n");
     EXPECT_FALSE(Exists("good.VLO"));
     EXPECT_EQ(Velc("missing.prg"), 1);
     EXPECT_NE(Read("stderr.txt").find("missing.prg"), std::string::npos);
@@ -87,7 +94,11 @@ TEST_F(VelcCli, TypeMismatchesAreDiagnosticsWithLineAndColumn) {
     EXPECT_EQ(Velc("types.prg"), 1);
     EXPECT_EQ(Read("stderr.txt"),
               "types.prg:2:16: type mismatch: Numeric + Character\n"
-              "types.prg:3:13: type mismatch: Numeric where Logical is needed\n");
+              "    x = LEN('a') + 'b'\n"
+              "                   ^\n"
+              "types.prg:3:13: type mismatch: Numeric where Logical is needed\n"
+              "    IF &c .AND. 1\n"
+              "                ^\n");
     EXPECT_FALSE(Exists("types.VLO"));
 }
 
@@ -101,7 +112,10 @@ TEST_F(VelcCli, Utf8SourcesAreStoredAsCp1252) {
               std::string::npos);
     Write("v.prg", "? 1\n? \"\xE2\x88\x91\"\n");  // U+2211 has no 1252 form
     EXPECT_EQ(Velc("v.prg"), 1);
-    EXPECT_EQ(Read("stderr.txt"), "v.prg:2:4: character has no code page 1252 form\n");
+    EXPECT_EQ(Read("stderr.txt"),
+              "v.prg:2:4: character has no code page 1252 form\n"
+              "    ? \"\u2211\"\n"
+              "       ^\n");
 }
 
 TEST_F(VelcCli, FollowsTheProgramIntoTheFilesOfItsDirectory) {
@@ -112,7 +126,10 @@ TEST_F(VelcCli, FollowsTheProgramIntoTheFilesOfItsDirectory) {
     Write("calc.prg", "PARAMETERS n\nx = Other(n) +\nRETURN n\n");
     EXPECT_EQ(Velc("main.prg"), 1);
     // Diagnostics name the file they are in.
-    EXPECT_EQ(Read("stderr.txt"), "calc.prg:2:15: incomplete expression\n");
+    EXPECT_EQ(Read("stderr.txt"),
+              "calc.prg:2:15: incomplete expression\n"
+              "    x = Other(n) +\n"
+              "                  ^\n");
     Write("calc.prg", "PARAMETERS n\nRETURN n\n");
     ASSERT_EQ(Velc("main.prg"), 0) << Read("stderr.txt");
     ASSERT_EQ(Velc("--list main.VLO"), 0);
@@ -145,12 +162,17 @@ TEST_F(VelcCli, DosCodePages) {
                                    "M\xDC"
                                    "LL"})
         EXPECT_NE(image.find(bytes), std::string::npos) << bytes;
-    // Diagnostics are UTF-8 whatever the code page.
-    Write("bad.prg", "? 1 \"\xCD\xCD\"\n? m\x81ll(1)\n");
+    // Diagnostics and the source lines they show are UTF-8 whatever the code
+    // page; soft line breaks do not show and the caret counts characters.
+    Write("bad.prg", "? 1 \"\xCD\xCD\"\n? m\x81ll(1) +\x8D\n 2\n");
     EXPECT_EQ(Velc("--no-follow --codepage 437 bad.prg"), 1);
     EXPECT_EQ(Read("stderr.txt"),
               "bad.prg:1:5: unexpected '\"\u2550\u2550\"'\n"
-              "bad.prg:2:3: unknown function M\u00DCLL\n");
+              "    ? 1 \"\u2550\u2550\"\n"
+              "        ^\n"
+              "bad.prg:2:3: unknown function M\u00DCLL\n"
+              "    ? m\u00FCll(1) +\n"
+              "      ^\n");
     EXPECT_EQ(Velc("--codepage 1251 box.prg"), 2);
     EXPECT_EQ(Read("stderr.txt"),
               "velc: unknown code page '1251' (use 437, 850, 860, 1252 or utf-8)\n");
@@ -167,7 +189,7 @@ TEST_F(VelcCli, HelpAndBadUse) {
 TEST_F(VelcCli, LenientTurnsUnclosedStructuresIntoWarnings) {
     Write("old.prg", "IF .T.\n  ? 1\n");
     EXPECT_EQ(Velc("old.prg"), 1);
-    EXPECT_EQ(Read("stderr.txt"), "old.prg:1:1: IF without ENDIF\n");
+    EXPECT_EQ(Read("stderr.txt"), "old.prg:1:1: IF without ENDIF\n    IF .T.\n    ^\n");
     EXPECT_FALSE(Exists("old.VLO"));
     ASSERT_EQ(Velc("--lenient old.prg"), 0);
     EXPECT_EQ(Read("stderr.txt"),

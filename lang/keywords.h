@@ -1,5 +1,5 @@
 // The keyword tables of the language: commands and clauses. Function names
-// live in functions/function_table.h and are looked up the same way.
+// live in lang/function_table.h and are looked up the same way.
 //
 // Each table is sorted by keyword in byte order. A word matches an entry when
 // it equals the keyword, or when it has at least four letters and the

@@ -31,13 +31,37 @@ TEST(Collation, SortsWordsWithUmlautsAndAccents) {
 TEST(Collation, PrimaryOnlyIgnoresCaseAndAccents) {
     EXPECT_EQ(Cmp("MULLER", "muller", false), 0);
     EXPECT_EQ(Cmp("\xC4RGER", "\xE4rger", false), 0);
-    // Only the lower-case letters flagged for expansion compare as letter + "E".
-    EXPECT_NE(Cmp("M\xDCLLER", "m\xFCller", false), 0);
+    // U and E with diaeresis expand in both cases.
+    EXPECT_EQ(Cmp("M\xDCLLER", "m\xFCller", false), 0);
+    EXPECT_EQ(Cmp("\xDC"
+                  "BER",
+                  "\xFC"
+                  "ber",
+                  false),
+              0);
+    EXPECT_EQ(Cmp("\xDC"
+                  "BER",
+                  "UEBER", false),
+              0);
+    EXPECT_EQ(Cmp("NO\xCBL", "no\xEBl", false), 0);
     EXPECT_EQ(Cmp("Caf\xE9", "CAFE", false), 0);
     EXPECT_LT(Cmp("ABC", "ABD", false), 0);
     // Secondary weights decide at the first differing position: A before a before B.
     EXPECT_LT(Cmp("A", "a"), 0);
     EXPECT_LT(Cmp("a", "B"), 0);
+}
+
+// Case partners weigh the same on primaries, expansion included. The caron
+// letters, oe and y diaeresis (0x8A-0x9F, 0xFF) keep the weights of their own
+// codes, which stored indexes are ordered by.
+TEST(Collation, CasePartnersHaveEqualPrimaries) {
+    for (int c = 0; c < 256; ++c) {
+        unsigned char u = UpperAnsi(uint8_t(c));
+        if (u == c || (c >= 0x80 && c < 0xC0) || c == 0xFF) continue;
+        std::string lower(3, char(c)), upper(3, char(u));
+        EXPECT_EQ(Cmp(lower, upper, false), 0) << c;
+        EXPECT_EQ(CollationWeight(uint8_t(c)) & 0x80FF, CollationWeight(u) & 0x80FF) << c;
+    }
 }
 
 TEST(Collation, CountLimitsTheComparedPositions) {

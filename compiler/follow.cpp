@@ -137,13 +137,13 @@ bool FollowSources(std::vector<SourceFile>& files, Diagnostics& diags) {
         }
     };
     bool ok = true;
+    bool mainCalled = false;  // a DO or call names the main file
     // Reads `name` when it exists in the directory and was not read yet.
     auto follow = [&](const std::string& name) {
         std::string found = FindFileNoCase(dir, name);
         if (found.empty()) return false;
         if (!seen.insert(key(found)).second) {
-            // Back to the main program: it is run as a procedure.
-            if (key(found) == key(files.front().path)) files.front().calledByName = true;
+            if (key(found) == key(files.front().path)) mainCalled = true;
             return false;
         }
         SourceFile f;
@@ -172,6 +172,9 @@ bool FollowSources(std::vector<SourceFile>& files, Diagnostics& diags) {
         scanNew();
         if (!more && pendingFiles.empty()) break;
     }
+    // Back to the main program: it is run as a procedure, unless the program
+    // defines a procedure of that name, which the DO means then.
+    files.front().calledByName = mainCalled && !all.defines.contains(files.front().programName);
     // A followed file's top-level code is a procedure named after it, unless
     // it has none and the file defines that procedure itself.
     for (SourceFile& f : files) {

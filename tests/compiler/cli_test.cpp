@@ -137,6 +137,11 @@ TEST_F(VelcCli, FollowsTheProgramIntoTheFilesOfItsDirectory) {
     for (const char* name : {"\"SUB\"", "\"LIB\"", "\"OTHER\"", "\"CALC\"", "MAIN        entry"})
         EXPECT_NE(listing.find(name), std::string::npos) << name << "\n" << listing;
 
+    // A DO of the main file's name means the procedure of that name when the
+    // program has one.
+    Write("p.prg", "DO p\nPROCEDURE p\n? 1\n");
+    EXPECT_EQ(Velc("p.prg"), 0) << Read("stderr.txt");
+
     // Without following, DO and SET PROCEDURE leave the other files alone.
     Write("main.prg", "DO Sub\nSET PROCEDURE TO lib\n");
     ASSERT_EQ(Velc("--no-follow main.prg"), 0);

@@ -23,11 +23,9 @@ void CallBuiltin(Runtime& rt, uint16_t code) {
         return;
     }
     std::string_view name = FunctionCodeName(code);
-    RaiseErrorWithText(rt,
-                       fmt::format("Funktion {} nicht verf\xFC"
-                                   "gbar",
-                                   name.empty() ? "?" : name),
-                       44);
+    RaiseMissing(rt, fmt::format("Funktion {} nicht verf\xFC"
+                                 "gbar",
+                                 name.empty() ? "?" : name));
 }
 
 }  // namespace vel

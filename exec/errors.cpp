@@ -84,7 +84,10 @@ int LoadErrorText(Runtime& rt, int n) {
         severity = static_cast<unsigned char>(record[61]);
         unsigned char s = static_cast<unsigned char>(severity);
         e.fatal = (s > '0' && s < 128) || s == 1;
-        e.message = e.hasDetail ? fmt::format("{}.\n{}", text, e.detail) : text + ".";
+        if (e.hasDetail && e.detailOnly)
+            e.message = e.detail + ".";
+        else
+            e.message = e.hasDetail ? fmt::format("{}.\n{}", text, e.detail) : text + ".";
     } else {
         e.fatal = false;
         e.message = fmt::format(
@@ -96,6 +99,7 @@ int LoadErrorText(Runtime& rt, int n) {
         severity = -1;
     }
     e.hasDetail = false;
+    e.detailOnly = false;
     return severity;
 }
 
@@ -179,18 +183,32 @@ void RaiseVariableError(Runtime& rt, const SymbolEntry* sym, const Descriptor* d
         else
             e.detail = fmt::format("Unbekannte Variable in Proz. {}.", location);
         e.hasDetail = true;
+        e.detailOnly = false;
     }
     RaiseError(rt, n);
 }
 
-void RaiseErrorWithText(Runtime& rt, std::string_view text, int n) {
+namespace {
+
+[[noreturn]] void RaiseWithDetail(Runtime& rt, std::string_view text, bool only, int n) {
     rt.err.detail = std::string(text);
     rt.err.hasDetail = true;
+    rt.err.detailOnly = only;
     RaiseError(rt, n);
 }
 
+}  // namespace
+
+void RaiseErrorWithText(Runtime& rt, std::string_view text, int n) {
+    RaiseWithDetail(rt, text, false, n);
+}
+
+void RaiseMissing(Runtime& rt, std::string_view text) {
+    RaiseWithDetail(rt, text, true, 44);
+}
+
 void RaiseNotAvailable(Runtime& rt, std::string_view what) {
-    RaiseErrorWithText(rt, fmt::format("Nicht verf\xFCgbar in dieser Version: {}", what), 44);
+    RaiseMissing(rt, fmt::format("Nicht verf\xFCgbar in dieser Version: {}", what));
 }
 
 void ShowFileError(Runtime& rt, int n, std::string_view fileName) {

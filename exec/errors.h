@@ -58,6 +58,9 @@ struct RuntimeEnd {
 [[noreturn]] void RaiseVariableError(Runtime& rt, const SymbolEntry* sym, const Descriptor* d,
                                      int location, int n);
 [[noreturn]] void RaiseErrorWithText(Runtime& rt, std::string_view text, int n);
+// Something this runtime does not provide yet: error 44, whose box says
+// `text` instead of the number's own text (which speaks of a damaged program).
+[[noreturn]] void RaiseMissing(Runtime& rt, std::string_view text);
 // An op-code or action this runtime does not provide: error 44 with its name.
 [[noreturn]] void RaiseNotAvailable(Runtime& rt, std::string_view what);
 

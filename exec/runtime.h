@@ -124,6 +124,7 @@ struct ErrorState {
     std::string message;  // the loaded ERR.DAT text
     std::string detail;   // variable-error or extra text for the next message
     bool hasDetail = false;
+    bool detailOnly = false;    // the detail stands instead of the ERR.DAT text
     uint16_t onErrorEntry = 0;  // ON ERROR handler, 0 = none
     bool inHandler = false;
     // Where the error last raised happened, for its box: the frames that

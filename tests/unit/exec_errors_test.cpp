@@ -85,6 +85,15 @@ TEST(ErrDat, RecordsAndSeverity) {
     EXPECT_EQ(fx.rt.err.message, "Eins.\nVar:X:, type 8, proc 3.");
     LoadErrorText(fx.rt, 1);
     EXPECT_EQ(fx.rt.err.message, "Eins.");
+    // Something missing says so in its own words instead of the number's text.
+    try {
+        RaiseMissing(fx.rt, "Funktion INKEY nicht verf\xFCgbar");
+    } catch (...) {
+    }
+    EXPECT_EQ(fx.rt.err.lastError, 44);
+    EXPECT_EQ(fx.rt.err.message, "Funktion INKEY nicht verf\xFCgbar.");
+    LoadErrorText(fx.rt, 1);
+    EXPECT_EQ(fx.rt.err.message, "Eins.");
 }
 
 TEST(ErrDat, FoundInAnyCase) {

@@ -144,17 +144,18 @@ inline bool DateTakesPart(const Runtime& rt) {
     return top == kDate || (IsNumber(top) && s.Peek(1).type == kDate);
 }
 
+// The number added to or taken from a date, cut toward zero; error 179 beyond 32 bits.
 int32_t DaysOperand(Runtime& rt) {
     Value v = Pop(rt);
     if (v.type == kInteger) return v.i;
-    if (v.type == kNumeric) return int32_t(std::trunc(v.num));
+    if (v.type == kNumeric) return NumberToInt<int32_t>(rt, v.num);
     RaiseError(rt, 3);
 }
 
 void DateAdd(Runtime& rt) {
     int32_t days = DaysOperand(rt);
     int32_t date = PopDate(rt);
-    PushDate(rt, date + days);
+    PushDate(rt, AddDays(rt, date, days));
 }
 
 void DateSub(Runtime& rt) {
@@ -162,7 +163,7 @@ void DateSub(Runtime& rt) {
     if (IsNumber(top)) {
         int32_t days = DaysOperand(rt);
         int32_t date = PopDate(rt);
-        PushDate(rt, date - days);
+        PushDate(rt, AddDays(rt, date, -int64_t(days)));
     } else if (top == kDate) {
         int32_t b = PopDate(rt);
         int32_t a = PopDate(rt);
@@ -364,10 +365,13 @@ bool ExtendedClause(Runtime& rt, uint16_t code, Cursor& c) {
         }
         case op::ClearFor: r.forCondition = nullptr; return true;
         case op::NameToRef: {
+            // The popped name no longer holds its ring buffer, so the temporary
+            // may be the very buffer it lies in: the copy must allow overlap.
             const char* name = PopCharacter(rt);
             char* buf = TakeTemp(rt);
-            std::strncpy(buf, name, kRingBufferSize - 1);
-            buf[kRingBufferSize - 1] = 0;
+            size_t n = strnlen(name, kRingBufferSize - 1);
+            std::memmove(buf, name, n);
+            buf[n] = 0;
             PushVarNameRef(rt, buf);
             return true;
         }
@@ -465,7 +469,7 @@ void Clause(Runtime& rt, uint16_t code, Cursor& c) {
         }
         case op::Count: r.count = int16_t(Word(rt, c)); break;
         case op::ScopeKind: r.scopeKind = int16_t(Word(rt, c)); break;
-        case op::ScopeCount: r.scopeCount = int32_t(PopNumberAsDouble(rt)); break;
+        case op::ScopeCount: r.scopeCount = NumberToInt<int32_t>(rt, PopNumberAsDouble(rt)); break;
         case op::SecondArea: {
             uint16_t w = Word(rt, c);
             r.secondArea = w == 0xFFFF ? int16_t(kMemVarArea) : int16_t(w);
@@ -482,7 +486,9 @@ void Clause(Runtime& rt, uint16_t code, Cursor& c) {
         case op::Mod1FromStack: r.mod1 = PopInteger(rt); break;
         case op::CallExternal: RaiseNotAvailable(rt, "DLL-Aufruf");
         case op::TextArg1: r.text1 = PopAsText(rt); break;
-        case op::RecordNumber: r.recordNumber = int32_t(PopNumberAsDouble(rt)); break;
+        case op::RecordNumber:
+            r.recordNumber = NumberToInt<int32_t>(rt, PopNumberAsDouble(rt));
+            break;
         case op::TextArg2: r.text2 = PopAsText(rt); break;
         case op::TextToOutput: PopAsText(rt); break;
         case op::ClearTarget: r.target = nullptr; break;

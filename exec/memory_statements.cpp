@@ -157,7 +157,7 @@ void Step(Runtime& rt, int delta) {
                 break;
             case kDate:
                 v.type = kDate;
-                v.date = d->value.date + delta;
+                v.date = AddDays(rt, d->value.date, delta);
                 break;
             default: RaiseError(rt, 3);
         }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 #include "exec/errors.h"
 #include "exec/interp.h"
@@ -144,12 +145,6 @@ TextClass ClassifyText(Runtime& rt, const char* text) {
 
 namespace {
 
-// 32768.0 itself does not fit 16 bits: it is out of range too.
-int16_t ToInteger(Runtime& rt, double d) {
-    if (!(d < 32768.0) || !(d >= -32768.0)) RaiseError(rt, 179);
-    return int16_t(std::trunc(d));
-}
-
 Number NumberOf(Runtime& rt, const Value& v) {
     switch (v.type) {
         case kInteger: return {true, v.i, double(v.i)};
@@ -196,7 +191,18 @@ int PopMarker(Runtime& rt, uint16_t kind) {
 
 int16_t PopInteger(Runtime& rt) {
     Number n = PopNumber(rt);
-    return n.isInteger ? n.i : ToInteger(rt, n.d);
+    return n.isInteger ? n.i : NumberToInt<int16_t>(rt, n.d);
+}
+
+void IntegerRangeError(Runtime& rt) {
+    RaiseError(rt, 179);
+}
+
+int32_t AddDays(Runtime& rt, int32_t day, int64_t days) {
+    int64_t sum = int64_t(day) + days;  // callers give 32-bit counts or their negation
+    if (sum < std::numeric_limits<int32_t>::min() || sum > std::numeric_limits<int32_t>::max())
+        IntegerRangeError(rt);
+    return int32_t(sum);
 }
 
 TwoNumbers PopTwoNumbers(Runtime& rt) {

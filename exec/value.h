@@ -20,6 +20,8 @@
 #include <string_view>
 #include <vector>
 
+#include "lang/int_cast.h"
+
 namespace vel {
 
 struct Descriptor;
@@ -217,6 +219,19 @@ Number PopNumber(Runtime& rt);
 double PopNumberAsDouble(Runtime& rt);
 int16_t PopInteger(Runtime& rt);
 TwoNumbers PopTwoNumbers(Runtime& rt);
+
+// A number cut toward zero to Int; error 179 when it does not fit (NaN and the
+// infinities never do). Every number that becomes an integer passes here or
+// through SaturateTo (lang/int_cast.h).
+[[noreturn]] void IntegerRangeError(Runtime& rt);
+template <std::integral Int>
+Int NumberToInt(Runtime& rt, double d) {
+    if (!FitsInt<Int>(d)) [[unlikely]]
+        IntegerRangeError(rt);
+    return static_cast<Int>(d);
+}
+// A day number moved by a count of days; error 179 when the result leaves 32 bits.
+int32_t AddDays(Runtime& rt, int32_t day, int64_t days);
 int32_t PopDate(Runtime& rt);
 void PopTwoDates(Runtime& rt, int32_t& first, int32_t& second);
 int16_t PopLogical(Runtime& rt);

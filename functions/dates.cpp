@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <limits>
 #include <string_view>
 #include <utility>
 
@@ -13,6 +12,7 @@
 #include "exec/runtime.h"
 #include "functions/routines.h"
 #include "lang/daynum.h"
+#include "lang/int_cast.h"
 #include "resources/string_table.h"
 
 namespace vel {
@@ -28,14 +28,6 @@ struct Hour12 {
 Hour12 TwelveHour(int hour) {
     if (hour >= 12) return {hour > 12 ? hour - 12 : hour, "PM"};
     return {hour == 0 ? 12 : hour, "AM"};
-}
-
-// A double as a 32-bit integer, cut toward zero and held to the range (NaN gives 0).
-int32_t ToInt32(double d) {
-    if (!(d == d)) return 0;
-    if (d >= 2147483647.0) return std::numeric_limits<int32_t>::max();
-    if (d <= -2147483648.0) return std::numeric_limits<int32_t>::min();
-    return int32_t(d);
 }
 
 }  // namespace
@@ -286,7 +278,7 @@ void FnTimeToSec(Runtime& rt) {
 
 void FnTString(Runtime& rt) {
     bool ampm = PopInteger(rt) != 0;
-    int32_t seconds = ToInt32(PopNumberAsDouble(rt));
+    int32_t seconds = SaturateTo<int32_t>(PopNumberAsDouble(rt));
     char* out = TakeTemp(rt);
     TimeStampToText(rt, seconds, ampm, out);
     PushCharacter(rt, out);
@@ -297,7 +289,7 @@ void FnToDate(Runtime& rt) {
     PopValues(rt, 1, &v);
     switch (v.type) {
         case kInteger: PushDate(rt, v.i); break;
-        case kNumeric: PushDate(rt, ToInt32(v.num)); break;
+        case kNumeric: PushDate(rt, SaturateTo<int32_t>(v.num)); break;
         case kDate: PushDate(rt, v.date); break;
         default: RaiseError(rt, 99);
     }

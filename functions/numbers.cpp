@@ -338,7 +338,7 @@ void GroupWords(std::string& out, int group, int level) {
 void AmountWords(std::string& out, double value, int level) {
     double higher = std::trunc(value / 1000);
     if (higher >= 1) AmountWords(out, higher, level + 1);
-    GroupWords(out, int(value - higher * 1000), level);
+    GroupWords(out, SaturateTo<int>(value - higher * 1000), level);
 }
 
 // Negative amounts are written as their magnitude; amounts from 10^15 on

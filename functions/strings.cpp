@@ -22,9 +22,7 @@ namespace {
 
 // A numeric argument as a count or position: truncated, kept far from overflow.
 long PopCount(Runtime& rt) {
-    double d = std::trunc(PopNumberAsDouble(rt));
-    if (!(d == d)) return 0;
-    return long(std::clamp(d, -1e9, 1e9));
+    return std::clamp(SaturateTo<long>(PopNumberAsDouble(rt)), -1000000000L, 1000000000L);
 }
 
 // The argument count of a function with optional arguments; more than max raise 77.
@@ -96,9 +94,9 @@ void FnLen(Runtime& rt) {
 
 // --- Characters and codes ------------------------------------------------------
 
+// The code modulo 256; the infinities (and NaN) have none and raise error 179.
 void FnChr(Runtime& rt) {
-    double d = std::trunc(PopNumberAsDouble(rt));
-    long long n = d == d ? static_cast<long long>(std::fmod(d, 65536.0)) : 0;
+    int n = NumberToInt<int>(rt, std::fmod(std::trunc(PopNumberAsDouble(rt)), 256.0));
     char* out = TakeTemp(rt);
     out[0] = char(uint8_t(n & 0xFF));
     out[1] = 0;

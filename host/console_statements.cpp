@@ -27,7 +27,7 @@ namespace {
 int PopCoordinate(Runtime& rt) {
     double d = PopNumberAsDouble(rt);
     if (!(d > 0)) return 0;
-    return int(std::min(std::trunc(d), 32767.0));
+    return SaturateTo<int16_t>(d);
 }
 
 // @ row, col: the @ position, and the cursor (or the printer position).

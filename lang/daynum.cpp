@@ -3,13 +3,15 @@
 #include <cmath>
 #include <limits>
 
+#include "lang/int_cast.h"
+
 namespace vel {
 namespace {
 
 // The formulas truncate toward zero, as the system's own arithmetic does.
 // Intermediate values are kept in 64 bits so that no year overflows them.
 inline int64_t Trunc(double v) {
-    return int64_t(std::trunc(v));
+    return SaturateTo<int64_t>(v);
 }
 
 inline bool LeapYear(int64_t year) {

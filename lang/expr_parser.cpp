@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "lang/function_table.h"
+#include "lang/int_cast.h"
 #include "lang/keywords.h"
 #include "lang/opcodes.h"
 
@@ -487,8 +488,9 @@ ExprResult ExprParser::Signed() {
 
 ExprResult ExprParser::NumberLiteral(const Token& t, bool negative) {
     double v = negative ? -t.number : t.number;
-    if (t.integer && v >= -32768 && v <= 32767)
-        out_.Integer(int16_t(v));
+    std::optional<int16_t> i = t.integer ? TruncateTo<int16_t>(v) : std::nullopt;
+    if (i)
+        out_.Integer(*i);
     else
         out_.Number(v);
     return {T::Numeric, v};

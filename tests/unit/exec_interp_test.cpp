@@ -2,6 +2,8 @@
 // switches and error recovery, on small assembled programs.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "lang/opcodes.h"
 #include "tests/unit/exec_support.h"
 
@@ -113,6 +115,40 @@ TEST(Dates, Arithmetic) {
                             Say(Cat({Date(719178), Dbl(1.9), {op::Sub}})),
                             Say(Cat({Date(719178), Date(719179), {op::GenLt}}))});
     EXPECT_EQ(o.said, (std::vector<std::string>{"7:01/02/70", "8:12", "7:12/31/69", "6:.T."}));
+}
+
+// A day count or a date that leaves 32 bits is error 179, never a wrapped or undefined sum.
+TEST(Dates, DayCountsBeyondThirtyTwoBitsRaise179) {
+    const double nan = std::nan(""), inf = HUGE_VAL;
+    const int32_t y2k = 730120;  // 12/31/1999
+    const W cases[] = {
+        Cat({Date(y2k), Dbl(1e10), {op::GenAdd}}),
+        Cat({Date(y2k), Dbl(nan), {op::GenAdd}}),
+        Cat({Date(y2k), Dbl(-inf), {op::GenSub}}),
+        Cat({Date(y2k), Dbl(2147483647.0), {op::GenAdd}}),
+        Cat({Date(y2k), Dbl(-2147483647.0), {op::GenSub}}),
+        Cat({Date(-y2k), Dbl(2147483647.0), {op::GenSub}}),
+        Cat({Date(-2147483647 - 1), Int(1), {op::GenSub}}),
+    };
+    for (const W& c : cases) {
+        Outcome o = RunProgram({Say(c)});
+        EXPECT_EQ(o.error, 179);
+        EXPECT_TRUE(o.said.empty());
+    }
+    Outcome o = RunProgram({Say(Cat({Date(1), Dbl(2147483646.5), {op::GenAdd}})),
+                            Say(Cat({Date(-1), Dbl(2147483647.0), {op::GenSub}}))});
+    EXPECT_EQ(o.error, 0);
+    ASSERT_EQ(o.said.size(), 2u);
+}
+
+// The scope count and the record number are 32 bits: a number beyond is error 179.
+TEST(Clauses, ScopeCountAndRecordNumberOutsideThirtyTwoBitsRaise179) {
+    for (uint16_t code : {op::ScopeCount, op::RecordNumber})
+        for (double d : {1e10, -3e9, std::nan(""), HUGE_VAL}) {
+            Outcome o = RunProgram({Cat({Dbl(d), {code}})});
+            EXPECT_EQ(o.error, 179) << code << " " << d;
+        }
+    EXPECT_EQ(RunProgram({Cat({Dbl(2147483647.9), {op::ScopeCount}})}).error, 0);
 }
 
 // Builds a program with a builder callback and runs it.

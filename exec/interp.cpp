@@ -797,6 +797,10 @@ void InternalFault(Runtime& rt) {
 void RunStatements(Runtime& rt) {
     Registers& r = rt.reg;
     for (;;) {
+        // Counted before anything can fail: an error that recurs at every
+        // restart (an ON ERROR handler over a damaged program) counts too.
+        if (rt.statementLimit && ++rt.statementsRun > rt.statementLimit) [[unlikely]]
+            EndRuntime(rt, nullptr, 1);
         if (!r.nested) {
             r.statementArea = r.currentArea;
             r.forCondition = nullptr;

@@ -181,6 +181,11 @@ struct Runtime {
     char outputBuffer[kMaxText + 2] = {};
     int macroDepth = 0;  // macros being expanded (exec/macro.h)
 
+    // Statements a run may take before it is ended (status 1); 0 = no limit.
+    // The fuzzing harnesses set it so that an endless loop ends like any run.
+    uint64_t statementLimit = 0;
+    uint64_t statementsRun = 0;
+
     // RANDOM(): the 16-bit seed it steps, and the generator's state (1 until seeded).
     uint16_t randomSeed = 0;
     uint32_t randomState = 1;

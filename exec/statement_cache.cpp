@@ -632,6 +632,9 @@ StatementEnd RunTranslated(Runtime& rt, const TranslatedStatement* t) {
         // nested evaluation ends the chain).
         // Only a general op-code can start a nested evaluation or load another program.
         if (generalRan && (r.nested || !rt.program || rt.program->serial != serial)) break;
+        // A statement limit is counted by RunStatements: no chain passes it by.
+        if (rt.statementLimit) [[unlikely]]
+            break;
         {
             const uint16_t* cur = r.next;
             const TranslatedStatement* n;

@@ -117,6 +117,18 @@ TEST(Dates, Arithmetic) {
     EXPECT_EQ(o.said, (std::vector<std::string>{"7:01/02/70", "8:12", "7:12/31/69", "6:.T."}));
 }
 
+// With a statement limit an endless loop ends the run like an Abort, after exactly that many.
+TEST(StatementLimit, EndsAnEndlessLoop) {
+    ExecFixture fx;
+    fx.rt.statementLimit = 500;
+    OverlayBuilder b;
+    b.Statement({op::Line, 1});
+    b.Statement({op::PushInt, 0, op::Jump}, false);
+    b.End();
+    EXPECT_EQ(fx.Run(b), 1);
+    EXPECT_EQ(fx.rt.statementsRun, 501u);
+}
+
 // A day count or a date that leaves 32 bits is error 179, never a wrapped or undefined sum.
 TEST(Dates, DayCountsBeyondThirtyTwoBitsRaise179) {
     const double nan = std::nan(""), inf = HUGE_VAL;

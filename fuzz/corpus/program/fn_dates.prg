@@ -1,0 +1,31 @@
+* Dates and times: SET DATE words, the century switch, the date functions.
+CLEAR
+d = CTOD("12/31/1999")
+? d, DTOS(d), d - CTOD("")
+SET DATE GERMAN
+? d, CTOD("01.03.2005")
+SET CENTURY ON
+? d, DTOC(d + 1)
+SET DATE ANSI
+? d, CTOD("  .  .    ")
+SET CENTURY OFF
+SET DATE ITALIAN
+? d, CTOD("05-03-05")
+SET DATE BRIT
+? d
+SET DATE USA
+? d, CTOD("03-05-05")
+SET DATE LONGMONTH
+? d
+SET DATE MILITARY
+? d
+SET DATE AMERICAN
+? CDOW(d), CMONTH(d), DOW(d)
+? DAY(d), MONTH(d), YEAR(d)
+? DMY(d), "/", MDY(d)
+? LONGYEAR(.T.), d, LONGYEAR(.F.), d
+? CTOD("02/29/1900") + 1, CTOD("02/29/1901")
+? SAMEMONTH(d, CTOD("12/01/2005")), WOY(d, d + 20)
+? TIMETOSEC("1:30 PM"), TSTRING(86399, 0), TSTRING(45000, 1)
+? DATE() - DATE(), YEAR(DATE()) >= 2024, TIME(9)
+? TODATE(730134)

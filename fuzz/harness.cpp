@@ -49,7 +49,7 @@ void WriteFile(const std::string& name, std::string_view bytes) {
 
 std::vector<uint8_t> CompileSource(std::string_view text) {
     Diagnostics diags;
-    std::vector<SourcePos> unmappable;
+    std::vector<Unmappable> unmappable;
     SourceFile file;
     file.path = "T.PRG";
     file.programName = "T";

@@ -574,7 +574,8 @@ void CompileOn(Statement& s, R) {
         if (s.Peek().IsWord() && s.Peek().text == "LABEL") s.Lex().Next();
         Token key = s.Lex().Next();
         int n = 0;
-        if (key.IsWord() && key.text.size() >= 2 && key.text[0] == 'F')
+        // At most two digits: atoi of a longer run may leave the range of int.
+        if (key.IsWord() && key.text.size() >= 2 && key.text.size() <= 3 && key.text[0] == 'F')
             n = std::atoi(key.text.c_str() + 1);
         if (n < 1 || n > 10 || key.text != fmt::format("F{}", n))
             s.Fail(key.start, "expected a function key F1 to F10");

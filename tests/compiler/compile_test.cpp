@@ -542,6 +542,7 @@ TEST(Compile, ProcedureDiagnostics) {
         {"FUNCTION f(a, b", "T.PRG:1:16: expected ')'\n"},
         {"ON FOO", "T.PRG:1:4: expected ERROR, ESCAPE or KEY after ON\n"},
         {"ON KEY F11 DO p\nPROCEDURE p", "T.PRG:1:8: expected a function key F1 to F10\n"},
+        {"ON KEY F99999999999 DO p\nPROCEDURE p", "T.PRG:1:8: expected a function key F1 to F10\n"},
         {"ON ERROR p", "T.PRG:1:10: expected DO\n"},
         {"IF .T.\nPROCEDURE p\nENDIF",
          "T.PRG:1:1: IF without ENDIF\nT.PRG:3:1: ENDIF without IF\n"},

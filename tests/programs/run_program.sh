@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# run_program.sh VELC VELRUN NAME.prg|NAME WORKDIR: one program test (see CMakeLists.txt).
+# run_program.sh VELC VELRUN NAME.prg|NAME WORKDIR: one program test (see vel_program_tests in tests/CMakeLists.txt).
 set -uo pipefail
 velc=$1 velrun=$2 prg=$3 work=$4
 base=${prg%.prg}
@@ -32,6 +32,7 @@ if [ -f "$base.velc" ] && ! diff -u "$base.velc" "$work/velc.err"; then
 fi
 args=(--headless --dump "$work/screen.txt")
 [ -f "$base.keys" ] && args+=(--input "$base.keys")
+[ -f "$base.attrs" ] && args+=(--dump-attrs "$work/attrs.txt")
 (cd "$work" && "$velrun" "${args[@]}" "$run" 2>"$work/stderr.txt")
 status=$?
 want=0
@@ -42,6 +43,9 @@ if [ "$status" != "$want" ]; then
 fi
 if ! diff -u "$base.out" "$work/screen.txt"; then
     echo "screen differs from $base.out"; fail=1
+fi
+if [ -f "$base.attrs" ] && ! diff -u "$base.attrs" "$work/attrs.txt"; then
+    echo "attributes differ from $base.attrs"; fail=1
 fi
 if [ -f "$base.err" ] && ! grep -qF -f "$base.err" "$work/stderr.txt"; then
     echo "stderr lacks the text of $base.err:"; cat "$work/stderr.txt"; fail=1

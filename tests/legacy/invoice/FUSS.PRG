@@ -1,0 +1,4 @@
+* FUSS - Schlusszeile
+? REPLICATE("=", 44)
+? "Positionen:", nPos
+RETURN

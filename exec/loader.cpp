@@ -278,6 +278,7 @@ void CallOverlay(Runtime& rt, std::string_view name) {
     f.variableMark = rt.vars.Count();
     f.restoreMode = 0;
     f.callerFile = p.fileName;
+    f.procedureName = rt.procedureName;
     std::string file = CompleteFileName(rt, platform::BaseName(name), ".VLO");
     f.onErrorEntry = rt.err.onErrorEntry;
     std::copy(std::begin(rt.keyProcedures), std::end(rt.keyProcedures), f.keyProcedures);
@@ -299,6 +300,7 @@ void ReturnFromOverlay(Runtime& rt) {
     else
         rt.vars.ReleaseFrom(rt, f.variableMark, true);
     rt.programName = platform::BaseName(f.callerFile);
+    rt.procedureName = f.procedureName;
     if (LoadOverlay(rt, f.callerFile, 0) != 0) FailSwitch(rt, 12);
     const Program& p = *rt.program;
     if (f.returnPosition >= p.codeWords) RaiseError(rt, 12);

@@ -115,6 +115,7 @@ struct OverlayFrame {
     // which mean nothing in the called file.
     uint16_t onErrorEntry;
     uint16_t keyProcedures[12];
+    std::string procedureName;  // the caller's, for its error lines after the return
 };
 inline constexpr int kMaxOverlayFrames = 24;
 

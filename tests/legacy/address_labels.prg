@@ -1,5 +1,5 @@
 * ETIKETT - Adressetiketten, zwei nebeneinander. Der Editor hat lange Zeilenç
-mit weichen Zeilenumbruechen umbrochen.
+mit weichen Zeilenumbruechen umbrochen, einmal ohne Zeilenvorschub.
 SET TALK OFF
 CLEAR
 DECLARE aName[5], aStrasse[5], aOrt[5]
@@ -37,7 +37,7 @@ RETURN
 
 * Ein Etikett ist 32 Zeichen breit; was laenger ist, wird abgeschnitten
 PROCEDURE Etikett
-PARAMETERS n, nSpalte
+PARAMçETERS n, nSpalte
 nLaengste = MAX(nLaengste, MAX(LEN(aName[n]), MAX(LEN(aStrasse[n]), LEN(aOrt[n]))))
 @ nEtikettenZeile, nSpalte SAY "+" + REPLICATE("-", 32) + "+"
 @ nEtikettenZeile + 1, nSpalte SAY "|" + LEFT(aName[n] + SPACE(32), 32) + "|"

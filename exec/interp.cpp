@@ -12,6 +12,7 @@
 
 #include "exec/errors.h"
 #include "exec/interp_internal.h"
+#include "exec/kernels.h"
 #include "exec/loader.h"
 #include "exec/macro.h"
 #include "exec/names.h"
@@ -65,75 +66,20 @@ inline Value Pop(Runtime& rt) {
     return rt.stack.Pop();
 }
 
-inline bool IsNumber(uint16_t t) {
-    return t == kInteger || t == kNumeric;
-}
 inline bool IsText(uint16_t t) {
     return t == kCharacter || t == kMemo;
 }
 
 // --- Arithmetic -------------------------------------------------------------
 
-inline void PushIntegerOrNumeric(Runtime& rt, int v) {
-    if (v < -32768 || v > 32767)
-        PushNumeric(rt, double(v));
-    else
-        PushInteger(rt, int16_t(v));
-}
-
+// Ops 21 to 26 (and 28, 29 on numbers); the typing rule is the kernel's.
 void Arithmetic(Runtime& rt, uint16_t code) {
     Value b = Pop(rt);
     Value a = Pop(rt);
-    if (!IsNumber(a.type) || !IsNumber(b.type)) RaiseError(rt, 3);
-    if (a.type == kInteger && b.type == kInteger) {
-        int x = a.i, y = b.i;
-        switch (code) {
-            // A sum outside 16 bits becomes a Numeric instead of wrapping around.
-            case op::Sub: PushIntegerOrNumeric(rt, x - y); return;
-            case op::Add: PushIntegerOrNumeric(rt, x + y); return;
-            case op::Div:
-                if (y == 0) RaiseError(rt, 180);
-                if (x % y == 0)
-                    PushIntegerOrNumeric(rt, x / y);
-                else
-                    PushNumeric(rt, double(x) / double(y));
-                return;
-            case op::Mul:
-                if (std::abs(x) < 178 && std::abs(y) < 178) {
-                    PushInteger(rt, int16_t(x * y));
-                } else {
-                    double p = double(x) * double(y);
-                    if (std::fabs(p) < 32000.0)
-                        PushInteger(rt, int16_t(p));
-                    else
-                        PushNumeric(rt, p);
-                }
-                return;
-            case op::Mod:
-                if (y == 0) RaiseError(rt, 180);
-                PushInteger(rt, y == -1 ? int16_t(0) : int16_t(x % y));
-                return;
-            default: PushNumeric(rt, std::pow(double(x), double(y))); return;
-        }
-    }
-    double x = a.type == kInteger ? a.i : a.num;
-    double y = b.type == kInteger ? b.i : b.num;
-    double r;
-    switch (code) {
-        case op::Sub: r = x == y ? 0.0 : x - y; break;
-        case op::Add: r = x + y; break;
-        case op::Div:
-            if (y == 0) RaiseError(rt, 180);
-            r = x / y;
-            break;
-        case op::Mul: r = x * y; break;
-        case op::Mod:
-            if (y == 0) RaiseError(rt, 180);
-            r = std::fmod(x, y);
-            break;
-        default: r = std::pow(x, y); break;
-    }
-    PushNumeric(rt, r);
+    if (!IsNumberType(a.type) || !IsNumberType(b.type)) RaiseError(rt, 3);
+    Value out;
+    if (!Arith(code, a, b, out)) RaiseError(rt, 180);
+    PushValue(rt, out);
 }
 
 // A date takes part when the top is a Date, or a number over a Date.
@@ -141,7 +87,7 @@ inline bool DateTakesPart(const Runtime& rt) {
     const ValueStack& s = rt.stack;
     if (s.Depth() < 2) return false;
     uint16_t top = s.Peek(0).type;
-    return top == kDate || (IsNumber(top) && s.Peek(1).type == kDate);
+    return top == kDate || (IsNumberType(top) && s.Peek(1).type == kDate);
 }
 
 // The number added to or taken from a date, cut toward zero; error 179 beyond 32 bits.
@@ -160,7 +106,7 @@ void DateAdd(Runtime& rt) {
 
 void DateSub(Runtime& rt) {
     uint16_t top = rt.stack.PeekType();
-    if (IsNumber(top)) {
+    if (IsNumberType(top)) {
         int32_t days = DaysOperand(rt);
         int32_t date = PopDate(rt);
         PushDate(rt, AddDays(rt, date, -int64_t(days)));
@@ -175,12 +121,10 @@ void DateSub(Runtime& rt) {
 
 void Negate(Runtime& rt) {
     Value v = Pop(rt);
-    if (v.type == kInteger)
-        PushIntegerOrNumeric(rt, -int(v.i));
-    else if (v.type == kNumeric)
-        PushNumeric(rt, -v.num);
-    else
-        RaiseError(rt, 3);
+    if (!IsNumberType(v.type)) RaiseError(rt, 3);
+    Value out;
+    Negate(v, out);
+    PushValue(rt, out);
 }
 
 // --- Text operations --------------------------------------------------------
@@ -223,7 +167,7 @@ void CompareCharacter(Runtime& rt, int which, bool exact) {
 void CompareDate(Runtime& rt, int which) {
     int32_t a, b;
     PopTwoDates(rt, a, b);
-    PushLogical(rt, Relation(a < b ? -1 : a > b, which));
+    PushLogical(rt, CompareScalars(which, a, b));
 }
 
 double ComparableNumber(Runtime& rt, const Value& v) {
@@ -239,8 +183,7 @@ void CompareNumber(Runtime& rt, int which) {
     if (rt.stack.PeekType() == kDate) return CompareDate(rt, which);
     Value b = Pop(rt);
     Value a = Pop(rt);
-    double x = ComparableNumber(rt, a), y = ComparableNumber(rt, b);
-    PushLogical(rt, Relation(x < y ? -1 : x > y, which));
+    PushLogical(rt, CompareScalars(which, ComparableNumber(rt, a), ComparableNumber(rt, b)));
 }
 
 void CompareGeneric(Runtime& rt, int which, bool exact) {
@@ -748,15 +691,12 @@ StatementEnd RunOne(Runtime& rt, Cursor c) {
 void PushDescriptorValue(Runtime& rt, Descriptor* d, const SymbolEntry* sym, int subscripts) {
     d = ApplySubscripts(rt, d, subscripts);
     LoadIfField(rt, d);
-    Registers& r = rt.reg;
     switch (d->type) {
         case kInteger: PushInteger(rt, d->value.i); break;
         case kLogical: PushLogical(rt, d->value.i); break;
         case kDate: PushDate(rt, d->value.date); break;
         case kNumeric:
-            if (d->length > r.widthTracker) r.widthTracker = int16_t(d->length);
-            if (r.decimalsTracker < 0 || d->decimals > r.decimalsTracker)
-                r.decimalsTracker = d->decimals;
+            TrackNumericRead(rt.reg, *d);
             PushNumeric(rt, d->value.num);
             break;
         case kCharacter:
@@ -801,15 +741,9 @@ void RunStatements(Runtime& rt) {
         // restart (an ON ERROR handler over a damaged program) counts too.
         if (rt.statementLimit && ++rt.statementsRun > rt.statementLimit) [[unlikely]]
             EndRuntime(rt, nullptr, 1);
-        if (!r.nested) {
-            r.statementArea = r.currentArea;
-            r.forCondition = nullptr;
-        }
-        r.widthTracker = 0;
-        r.decimalsTracker = -1;
         if (!rt.program) return;
         const uint16_t* cur = r.next;
-        r.current = cur;
+        r.current = cur;  // an error in the checks below belongs to this statement
         const Program& p = *rt.program;
         // Blocks were checked when they were pushed; statements of the code area are checked
         // here (the code area carries padding words, so cur[1] is readable).
@@ -824,10 +758,9 @@ void RunStatements(Runtime& rt) {
             return;
         }
         if (count < 2 || (inCode && cur + count > p.CodeEnd())) Malformed(rt);
-        r.next = cur + count;
-        r.mod1 = r.mod2 = 0;
+        BeginStatement(r, r.nested, cur, cur + count);
         const TranslatedStatement* t =
-            inCode ? TranslatedAt(rt, uint32_t(cur - p.CodeBase())) : nullptr;
+            inCode && rt.statementCache ? TranslatedAt(rt, uint32_t(cur - p.CodeBase())) : nullptr;
         StatementEnd end = t ? RunTranslated(rt, t) : RunOne(rt, Cursor{cur + 1, cur + count});
         if (end == StatementEnd::Leave || r.nested) return;  // one statement when nested
     }

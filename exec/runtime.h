@@ -158,6 +158,10 @@ struct Runtime {
     DataEngine* data = &noTables;
     StatementTable statements;
     BuiltinTable builtins;
+    // Whether code-area statements are translated for the hot loop; off, every
+    // statement takes the general op-code path (velrun --no-statement-cache,
+    // and the tests that run both paths and compare them).
+    bool statementCache = true;
 
     // Procedures.
     CallFrame calls[kMaxCallFrames];

@@ -1,10 +1,12 @@
 #include "exec/statement_cache.h"
 
-#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <optional>
 
+#include "exec/kernels.h"
 #include "exec/names.h"
 #include "exec/runtime.h"
 #include "lang/opcodes.h"
@@ -20,7 +22,7 @@ namespace {
 
 // Operand words of an op-code, or -1 when its statement takes the general path.
 int OperandWords(uint16_t code) {
-    if (code >= kFirstStatementOp && code <= kLastStatementOp) return 0;
+    if (IsStatementOp(code)) return 0;
     if (code == kEndStatement) return 0;
     auto info = FindOpInfo(code);
     if (!info) return -1;
@@ -249,101 +251,25 @@ bool Translate(const Program& p, const uint16_t* cur, TranslatedStatement& out) 
     Fuse(out);
     FoldLeadingEntry(out);
     AddHead(out);
-    for (MicroOp& m : out.ops)
+    for (MicroOp& m : out.ops) {
         m.constantNum = m.constant.type == kInteger ? m.constant.i : m.constant.num;
+        if (IsCompare(m.code)) m.relation = uint8_t(RelationOf(m.code));
+    }
     out.tracksWidth = false;
     for (const MicroOp& m : out.ops) out.tracksWidth |= m.kind == Micro::General;
     return true;
 }
 
 inline bool IsNumber(const Value& v) {
-    return v.type == kNumeric || v.type == kInteger;
-}
-inline double AsDouble(const Value& v) {
-    return v.type == kInteger ? v.i : v.num;
+    return IsNumberType(v.type);
 }
 
-inline void SetIntegerOrNumeric(Value& out, int v) {
-    if (v < -32768 || v > 32767) {
-        out.type = kNumeric;
-        out.num = v;
-    } else {
-        out.type = kInteger;
-        out.i = int16_t(v);
-    }
-}
-
-// x op y in doubles (out may be x); false when the general path must decide.
-[[gnu::always_inline]] inline bool DoubleArith(uint16_t code, double x, double y, double& out) {
-    switch (code) {
-        case op::Mul: out = x * y; return true;
-        case op::Add:
-        case op::GenAdd: out = x + y; return true;
-        case op::Sub:
-        case op::GenSub: out = x == y ? 0.0 : x - y; return true;
-        case op::Div:
-            if (y == 0) return false;
-            out = x / y;
-            return true;
-        case op::Mod:
-            if (y == 0) return false;
-            out = std::fmod(x, y);
-            return true;
-        default: return false;
-    }
-}
-
-inline int16_t CompareDoubles(uint16_t code, double x, double y) {
-    return Relation(x < y ? -1 : x > y, code <= 36 ? code - 31 : code - 61);
-}
-
-// a op b by the typing rules of the arithmetic op-codes (a and b numbers;
-// out may be one of them). False when the general path must decide: a zero
-// divisor raises there, and powers are left to it.
-[[gnu::always_inline]] inline bool Arith(uint16_t code, const Value& a, const Value& b,
-                                         Value& out) {
-    if (a.type == kInteger && b.type == kInteger) {
-        int x = a.i, y = b.i;
-        switch (code) {
-            case op::Add:
-            case op::GenAdd: SetIntegerOrNumeric(out, x + y); return true;
-            case op::Sub:
-            case op::GenSub: SetIntegerOrNumeric(out, x - y); return true;
-            case op::Mul:
-                if (std::abs(x) < 178 && std::abs(y) < 178) {
-                    SetIntegerOrNumeric(out, x * y);
-                } else {
-                    double p = double(x) * double(y);
-                    if (std::fabs(p) < 32000.0)
-                        SetIntegerOrNumeric(out, int(p));
-                    else
-                        out.type = kNumeric, out.num = p;
-                }
-                return true;
-            case op::Div:
-                if (y == 0) return false;
-                if (x % y == 0)
-                    SetIntegerOrNumeric(out, x / y);
-                else
-                    out.type = kNumeric, out.num = double(x) / double(y);
-                return true;
-            case op::Mod:
-                if (y == 0) return false;
-                SetIntegerOrNumeric(out, y == -1 ? 0 : x % y);
-                return true;
-            default: return false;
-        }
-    }
-    // out may be a or b, and a failure leaves both as they were for the general path.
-    double r;
-    if (!DoubleArith(code, AsDouble(a), AsDouble(b), r)) return false;
-    out.type = kNumeric;
-    out.num = r;
-    return true;
-}
-
-inline int16_t Compare(uint16_t code, const Value& a, const Value& b) {
-    return CompareDoubles(code, AsDouble(a), AsDouble(b));
+// A micro-op's general path read another number of words than its
+// translation decoded.
+[[noreturn, gnu::cold]] void LayoutMismatch(const MicroOp& m, const uint16_t* readTo) {
+    std::fprintf(stderr, "velrun: op-code %u read %d words, its translation %d\n", m.origin[0],
+                 int(readTo - m.origin), int(m.next - m.origin));
+    std::abort();
 }
 
 }  // namespace
@@ -423,11 +349,7 @@ StatementEnd RunTranslated(Runtime& rt, const TranslatedStatement* t) {
         }
         if (d->type != kNumeric) return false;
         // Only a general op-code can show a number in this statement.
-        if (t->tracksWidth) {
-            if (d->length > r.widthTracker) r.widthTracker = int16_t(d->length);
-            if (r.decimalsTracker < 0 || d->decimals > r.decimalsTracker)
-                r.decimalsTracker = d->decimals;
-        }
+        if (t->tracksWidth) TrackNumericRead(r, *d);
         v.type = kNumeric;
         v.num = d->value.num;
         return true;
@@ -441,7 +363,8 @@ StatementEnd RunTranslated(Runtime& rt, const TranslatedStatement* t) {
         }
         if (t->line >= 0) r.line = uint16_t(t->line);
         // Threaded dispatch: each micro-op jumps straight to the next one's code
-        // (labels as values), which a switch in a loop cannot do.
+        // (labels as values), which a switch in a loop cannot do. A GNU
+        // extension: exec/CMakeLists.txt builds this file as GNU C++.
         static const void* const kDispatch[] = {
             &&push_int,    &&push_logical,  &&push_ref,          &&set_mod1,      &&push_num,
             &&push_var,    &&arith,         &&const_arith,       &&var_arith,     &&var_const_arith,
@@ -500,18 +423,18 @@ StatementEnd RunTranslated(Runtime& rt, const TranslatedStatement* t) {
         goto* kDispatch[size_t((++m)->kind)];
     compare:
         if (!numberAt(1) || !numberAt(2)) goto general;
-        sp[-2].i = Compare(m->code, sp[-2], sp[-1]);
+        sp[-2].i = CompareScalars(m->relation, AsDouble(sp[-2]), AsDouble(sp[-1]));
         sp[-2].type = kLogical;
         --sp;
         goto* kDispatch[size_t((++m)->kind)];
     const_compare:
         if (!numberAt(1)) goto general;
-        sp[-1].i = CompareDoubles(m->code, AsDouble(sp[-1]), m->constantNum);
+        sp[-1].i = CompareScalars(m->relation, AsDouble(sp[-1]), m->constantNum);
         sp[-1].type = kLogical;
         goto* kDispatch[size_t((++m)->kind)];
     var_const_compare:
         if (!numberVar(m->symbol, v)) goto general;
-        push(kLogical).i = CompareDoubles(m->code, AsDouble(v), m->constantNum);
+        push(kLogical).i = CompareScalars(m->relation, AsDouble(v), m->constantNum);
         goto* kDispatch[size_t((++m)->kind)];
     jump_if_false : {
         if (sp - base < 2 || sp[-1].type != kLogical || sp[-2].type != kInteger) goto general;
@@ -533,32 +456,23 @@ StatementEnd RunTranslated(Runtime& rt, const TranslatedStatement* t) {
         r.next = prog->CodeBase() + m->word;
         goto next_statement;
     assign1 : {
-        if (!numberAt(1) || sp - base < 2 || sp[-2].type != kVarIndexRef) goto general;
+        if (sp - base < 2 || sp[-2].type != kVarIndexRef) goto general;
         // An element's subscripts below the reference: the general path applies them.
         if (sp - base >= 3 && sp[-3].type == kMarker) goto general;
         uint16_t index = uint16_t(sp[-2].i);
         Descriptor* d = index < prog->symbolCount ? memoryVar(prog->symbols[index]) : nullptr;
-        // Same type, memory variable: no retyping, so a plain store.
-        if (!d || d->type != sp[-1].type) goto general;
+        if (!d || !StoreInPlace(*d, sp[-1])) goto general;
         r.mod1 = 1;
-        if (d->type == kNumeric)
-            d->value.num = sp[-1].num;
-        else
-            d->value.i = sp[-1].i;
         sp -= 2;
         goto next_statement;
     }
     store_to : {
         // x = value with the reference folded in: the store itself when the
         // types allow it, else the reference goes back below the value.
-        if (sp - base >= 1 && IsNumber(sp[-1]) && m->word < prog->symbolCount) {
+        if (sp - base >= 1 && m->word < prog->symbolCount) {
             Descriptor* d = memoryVar(prog->symbols[m->word]);
-            if (d && d->type == sp[-1].type) {
+            if (d && StoreInPlace(*d, sp[-1])) {
                 r.mod1 = 1;
-                if (d->type == kNumeric)
-                    d->value.num = sp[-1].num;
-                else
-                    d->value.i = sp[-1].i;
                 --sp;
                 goto next_statement;
             }
@@ -577,7 +491,7 @@ StatementEnd RunTranslated(Runtime& rt, const TranslatedStatement* t) {
         goto general;
     compare_jump:
         if (numberVar(m->symbol, v)) {
-            int16_t cond = CompareDoubles(m->code, AsDouble(v), m->constantNum);
+            int16_t cond = CompareScalars(m->relation, AsDouble(v), m->constantNum);
             if (cond) goto next_statement;
             if (m->word < prog->codeWords) {
                 r.next = prog->CodeBase() + m->word;
@@ -591,12 +505,8 @@ StatementEnd RunTranslated(Runtime& rt, const TranslatedStatement* t) {
                                 : Arith(m->code, v, m->constant, v)) &&
             m->word < prog->symbolCount) {
             Descriptor* d = memoryVar(prog->symbols[m->word]);
-            if (d && d->type == v.type) {
+            if (d && StoreInPlace(*d, v)) {
                 r.mod1 = 1;
-                if (v.type == kNumeric)
-                    d->value.num = v.num;
-                else
-                    d->value.i = v.i;
                 goto next_statement;
             }
         }
@@ -618,8 +528,10 @@ StatementEnd RunTranslated(Runtime& rt, const TranslatedStatement* t) {
                     goto next_statement;
                 }
             }
-            // It read more than its layout says: finish the statement the general way.
-            if (c.pc != m->next) return RunOne(rt, c);
+            // The translation decoded the same words by the op-code table: a
+            // different layout is a fault of the table, not of the program.
+            if (c.pc != m->next) [[unlikely]]
+                LayoutMismatch(*m, c.pc);
             // What it pushed was checked, but it uses up room that the fast pushes
             // still to come were promised: check them again, or go on the general way.
             reload();
@@ -647,13 +559,7 @@ StatementEnd RunTranslated(Runtime& rt, const TranslatedStatement* t) {
                 t->hintAt = cur;
                 t->hint = n;
             }
-            r.statementArea = r.currentArea;
-            r.forCondition = nullptr;
-            r.widthTracker = 0;
-            r.decimalsTracker = -1;
-            r.current = cur;
-            r.next = n->limit;
-            r.mod1 = r.mod2 = 0;
+            BeginStatement(r, false, cur, n->limit);  // the chain runs at top level only
             t = n;
         }
     }

@@ -52,6 +52,7 @@ enum class Micro : uint8_t {
 struct MicroOp {
     Micro kind;
     uint8_t span;            // original op-codes it stands for
+    uint8_t relation;        // a comparison's relation (RelationOf its operator)
     uint16_t code;           // the operator (the last original op-code)
     uint16_t word;           // the word operand of a single op-code
     const uint16_t* origin;  // its first original op-code, for the general path

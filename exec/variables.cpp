@@ -8,6 +8,7 @@
 
 #include "exec/errors.h"
 #include "exec/interp_internal.h"
+#include "exec/kernels.h"
 #include "exec/names.h"
 #include "exec/runtime.h"
 #include "lang/collate.h"
@@ -259,20 +260,22 @@ void VariableArea::Retype(Runtime& rt, Descriptor* d, uint8_t type, uint16_t len
 }
 
 void VariableArea::Store(Runtime& rt, Descriptor* d, const Value& v) {
+    // A value of the variable's own type keeps its length and decimals; the
+    // translated stores take this same step.
+    if (StoreInPlace(*d, v)) return;
     switch (v.type) {
         case kInteger:
         case kLogical:
-            if (d->type != v.type)
-                Retype(rt, d, uint8_t(v.type), v.type == kLogical ? 1 : kNumberWidth, 0);
-            d->value.i = v.i;
+            Retype(rt, d, uint8_t(v.type), v.type == kLogical ? 1 : kNumberWidth, 0);
+            WriteScalar(*d, v);
             break;
         case kDate:
-            if (d->type != kDate) Retype(rt, d, kDate, 8, 0);
-            d->value.date = v.date;
+            Retype(rt, d, kDate, 8, 0);
+            WriteScalar(*d, v);
             break;
         case kNumeric:
-            if (d->type != kNumeric) Retype(rt, d, kNumeric, kNumberWidth, uint8_t(rt.decimals));
-            d->value.num = v.num;
+            Retype(rt, d, kNumeric, kNumberWidth, uint8_t(rt.decimals));
+            WriteScalar(*d, v);
             break;
         case kCharacter:
         case kMemo: {

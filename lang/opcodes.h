@@ -101,8 +101,9 @@ inline constexpr uint16_t kLastStatementOp = 199;
 inline constexpr int kStatementCount = 131;
 static_assert(kLastStatementOp - kFirstStatementOp + 1 == kStatementCount);
 
+// Whether an op-code calls a handler of the statement table (69 and 70 among them).
 inline constexpr bool IsStatementOp(uint16_t code) {
-    return code >= 71 && code <= 499;
+    return code >= kFirstStatementOp && code <= kLastStatementOp;
 }
 
 }  // namespace vel

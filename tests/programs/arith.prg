@@ -11,6 +11,9 @@ CLEAR
 ? -5 + 2
 ? 7 \ 3
 ? 32767 + 1
+* The same through a macro, which the run-time compiler and the general path evaluate.
+e = "32767 + 1"
+? &e
 ? 1.5 + 2.25
 x = 10
 y = x / 4

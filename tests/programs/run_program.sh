@@ -30,25 +30,43 @@ fi
 if [ -f "$base.velc" ] && ! diff -u "$base.velc" "$work/velc.err"; then
     echo "velc's diagnostics differ from $base.velc"; exit 1
 fi
-args=(--headless --dump "$work/screen.txt")
-[ -f "$base.keys" ] && args+=(--input "$base.keys")
-[ -f "$base.attrs" ] && args+=(--dump-attrs "$work/attrs.txt")
-(cd "$work" && "$velrun" "${args[@]}" "$run" 2>"$work/stderr.txt")
-status=$?
+# run TAG [velrun options]: the screen, attributes, stderr and exit status go
+# beside WORKDIR as WORKDIR.TAG.*; each run starts from the compiled overlays alone.
+run() {
+    local tag=$1; shift
+    find "$work" -mindepth 1 ! -name '*.VLO' ! -name velc.err -exec rm -rf {} +
+    local args=(--headless --dump "$work.$tag.screen" "$@")
+    [ -f "$base.keys" ] && args+=(--input "$base.keys")
+    [ -f "$base.attrs" ] && args+=(--dump-attrs "$work.$tag.attrs")
+    (cd "$work" && "$velrun" "${args[@]}" "$run" 2>"$work.$tag.stderr")
+    echo $? >"$work.$tag.status"
+}
+# The translated statements, then every statement on the general path: both
+# must leave the same screen, attributes, messages and exit status.
+run general --no-statement-cache
+run cached
+status=$(cat "$work.cached.status")
 want=0
 [ -f "$base.status" ] && want=$(cat "$base.status")
 fail=0
 if [ "$status" != "$want" ]; then
     echo "exit status $status, expected $want"; fail=1
 fi
-if ! diff -u "$base.out" "$work/screen.txt"; then
+if ! diff -u "$base.out" "$work.cached.screen"; then
     echo "screen differs from $base.out"; fail=1
 fi
-if [ -f "$base.attrs" ] && ! diff -u "$base.attrs" "$work/attrs.txt"; then
+if [ -f "$base.attrs" ] && ! diff -u "$base.attrs" "$work.cached.attrs"; then
     echo "attributes differ from $base.attrs"; fail=1
 fi
-if [ -f "$base.err" ] && ! grep -qF -f "$base.err" "$work/stderr.txt"; then
-    echo "stderr lacks the text of $base.err:"; cat "$work/stderr.txt"; fail=1
+if [ -f "$base.err" ] && ! grep -qF -f "$base.err" "$work.cached.stderr"; then
+    echo "stderr lacks the text of $base.err:"; cat "$work.cached.stderr"; fail=1
 fi
+parts="screen stderr status"
+[ -f "$base.attrs" ] && parts+=" attrs"
+for part in $parts; do
+    if ! diff -u "$work.cached.$part" "$work.general.$part"; then
+        echo "the general path (--no-statement-cache) gives another $part"; fail=1
+    fi
+done
 [ $fail = 0 ] && echo "ok"
 exit $fail

@@ -3,6 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+
+#include <fmt/format.h>
 
 #include "lang/opcodes.h"
 #include "tests/unit/exec_support.h"
@@ -42,50 +48,137 @@ struct Outcome {
     size_t boxes = 0;
 };
 
+// Runs the statements with the translated statements and on the general path
+// alone; both must leave the same record.
 Outcome RunProgram(std::initializer_list<W> statements,
                    const std::function<void(OverlayBuilder&)>& more = {}) {
-    ExecFixture fx;
     OverlayBuilder b;
     for (const W& s : statements) b.Statement(s);
     if (more) more(b);
     b.End();
-    int status = fx.Run(b);
-    return {status, fx.output, fx.rt.err.lastError};
+    RunRecord r = RunBothWays(b.Image());
+    return {r.status, r.said, r.error, r.boxes.size()};
+}
+
+// Builds a program with a builder callback and runs it both ways.
+Outcome RunBuilt(const std::function<void(OverlayBuilder&)>& build, std::deque<int> answers = {}) {
+    OverlayBuilder b;
+    build(b);
+    b.End();
+    RunRecord r = RunBothWays(b.Image(), [&](ExecFixture& fx) { fx.host.answers = answers; });
+    return {r.status, r.said, r.error, r.boxes.size()};
+}
+
+// An operand of the arithmetic tables: an Integer or a Numeric constant.
+struct Num {
+    bool integer;
+    double v;
+};
+Num I(int v) {
+    return {true, double(v)};
+}
+Num D(double v) {
+    return {false, v};
+}
+// The operand inline (PushInt, PushDouble) or from the pool (PushInt, PushNumConst).
+W Inline(Num n) {
+    return n.integer ? Int(int(n.v)) : Dbl(n.v);
+}
+W Pooled(OverlayBuilder& b, Num n) {
+    return n.integer ? Int(int(n.v)) : W{op::PushNumConst, b.Number(n.v)};
+}
+W Store(uint16_t sym, W value) {
+    return Cat({{op::PushRef, sym}, value, {op::SetMod1, 1, op::Assign}});
+}
+
+// The type and value of a variable in a run's record.
+std::pair<int, double> ValueOf(const RunRecord& r, const std::string& name) {
+    std::string lines = "\n" + r.variables;
+    size_t at = lines.find("\n" + name + " ");
+    if (at == std::string::npos) return {0, 0};
+    const char* line = lines.c_str() + at + 1 + name.size();
+    int type = 0, length = 0, decimals = 0, used = 0;
+    std::sscanf(line, " %d %d.%d %n", &type, &length, &decimals, &used);
+    return {type, std::strtod(line + used, nullptr)};
+}
+
+// An arithmetic case in every form the translated statements tell apart:
+// shown from inline constants, and stored from pool constants, from two
+// variables and from a variable and a constant. Each program runs both ways.
+struct ArithCase {
+    Num left;
+    std::optional<Num> right;  // none: a unary op
+    uint16_t code;
+    const char* said;  // as shown from inline constants: "type:text"
+};
+
+void CheckEveryForm(const ArithCase& c) {
+    std::string name = fmt::format("{} {} {}", c.left.v, c.code, c.right ? c.right->v : 0);
+    SCOPED_TRACE(name);
+    Outcome shown = RunBuilt([&](OverlayBuilder& b) {
+        b.Statement(Say(Cat({Inline(c.left), c.right ? Inline(*c.right) : W{}, {c.code}})));
+    });
+    ASSERT_EQ(shown.said.size(), 1u);
+    EXPECT_EQ(shown.said[0], c.said);
+    // The value the shown text stands for.
+    std::pair<int, double> want{std::atoi(c.said),
+                                std::strtod(std::strchr(c.said, ':') + 1, nullptr)};
+    // One program stores the result into X from pool constants, into Y from
+    // two variables and into Z from a variable and a constant.
+    OverlayBuilder b;
+    uint16_t a = b.Symbol("A"), bb = b.Symbol("B");
+    b.Statement(Store(a, Pooled(b, c.left)));
+    if (c.right) b.Statement(Store(bb, Pooled(b, *c.right)));
+    const std::pair<const char*, W> forms[] = {
+        {"X", Cat({Pooled(b, c.left), c.right ? Pooled(b, *c.right) : W{}, {c.code}})},
+        {"Y", Cat({{op::PushVar, a}, c.right ? W{op::PushVar, bb} : W{}, {c.code}})},
+        {"Z", Cat({{op::PushVar, a}, c.right ? Pooled(b, *c.right) : W{}, {c.code}})},
+    };
+    for (const auto& [target, expr] : forms) {
+        uint16_t t = b.Symbol(target);
+        b.Statement(Store(t, Int(0)));
+        b.Statement(Store(t, expr));
+    }
+    b.End();
+    RunRecord r = RunBothWays(b.Image());
+    for (const auto& [target, expr] : forms) EXPECT_EQ(ValueOf(r, target), want) << target;
 }
 
 TEST(Arithmetic, IntegerAndDoubleTyping) {
-    struct Case {
-        W expr;
-        const char* said;
-    } cases[] = {
-        {Cat({Int(177), Int(177), {op::Mul}}), "5:31329"},
-        {Cat({Int(178), Int(178), {op::Mul}}), "5:31684"},
-        {Cat({Int(200), Int(200), {op::Mul}}), "8:40000"},
-        {Cat({Int(-200), Int(200), {op::Mul}}), "8:-40000"},
-        {Cat({Int(7), Int(2), {op::Div}}), "8:3.50"},
-        {Cat({Int(6), Int(3), {op::Div}}), "5:2"},
-        {Cat({Int(7), Int(-3), {op::Mod}}), "5:1"},
-        {Cat({Int(-7), Int(3), {op::Mod}}), "5:-1"},
+    const ArithCase cases[] = {
+        {I(177), I(177), op::Mul, "5:31329"},
+        {I(178), I(178), op::Mul, "5:31684"},
+        {I(200), I(200), op::Mul, "8:40000"},
+        {I(-200), I(200), op::Mul, "8:-40000"},
+        {I(7), I(2), op::Div, "8:3.50"},
+        {I(6), I(3), op::Div, "5:2"},
+        {I(7), I(-3), op::Mod, "5:1"},
+        {I(-7), I(3), op::Mod, "5:-1"},
         // Beyond 16 bits a sum becomes a Numeric instead of wrapping around.
-        {Cat({Int(32767), Int(1), {op::Add}}), "8:32768"},
-        {Cat({Int(-32768), Int(1), {op::Sub}}), "8:-32769"},
-        {Cat({Int(-32768), {op::Neg}}), "8:32768"},
-        {Cat({Int(-32768), Int(-1), {op::Div}}), "8:32768"},
-        {Cat({Int(32000), Int(700), {op::GenAdd}}), "5:32700"},
-        {Cat({Dbl(0.1), Dbl(0.1), {op::Sub}}), "8:0"},
-        {Cat({Int(2), Int(10), {op::Pow}}), "8:1024"},
-        {Cat({Int(5), {op::Neg}}), "5:-5"},
-        {Cat({Dbl(2.5), {op::Neg}}), "8:-2.50"},
-        {Cat({Int(1), Dbl(0.5), {op::GenAdd}}), "8:1.50"},
-        {Cat({Dbl(1.5), Int(2), {op::Mul}}), "8:3"},
-        {Cat({Int(3), Dbl(0.5), {op::GenSub}}), "8:2.50"},
-        {Cat({Int(7), Dbl(2), {op::Mod}}), "8:1"},
+        {I(32767), I(1), op::Add, "8:32768"},
+        {I(32767), I(1), op::GenAdd, "8:32768"},
+        {I(-32768), I(1), op::Sub, "8:-32769"},
+        {I(-32768), I(1), op::GenSub, "8:-32769"},
+        {I(-32768), {}, op::Neg, "8:32768"},
+        {I(-32768), I(-1), op::Div, "8:32768"},
+        {I(-32768), I(-1), op::Mod, "5:0"},
+        {I(32000), I(700), op::GenAdd, "5:32700"},
+        {D(0.1), D(0.1), op::Sub, "8:0"},
+        {I(2), I(10), op::Pow, "8:1024"},
+        {I(5), {}, op::Neg, "5:-5"},
+        {D(2.5), {}, op::Neg, "8:-2.50"},
+        {I(1), D(0.5), op::GenAdd, "8:1.50"},
+        {D(1.5), I(2), op::Mul, "8:3"},
+        {I(3), D(0.5), op::GenSub, "8:2.50"},
+        {D(7.5), D(0.5), op::Div, "8:15"},
+        // A Numeric remainder: whole numbers, fractions, beyond 32 bits, zero.
+        {I(7), D(2), op::Mod, "8:1"},
+        {D(-7), I(2), op::Mod, "8:-1"},
+        {D(7.5), I(2), op::Mod, "8:1.50"},
+        {D(1e10), I(7), op::Mod, "8:4"},
+        {D(-4), I(2), op::Mod, "8:-0"},  // the zero keeps the dividend's sign, as fmod's
     };
-    for (const Case& c : cases) {
-        Outcome o = RunProgram({Say(c.expr)});
-        ASSERT_EQ(o.said.size(), 1u) << c.said;
-        EXPECT_EQ(o.said[0], c.said);
-    }
+    for (const ArithCase& c : cases) CheckEveryForm(c);
 }
 
 TEST(Arithmetic, Errors) {
@@ -106,6 +199,22 @@ TEST(Arithmetic, Errors) {
         Outcome o = RunProgram({Say(c.expr)});
         EXPECT_EQ(o.error, c.error);
         EXPECT_NE(o.status, 0);  // the box was answered with Abort
+    }
+    // A zero divisor in a step the translated statements do themselves
+    // (variable op constant, stored): the general path raises; Ignore goes on.
+    for (uint16_t code : {op::Div, op::Mod}) {
+        Outcome o = RunBuilt(
+            [&](OverlayBuilder& b) {
+                uint16_t a = b.Symbol("A");
+                b.Statement(Store(a, Int(6)));
+                b.Statement(Store(a, {op::PushVar, a, op::PushInt, 0, code}));
+                b.Statement(Store(a, {op::PushVar, a, op::PushNumConst, b.Number(0), code}));
+                b.Statement({op::PushVar, a, op::Say});
+            },
+            {kAnswerIgnore, kAnswerIgnore});
+        EXPECT_EQ(o.error, 180);
+        EXPECT_EQ(o.boxes, 2u);
+        EXPECT_EQ(o.said, std::vector<std::string>{"5:6"});
     }
 }
 
@@ -163,17 +272,6 @@ TEST(Clauses, ScopeCountAndRecordNumberOutsideThirtyTwoBitsRaise179) {
     EXPECT_EQ(RunProgram({Cat({Dbl(2147483647.9), {op::ScopeCount}})}).error, 0);
 }
 
-// Builds a program with a builder callback and runs it.
-Outcome RunBuilt(const std::function<void(OverlayBuilder&)>& build, std::deque<int> answers = {}) {
-    ExecFixture fx;
-    fx.host.answers = std::move(answers);
-    OverlayBuilder b;
-    build(b);
-    b.End();
-    int status = fx.Run(b);
-    return {status, fx.output, fx.rt.err.lastError, fx.host.boxes.size()};
-}
-
 W SetExact(int on) {
     return {op::SetMod1, uint16_t(on), op::PushInt, 12, op::SetSwitch};
 }
@@ -220,6 +318,82 @@ TEST(Texts, PatternMatch) {
     }
 }
 
+// Every relation of every comparison group, for a lesser, an equal and a
+// greater left operand; numbers also from a variable against a constant and
+// as the test of a conditional jump, the forms the translated statements
+// take on their own. Each form is one program, run both ways.
+TEST(Comparisons, EveryRelationOfEveryGroupInEveryForm) {
+    // Per relation (> < >= <= = <>): its result for the pairs (low, high),
+    // (high, high), (high, low).
+    const char* const kTruth[6] = {"FFT", "TFF", "FTT", "TTF", "FTF", "TFT"};
+    using Operand = std::function<W(OverlayBuilder&)>;
+    auto num = [](Num n) -> Operand { return [n](OverlayBuilder& b) { return Pooled(b, n); }; };
+    auto fixed = [](W w) -> Operand { return [w](OverlayBuilder&) { return w; }; };
+    auto text = [](const char* t) -> Operand {
+        return [t](OverlayBuilder& b) { return Text(b, t); };
+    };
+    struct Group {
+        const char* name;
+        uint16_t first;  // the op-code of ">"
+        Operand low, high;
+        bool numbers;
+    } groups[] = {
+        {"Integers", op::GenGt, num(I(3)), num(I(5)), true},
+        {"Integer and Numeric", op::GenGt, num(I(3)), num(D(5)), true},
+        {"Numerics", op::GenGt, num(D(2.5)), num(D(3.25)), true},
+        {"numeric group", op::NumGt, num(D(-1)), num(I(0)), true},
+        {"Logicals", op::GenGt, fixed({op::PushLogical, 0}), fixed({op::PushLogical, 1}), false},
+        {"Dates", op::GenGt, fixed(Date(719178)), fixed(Date(719179)), false},
+        {"date group", op::DateGt, fixed(Date(-5)), fixed(Date(0)), false},
+        {"texts", op::GenGt, text("Ab"), text("b"), false},
+        {"text group", op::CharGt, text("a"), text("B"), false},
+    };
+    enum Form { kShown, kVariables, kVariableAndConstant, kJump };
+    for (const Group& g : groups) {
+        for (Form form : {kShown, kVariables, kVariableAndConstant, kJump}) {
+            if (!g.numbers && form >= kVariableAndConstant) continue;
+            SCOPED_TRACE(fmt::format("{}, form {}", g.name, int(form)));
+            OverlayBuilder b;
+            uint16_t a = b.Symbol("A"), bb = b.Symbol("B"), x = b.Symbol("X");
+            std::vector<std::string> want;
+            for (int relation = 0; relation < 6; ++relation) {
+                uint16_t code = uint16_t(g.first + relation);
+                for (int pair = 0; pair < 3; ++pair) {
+                    const Operand& left = pair == 0 ? g.low : g.high;
+                    const Operand& right = pair == 2 ? g.low : g.high;
+                    want.push_back(kTruth[relation][pair] == 'T' ? "6:.T." : "6:.F.");
+                    b.Statement(Store(a, left(b)));
+                    b.Statement(Store(bb, right(b)));
+                    switch (form) {
+                        case kShown: b.Statement(Say(Cat({left(b), right(b), {code}}))); break;
+                        case kVariables:
+                            b.Statement(Store(x, {op::PushVar, a, op::PushVar, bb, code}));
+                            b.Statement({op::PushVar, x, op::Say});
+                            break;
+                        case kVariableAndConstant:
+                            b.Statement(Store(x, Cat({{op::PushVar, a}, right(b), {code}})));
+                            b.Statement({op::PushVar, x, op::Say});
+                            break;
+                        case kJump: {
+                            uint16_t test = b.Statement(Cat({{op::PushInt, 0, op::PushVar, a},
+                                                             right(b),
+                                                             {code, op::JumpIfFalse}}),
+                                                        false);
+                            b.Statement(Say({op::PushLogical, 1}));
+                            uint16_t skip = b.Statement({op::PushInt, 0, op::Jump}, false);
+                            b.Code()[test + 2] = b.Statement(Say({op::PushLogical, 0}));
+                            b.Code()[skip + 2] = b.Position();
+                            break;
+                        }
+                    }
+                }
+            }
+            b.End();
+            EXPECT_EQ(RunBothWays(b.Image()).said, want);
+        }
+    }
+}
+
 TEST(Logic, OperatorsAndNumericComparisons) {
     Outcome o = RunProgram({
         Say(Cat({{op::PushLogical, 1}, {op::PushLogical, 0}, {op::Or}})),
@@ -260,7 +434,6 @@ TEST(Jumps, ConditionalAndUnconditional) {
 }
 
 TEST(Jumps, ToTheCurrentStatementRunsItAgain) {
-    ExecFixture fx;
     OverlayBuilder b;
     uint16_t sym = b.Symbol("N");
     b.Statement({op::PushRef, sym, op::PushInt, 0, op::SetMod1, 1, op::Assign});
@@ -271,13 +444,13 @@ TEST(Jumps, ToTheCurrentStatementRunsItAgain) {
     b.Code()[test + 2] = again;
     b.Statement({op::PushVar, sym, op::Say});
     b.End();
-    EXPECT_EQ(fx.Run(b), 0);
-    EXPECT_EQ(fx.output, std::vector<std::string>{"5:5"});
+    RunRecord r = RunBothWays(b.Image());
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.said, std::vector<std::string>{"5:5"});
 }
 
 TEST(Statements, AVariableChangingTypeLeavesTheFastPath) {
     // The same statement adds two Numerics, then concatenates two texts.
-    ExecFixture fx;
     OverlayBuilder b;
     uint16_t x = b.Symbol("X"), n = b.Symbol("N");
     auto store = [&](uint16_t sym, W value) {
@@ -292,8 +465,9 @@ TEST(Statements, AVariableChangingTypeLeavesTheFastPath) {
                  op::JumpIfFalse},
                 false);
     b.End();
-    EXPECT_EQ(fx.Run(b), 0);
-    EXPECT_EQ(fx.output, (std::vector<std::string>{"8:3.00", "9:abab"}));
+    RunRecord r = RunBothWays(b.Image());
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.said, (std::vector<std::string>{"8:3.00", "9:abab"}));
 }
 
 TEST(SetSwitches, VariablesAndEntriesWithoutEffect) {
@@ -521,7 +695,6 @@ namespace {
 TEST(Statements, LoopTestsAndStepsFallBackWhenTypesChange) {
     // i = i + 1 crosses from Integer to Numeric; the loop test and the step
     // take their general paths for it and go on.
-    ExecFixture fx;
     OverlayBuilder b;
     uint16_t i = b.Symbol("I");
     b.Statement({op::PushRef, i, op::PushInt, 32765, op::SetMod1, 1, op::Assign});
@@ -535,20 +708,21 @@ TEST(Statements, LoopTestsAndStepsFallBackWhenTypesChange) {
     uint16_t after = b.Statement({op::PushInt, 0, op::Say});
     b.Code()[test + 2] = after;
     b.End();
-    EXPECT_EQ(fx.Run(b), 0);
-    EXPECT_EQ(fx.output, (std::vector<std::string>{"5:32765", "5:32766", "5:32767", "8:32768.00",
-                                                   "8:32769.00", "5:0"}));
+    RunRecord r = RunBothWays(b.Image());
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.said, (std::vector<std::string>{"5:32765", "5:32766", "5:32767", "8:32768.00",
+                                                "8:32769.00", "5:0"}));
 
     // A text where the step expects a number: the general path raises error 3.
-    ExecFixture text;
     OverlayBuilder t;
     uint16_t x = t.Symbol("X");
     t.Statement({op::PushRef, x, op::PushCharConst, t.Text("a"), op::SetMod1, 1, op::Assign});
     t.Statement(
         {op::PushRef, x, op::PushVar, x, op::PushInt, 1, op::GenAdd, op::SetMod1, 1, op::Assign});
     t.End();
-    EXPECT_EQ(text.Run(t), 1);
-    EXPECT_EQ(text.rt.err.lastError, 3);
+    RunRecord e = RunBothWays(t.Image());
+    EXPECT_EQ(e.status, 1);
+    EXPECT_EQ(e.error, 3);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // Random programs that velc accepts run to an end, an error or a time limit,
 // never to a crash: every mix of types, constants and control structures goes
-// through the interpreter's fast paths and their fallbacks. Each runs in a
-// child process so that an endless loop only costs its limit.
+// through the interpreter's fast paths and their fallbacks, and the general
+// path alone must leave the same screen, variables and errors. Each runs in
+// a child process so that an endless loop only costs its limit.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -62,23 +63,58 @@ const std::vector<std::string> kLines = {
     "x = x - 1",
     "x = 177",
     "x = x * x",
+    "x = x * 1.5",
+    "x = x \\ 7",
+    "x = x \\ 0",
+    "x = x / 0",
+    "x = -x",
+    "y = x >= 1.5",
+    "y = x <> 2",
+    "y = x - {01/01/2000}",
+    "y = 2 ^ x",
+    "IF x > 32000",
+    "SET DECIMALS TO 4",
+    "STORE .F. TO x",
 };
 
-bool RunsInChild(const std::vector<uint8_t>& image) {
+// Runs the program in a child process with the translated statements and
+// again with every statement on the general path. "" when both ended alike or
+// the time limit stopped the child; else the crash or the difference.
+std::string RunInChild(const std::vector<uint8_t>& image) {
+    int out[2];
+    if (pipe(out) != 0) return "no pipe";
     pid_t pid = fork();
     if (pid == 0) {
+        close(out[0]);
         alarm(2);
+        std::string difference;
         {
-            ExecFixture fx;
-            fx.host.answers = {kAnswerIgnore, kAnswerIgnore, kAnswerIgnore, kAnswerIgnore};
-            fx.RunImage(image);
+            auto answers = [](ExecFixture& fx) {
+                fx.host.answers = {kAnswerIgnore, kAnswerIgnore, kAnswerIgnore, kAnswerIgnore};
+            };
+            difference = Difference(RunOnce(image, true, answers), RunOnce(image, false, answers));
+        }
+        for (size_t done = 0; done < difference.size();) {
+            ssize_t n = write(out[1], difference.data() + done, difference.size() - done);
+            if (n <= 0) break;
+            done += size_t(n);
         }
         _exit(0);
     }
+    close(out[1]);
+    std::string difference;
+    char buf[4096];
+    for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) difference.append(buf, size_t(n));
+    close(out[0]);
     int status = 0;
     waitpid(pid, &status, 0);
-    if (WIFSIGNALED(status)) return WTERMSIG(status) == SIGALRM;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (WIFSIGNALED(status))
+        return WTERMSIG(status) == SIGALRM ? "" : "signal " + std::to_string(WTERMSIG(status));
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return "exit status " + std::to_string(status);
+    return difference.empty()
+               ? ""
+               : "the translated statements and the general path disagree: " + difference;
 }
 
 TEST(RandomPrograms, RunWithoutCrashing) {
@@ -95,7 +131,7 @@ TEST(RandomPrograms, RunWithoutCrashing) {
         std::vector<uint8_t> image = compiler.Finish();
         if (!diags.Format().empty()) continue;
         ++ran;
-        ASSERT_TRUE(RunsInChild(image)) << text;
+        ASSERT_EQ(RunInChild(image), "") << text;
     }
     EXPECT_GT(ran, 200);
 }

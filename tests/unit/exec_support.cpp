@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <random>
+
+#include <fmt/format.h>
 
 #include "compiler/compiler.h"
 #include "functions/functions.h"
@@ -79,6 +83,87 @@ std::string ExecFixture::Said() const {
     for (const std::string& item : output)
         if (item != "9:") s += (s.empty() ? "" : "|") + item;
     return s;
+}
+
+RunRecord ExecFixture::Record(int status) {
+    return {status, output, host.console, host.boxes, rt.err.lastError, DescribeVariables(rt)};
+}
+
+namespace {
+
+void DescribeValue(const Descriptor& d, std::string& out) {
+    out += fmt::format("{} {} {}.{} ", d.Name(), int(d.type), d.length, int(d.decimals));
+    switch (d.type) {
+        case kInteger:
+        case kLogical: out += std::to_string(d.value.i); break;
+        case kDate: out += std::to_string(d.value.date); break;
+        case kNumeric: out += fmt::format("{:a}", d.value.num); break;
+        case kCharacter:
+            if (d.data) out.append(d.Text(), strnlen(d.Text(), d.length));
+            break;
+        case kPointer:
+            if (d.data) out += static_cast<const Descriptor*>(d.data)->Name();
+            break;
+        default: break;
+    }
+    out += '\n';
+}
+
+}  // namespace
+
+std::string DescribeVariables(Runtime& rt) {
+    std::string out;
+    for (int i = 0; i < rt.vars.Count(); ++i) {
+        const Descriptor& d = rt.vars.Slot(i);
+        if (!d.name[0]) continue;
+        DescribeValue(d, out);
+        if (d.type != kArray || !d.data) continue;
+        const Descriptor* elements = static_cast<const Descriptor*>(d.data);
+        for (int k = 0; k < d.length * std::max<int>(d.decimals, 1); ++k) {
+            out += "  ";
+            DescribeValue(elements[k], out);
+        }
+    }
+    return out;
+}
+
+std::string Difference(const RunRecord& a, const RunRecord& b) {
+    auto lines = [](const std::vector<std::string>& v) {
+        std::string s;
+        for (const std::string& line : v) s += line + "\n";
+        return s;
+    };
+    const std::pair<const char*, std::pair<std::string, std::string>> parts[] = {
+        {"exit status", {std::to_string(a.status), std::to_string(b.status)}},
+        {"last error", {std::to_string(a.error), std::to_string(b.error)}},
+        {"values said", {lines(a.said), lines(b.said)}},
+        {"console", {a.console, b.console}},
+        {"message boxes", {lines(a.boxes), lines(b.boxes)}},
+        {"variables", {a.variables, b.variables}},
+    };
+    for (const auto& [what, texts] : parts)
+        if (texts.first != texts.second)
+            return fmt::format("{} differ:\n--- one\n{}\n--- other\n{}", what, texts.first,
+                               texts.second);
+    return "";
+}
+
+RunRecord RunOnce(const std::vector<uint8_t>& image, bool statementCache,
+                  const std::function<void(ExecFixture&)>& setup) {
+    ExecFixture fx;
+    fx.rt.statementCache = statementCache;
+    if (setup) setup(fx);
+    int status = fx.RunImage(image);
+    return fx.Record(status);
+}
+
+RunRecord RunBothWays(const std::vector<uint8_t>& image,
+                      const std::function<void(ExecFixture&)>& setup) {
+    RunRecord cached = RunOnce(image, true, setup);
+    RunRecord general = RunOnce(image, false, setup);
+    EXPECT_EQ(Difference(cached, general), "")
+        << "the translated statements (one) and the general path (other) disagree";
+    return cached;
 }
 
 }  // namespace vel::test

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -133,6 +134,24 @@ class OverlayBuilder {
     std::vector<Proc> procs_;
 };
 
+// What a run leaves behind: the exit status, the SAY records, the console
+// text, the message boxes, the last error and every memory variable.
+struct RunRecord {
+    int status = 0;
+    std::vector<std::string> said;
+    std::string console;
+    std::vector<std::string> boxes;
+    int error = 0;
+    std::string variables;
+};
+
+// Every named memory variable as a line "NAME type length.decimals value"
+// (a Numeric's value exact, in hexadecimal; array elements follow their array).
+std::string DescribeVariables(Runtime& rt);
+
+// The first difference between two records, or "" when they are the same.
+std::string Difference(const RunRecord& a, const RunRecord& b);
+
 // A runtime with a recording host, a temporary directory and a SAY handler
 // that records every value as text.
 class ExecFixture {
@@ -149,6 +168,8 @@ class ExecFixture {
     int RunSource(const std::string& text);
     // What ?? wrote, items separated by "|" (the blanks between items left out).
     std::string Said() const;
+    // The record of a run that ended with this status.
+    RunRecord Record(int status);
 
     Runtime rt;
     RecordingHost host;
@@ -156,5 +177,16 @@ class ExecFixture {
     static std::vector<std::string>* said;
     std::vector<std::string> output;
 };
+
+// Runs an image in a fresh fixture, with the statement cache on or off
+// (setup prepares the fixture, e.g. box answers).
+RunRecord RunOnce(const std::vector<uint8_t>& image, bool statementCache,
+                  const std::function<void(ExecFixture&)>& setup = {});
+
+// Runs an image once with the translated statements and once with every
+// statement on the general path. A test fails when the two records differ;
+// returns the first.
+RunRecord RunBothWays(const std::vector<uint8_t>& image,
+                      const std::function<void(ExecFixture&)>& setup = {});
 
 }  // namespace vel::test

@@ -209,8 +209,7 @@ std::string Instruction(const Image& m, size_t& i, size_t end) {
     const auto& c = m.code;
     uint16_t code = c[i++];
     if (code == kEndStatement) return "END";
-    if (code >= kFirstStatementOp && code <= kLastStatementOp)
-        return std::string(StatementName(code));
+    if (IsStatementOp(code)) return std::string(StatementName(code));
     std::optional<OpInfo> info = FindOpInfo(code);
     if (!info) return fmt::format("?{}", code);
     std::string s(info->name);

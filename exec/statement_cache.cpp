@@ -265,7 +265,10 @@ inline bool IsNumber(const Value& v) {
 }
 
 // A micro-op's general path read another number of words than its
-// translation decoded.
+// translation decoded. The op-code table and the interpreter disagree, so
+// nothing after this point can be trusted: the run stops in every build (no
+// assert, which the release build compiles away), and the terminal is
+// restored by the fatal-signal handler.
 [[noreturn, gnu::cold]] void LayoutMismatch(const MicroOp& m, const uint16_t* readTo) {
     std::fprintf(stderr, "velrun: op-code %u read %d words, its translation %d\n", m.origin[0],
                  int(readTo - m.origin), int(m.next - m.origin));
@@ -364,7 +367,7 @@ StatementEnd RunTranslated(Runtime& rt, const TranslatedStatement* t) {
         if (t->line >= 0) r.line = uint16_t(t->line);
         // Threaded dispatch: each micro-op jumps straight to the next one's code
         // (labels as values), which a switch in a loop cannot do. A GNU
-        // extension: exec/CMakeLists.txt builds this file as GNU C++.
+        // extension, allowed for this file alone in exec/CMakeLists.txt.
         static const void* const kDispatch[] = {
             &&push_int,    &&push_logical,  &&push_ref,          &&set_mod1,      &&push_num,
             &&push_var,    &&arith,         &&const_arith,       &&var_arith,     &&var_const_arith,

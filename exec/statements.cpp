@@ -169,9 +169,8 @@ StatementTable::StatementTable() {
 }
 
 void StatementTable::Register(uint16_t op, StatementHandler handler) {
-    assert(op >= kFirstStatementOp && op <= kLastStatementOp);
-    if (op >= kFirstStatementOp && op <= kLastStatementOp)
-        handlers_[op - kFirstStatementOp] = handler;
+    assert(IsStatementOp(op));
+    if (IsStatementOp(op)) handlers_[op - kFirstStatementOp] = handler;
 }
 
 void StatementTable::Register(std::span<const StatementRow> rows) {

@@ -110,7 +110,7 @@ class Copier {
             default: break;
         }
         std::optional<OpInfo> info = FindOpInfo(code);
-        if (!info && (code < kFirstStatementOp || code > kLastStatementOp)) Malformed();
+        if (!info && !IsStatementOp(code)) Malformed();
         int words = 0;
         switch (info ? info->operand : Operand::None) {
             case Operand::None: break;

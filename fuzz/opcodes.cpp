@@ -26,8 +26,7 @@ const std::vector<uint16_t>& Codes() {
     static const std::vector<uint16_t> codes = [] {
         std::vector<uint16_t> out;
         for (uint16_t c = 1; c < 1000; ++c)
-            if (FindOpInfo(c) || (c >= kFirstStatementOp && c <= kLastStatementOp))
-                out.push_back(c);
+            if (FindOpInfo(c) || IsStatementOp(c)) out.push_back(c);
         return out;
     }();
     return codes;

@@ -277,12 +277,12 @@ std::optional<OpInfo> FindOpInfo(uint16_t code) {
 }
 
 std::string_view StatementName(uint16_t code) {
-    if (code < kFirstStatementOp || code > kLastStatementOp) return {};
+    if (!IsStatementOp(code)) return {};
     return kStatements[2 * (code - kFirstStatementOp)];
 }
 
 std::string_view StatementSynopsis(uint16_t code) {
-    if (code < kFirstStatementOp || code > kLastStatementOp) return {};
+    if (!IsStatementOp(code)) return {};
     return kStatements[2 * (code - kFirstStatementOp) + 1];
 }
 

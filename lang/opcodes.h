@@ -89,7 +89,7 @@ struct OpInfo {
 };
 
 // The entry for a defined op-code (expression, clause or extended clause; the
-// statement op-codes 71..199 are described by the statement table).
+// statement op-codes 69..199 are described by the statement table).
 std::optional<OpInfo> FindOpInfo(uint16_t code);
 
 // Name and synopsis of a statement op-code 69..199 (always defined).

@@ -13,7 +13,7 @@ std::string RenderOps(std::span<const uint16_t> ops) {
     for (size_t i = 0; i < ops.size();) {
         uint16_t code = ops[i++];
         if (!out.empty()) out += ' ';
-        if (code >= kFirstStatementOp && code <= kLastStatementOp) {
+        if (IsStatementOp(code)) {
             out += StatementName(code);
             continue;
         }

@@ -76,20 +76,23 @@ struct Part {
     uint8_t group = 0;           // parts of one non-zero group exclude each other
     bool required = false;       // worded parts are optional and positional ones required
 
-    constexpr Part Then(Code c) const { return With(&Part::code, c); }
-    constexpr Part Counted(Count c) const { return With(&Part::count, c); }
-    constexpr Part Mod1(int16_t v) const { return With(&Part::mod1, v); }
-    constexpr Part Group(uint8_t g) const { return With(&Part::group, g); }
-    constexpr Part Required() const { return With(&Part::required, true); }
-    constexpr Part Optional() const { return With(&Part::required, false); }
-
   private:
+    // Defined before its callers: clang evaluates a constant table of Parts
+    // before it instantiates a member template that follows them.
     template <typename T, typename V>
     constexpr Part With(T Part::*field, V v) const {
         Part p = *this;
         p.*field = v;
         return p;
     }
+
+  public:
+    constexpr Part Then(Code c) const { return With(&Part::code, c); }
+    constexpr Part Counted(Count c) const { return With(&Part::count, c); }
+    constexpr Part Mod1(int16_t v) const { return With(&Part::mod1, v); }
+    constexpr Part Group(uint8_t g) const { return With(&Part::group, g); }
+    constexpr Part Required() const { return With(&Part::required, true); }
+    constexpr Part Optional() const { return With(&Part::required, false); }
 };
 
 // A clause introduced by its word(s).

@@ -28,6 +28,6 @@ void CallUserFunction(Runtime& rt, int16_t entry, int arguments = -1);
 // called at the recovery point, after the frames that raised have unwound.
 void RunErrorHandler(Runtime& rt);
 
-void RegisterProcedureStatements(struct StatementTable& table);
+void RegisterProcedureStatements(class StatementTable& table);
 
 }  // namespace vel

@@ -79,7 +79,11 @@ int RunOverlayFile(const std::string& name, platform::Script script) {
         RuntimeHost host(rt, &backend);
         rt.host = &host;
         RegisterSubsystems(rt);
+        // Composing the frame at every box and wait costs more than most runs:
+        // the final screen is composed once.
+        host.ws.SetPresenting(false);
         status = host.Run(name);
+        host.ws.Compose();
         rt.host = nullptr;
     }
     return status;

@@ -480,7 +480,7 @@ const Frame& WindowSystem::Compose() {
 }
 
 void WindowSystem::Present(bool force) {
-    if (!dirty_ && !force) return;
+    if (!presenting_ || (!dirty_ && !force)) return;
     Compose();
     dirty_ = false;
     if (backend_) backend_->Present(frame_);

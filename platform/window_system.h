@@ -166,6 +166,9 @@ class WindowSystem {
     const Frame& Compose();
     // Composites and shows the frame when something changed (always with force).
     void Present(bool force = false);
+    // Off: Present shows nothing, for runs whose frames no one looks at (the
+    // fuzzing harness composes once at the end instead).
+    void SetPresenting(bool on) { presenting_ = on; }
     const Frame& CurrentFrame() const { return frame_; }
     void Beep();
 
@@ -201,6 +204,7 @@ class WindowSystem {
     bool quitPending_ = false;
     int quitCode_ = 0;
     bool dirty_ = true;
+    bool presenting_ = true;
     Frame frame_;
     std::vector<OpenBox*> boxes_;
     struct Atom {

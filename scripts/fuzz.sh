@@ -6,6 +6,10 @@
 # per target; findings are left in build-fuzz/runs/TARGET/.
 #   VEL_FUZZ_JOBS     processes per target (default: every core)
 #   VEL_FUZZ_TARGETS  the targets to run (default: all of fuzz/CMakeLists.txt)
+#   VEL_FUZZ_MAX_LEN  the longest input libFuzzer makes (default 1024; source
+#                     targets run about three times as fast at 256)
+#   VEL_FUZZ_BUILD=0  runs what build-fuzz/ holds without building (several
+#                     runs of fuzz.sh side by side, one target each)
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 secs=${1:-60}
@@ -26,26 +30,37 @@ bash "$here/scripts/deps.sh"
 out=$here/build-fuzz
 targets=${VEL_FUZZ_TARGETS:-$(sed -n '/^set(VEL_FUZZ_TARGETS/,/)/p' "$here/fuzz/CMakeLists.txt" |
                               sed 's/set(VEL_FUZZ_TARGETS//; s/)//' | tr -s ' \n' ' ')}
-cmake -S "$here" -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-      -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 -DVEL_FUZZ=ON >/dev/null
-build=()
-for t in $targets; do build+=("fuzz_$t"); done
-cmake --build "$out" --target "${build[@]}" errdat
+if [ "${VEL_FUZZ_BUILD:-1}" != 0 ]; then
+    cmake -S "$here" -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+          -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 -DVEL_FUZZ=ON >/dev/null
+    build=()
+    for t in $targets; do build+=("fuzz_$t"); done
+    cmake --build "$out" --target "${build[@]}" errdat
+fi
+# Every run writes its overlay and data files: in memory when /dev/shm is
+# there, for on a disk file system the writes cost more than the run.
+scratch=${TMPDIR:-/tmp}
+[ -d /dev/shm ] && [ -w /dev/shm ] && scratch=/dev/shm
 
-printf '%-12s %14s %10s %9s\n' target executions exec/s findings
+printf '%-12s %14s %10s %9s %9s\n' target executions exec/s seconds findings
 for t in $targets; do
     run=$out/runs/$t
-    mkdir -p "$run/corpus" "$run/tmp"
-    # Scratch directories of crashed children stay in tmp/; the rest go at exit.
-    (cd "$run" && TMPDIR=$run/tmp "$out/fuzz/fuzz_$t" -fork="$jobs" -ignore_crashes=1 \
-        -max_total_time="$secs" -timeout=10 -rss_limit_mb=2048 -max_len=1024 \
+    mkdir -p "$run"
+    touch "$run/.start"
+    start=$SECONDS
+    tmp=$(mktemp -d "$scratch/vel-fuzz-$t-XXXXXX")
+    mkdir -p "$run/corpus"
+    # Scratch directories of crashed children stay in tmp/ until the run ends.
+    (cd "$run" && TMPDIR=$tmp "$out/fuzz/fuzz_$t" -fork="$jobs" -ignore_crashes=1 \
+        -max_total_time="$secs" -timeout=10 -rss_limit_mb=2048 -max_len="${VEL_FUZZ_MAX_LEN:-1024}" \
         -artifact_prefix="$run/" "$run/corpus" "$here/fuzz/corpus/$t" >"$run/log" 2>&1) || true
-    rm -rf "$run/tmp"
+    rm -rf "$tmp"
     # The fork mode's last status line: "#EXECS: cov: ... exec/s N ...".
     last=$(grep -E '^#[0-9]+: cov:' "$run/log" | tail -1)
     execs=$(sed -E 's/^#([0-9]+):.*/\1/' <<<"$last")
     rate=$(sed -E 's/.*exec\/s ([0-9]+).*/\1/' <<<"$last")
-    found=$(find "$run" -maxdepth 1 -name 'crash-*' -o -maxdepth 1 -name 'timeout-*' \
-                 -o -maxdepth 1 -name 'oom-*' -o -maxdepth 1 -name 'leak-*' | wc -l)
-    printf '%-12s %14s %10s %9s\n' "$t" "${execs:-0}" "${rate:-0}" "$found"
+    # Findings of this run only: earlier ones stay beside them.
+    found=$(find "$run" -maxdepth 1 -newer "$run/.start" \
+                 \( -name 'crash-*' -o -name 'timeout-*' -o -name 'oom-*' -o -name 'leak-*' \) | wc -l)
+    printf '%-12s %14s %10s %9s %9s\n' "$t" "${execs:-0}" "${rate:-0}" $((SECONDS - start)) "$found"
 done

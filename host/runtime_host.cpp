@@ -168,6 +168,7 @@ void RuntimeHost::ReserveFiles() {
     if (std::string text = HandleShortageMessage(granted, files); !text.empty())
         MessageBox(BoxKind::Plain, text, kFilesTitle);
     fileHandles = std::min(granted, files);
+    fileSlots = std::make_unique<data::FileSlots>(fileHandles);
 }
 
 int RuntimeHost::Run(std::string_view commandLine) {

@@ -9,9 +9,11 @@
 #pragma once
 
 #include <array>
+#include <memory>
 #include <string>
 #include <string_view>
 
+#include "data/file_slots.h"
 #include "exec/host_services.h"
 #include "host/console.h"
 #include "host/main_window.h"
@@ -92,6 +94,9 @@ class RuntimeHost : public Host, public ConsoleService {
     std::string startDirectory;    // with a trailing slash
     int dosVersion = 0;
     int fileHandles = 0;
+    // The file slot table of every data file, as many slots as file handles
+    // were reserved (FILES); made by the start sequence.
+    std::unique_ptr<data::FileSlots> fileSlots;
     int keystrokes = 0;
     int lastKey = 0;
 

@@ -2,6 +2,8 @@
 
 #include <strings.h>
 
+#include <cerrno>
+
 #include <filesystem>
 
 namespace vel::platform {
@@ -63,6 +65,34 @@ std::string BaseName(std::string_view name) {
     std::string_view base = sep == std::string_view::npos ? name : name.substr(sep + 1);
     size_t dot = base.rfind('.');
     return std::string(dot == std::string_view::npos ? base : base.substr(0, dot));
+}
+
+int DosErrorOfErrno(int err) {
+    switch (err) {
+        case ENOENT: return 2;
+        case ENOTDIR:
+        case ENAMETOOLONG:
+        case ELOOP: return 3;
+        case EMFILE:
+        case ENFILE: return 4;
+        case EACCES:
+        case EPERM:
+        case EISDIR:
+        case EEXIST:
+        case EROFS: return 5;
+        case EBADF: return 6;
+        case ENOMEM: return 8;
+        case ESPIPE:
+        case EINVAL: return 25;  // seek error
+        case ETXTBSY:
+        case EBUSY: return 32;
+        case EAGAIN: return 33;  // a lock held by another process
+        case ENODEV:
+        case ENXIO: return 15;
+        // Disk full reaches a DOS program as a short write, not as a code:
+        // it falls in the general class with the rest.
+        default: return 31;
+    }
 }
 
 }  // namespace vel::platform

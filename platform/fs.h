@@ -17,4 +17,11 @@ bool HasExtension(std::string_view name);
 // The name without directory and extension.
 std::string BaseName(std::string_view name);
 
+// The DOS extended error code of an errno value (2 file not found, 3 path not
+// found, 4 too many open files, 5 access denied, 6 invalid handle, 32
+// sharing violation, 33 lock violation, 25 seek error, 31 general failure
+// for the rest, disk full included), so the runtime's error tables apply
+// unchanged.
+int DosErrorOfErrno(int err);
+
 }  // namespace vel::platform

@@ -2,7 +2,8 @@
 # Installs the Debian packages the build and the tests need (only those missing).
 set -euo pipefail
 pkgs=(build-essential cmake ninja-build pkg-config libgtest-dev libgmock-dev
-      libcli11-dev libfmt-dev libtermkey-dev lua5.4 desktop-file-utils)
+      libcli11-dev libfmt-dev libtermkey-dev lua5.4 desktop-file-utils
+      libdbd-xbase-perl python3-dbf pgdbf)
 missing=()
 for p in "${pkgs[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

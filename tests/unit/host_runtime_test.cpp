@@ -96,6 +96,8 @@ TEST_F(HostTest, StartMakesTheMainWindowWithAnEightyByTwentyFiveConsole) {
     EXPECT_EQ(rt.sets.Get(setopt::StandardColor), 240);
     EXPECT_EQ(host->dosVersion, 622);
     EXPECT_EQ(host->fileHandles, 20);
+    ASSERT_TRUE(host->fileSlots);
+    EXPECT_EQ(host->fileSlots->Count(), 20);
     ASSERT_FALSE(host->startDirectory.empty());
     EXPECT_EQ(host->startDirectory.back(), '/');
 

@@ -1,0 +1,310 @@
+#include "data/dbf_file.h"
+
+#include <algorithm>
+#include <cstring>
+#include <ctime>
+#include <new>
+#include <utility>
+
+#include "platform/fs.h"
+
+namespace vel::data {
+
+namespace {
+
+uint16_t Get16(const uint8_t* p) {
+    return uint16_t(p[0] | (p[1] << 8));
+}
+uint32_t Get32(const uint8_t* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+void Put16(uint8_t* p, uint32_t v) {
+    p[0] = uint8_t(v);
+    p[1] = uint8_t(v >> 8);
+}
+void Put32(uint8_t* p, uint32_t v) {
+    Put16(p, v);
+    Put16(p + 2, v >> 16);
+}
+
+// Today as the three header bytes: year - 1900, month, day.
+void PutToday(uint8_t* p) {
+    std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    p[0] = uint8_t(tm.tm_year);
+    p[1] = uint8_t(tm.tm_mon + 1);
+    p[2] = uint8_t(tm.tm_mday);
+}
+
+// Closes a slot unless released: a refused or failed open leaves no slot
+// behind whichever step it failed in.
+class SlotGuard {
+  public:
+    SlotGuard(FileSlots& slots, int slot) : slots_(slots), slot_(slot) {}
+    ~SlotGuard() {
+        if (slot_ >= 0) slots_.Close(slot_);
+    }
+    SlotGuard(const SlotGuard&) = delete;
+    SlotGuard& operator=(const SlotGuard&) = delete;
+    int Release() { return std::exchange(slot_, -1); }
+
+  private:
+    FileSlots& slots_;
+    int slot_;
+};
+
+bool HasDirectory(std::string_view name) {
+    return name.find_first_of("/\\:") != std::string_view::npos;
+}
+
+}  // namespace
+
+int LastUpdateYear(uint8_t yearByte) {
+    return yearByte < 80 ? 2000 + yearByte : 1900 + yearByte;
+}
+
+std::string WithExtension(std::string_view name, std::string_view extension) {
+    std::string s(name);
+    if (!platform::HasExtension(s)) s += extension;
+    return s;
+}
+
+int ParseHeader(const uint8_t* header, size_t size, TableLayout& layout, uint32_t& count) {
+    if (size < kTableHeaderSize) return kErrNotATable;
+    layout = TableLayout{};
+    layout.version = header[0];
+    if (layout.version != kVersionPlain && layout.version != kVersionMemo) return kErrNotATable;
+    layout.year = header[1];
+    layout.month = header[2];
+    layout.day = header[3];
+    count = Get32(header + 4);
+    layout.headerLength = Get16(header + 8);
+    layout.recordLength = Get16(header + 10);
+    if (layout.headerLength > size) return kErrNotATable;
+    // The descriptors end at a 0x0D, after 128 of them, or where the header
+    // does; one that the header cuts short is damage.
+    uint32_t sum = 0;
+    for (int i = 0; i < kMaxFields; ++i) {
+        size_t at = kTableHeaderSize + size_t(i) * kDescriptorSize;
+        if (at >= layout.headerLength || header[at] == kDescriptorEnd) break;
+        if (at + kDescriptorSize > layout.headerLength) return kErrNotATable;
+        const uint8_t* d = header + at;
+        FieldLayout f;
+        size_t length = 0;
+        while (length < kMaxNameLength + 1 && d[length] != 0) ++length;
+        if (length > kMaxNameLength) return kErrNotATable;
+        for (size_t k = 0; k < length; ++k)
+            if (d[k] < 0x20 || d[k] > 0x7F) return kErrNotATable;
+        std::memcpy(f.name, d, length);
+        f.letter = char(d[11]);
+        f.width = d[16];
+        f.decimals = d[17];
+        if (f.width > kMaxFieldWidth) return kErrNotATable;
+        sum += f.width;
+        layout.fields.push_back(f);
+    }
+    if (layout.fields.empty()) return kErrNotATable;
+    if (layout.recordLength != sum + 1 || sum > kMaxRecordLength) return kErrNotATable;
+    // A record of exactly 4000 field bytes passes the check above but does
+    // not fit the record buffer.
+    if (sum >= kMaxRecordLength) return kErrRecordTooLong;
+    return 0;
+}
+
+DbfFile::DbfFile(FileSlots& slots, int slot, std::string name)
+    : slots_(slots), slot_(slot), name_(std::move(name)) {}
+
+DbfFile::~DbfFile() {
+    if (slot_ >= 0) slots_.Close(slot_);
+}
+
+std::unique_ptr<DbfFile> DbfFile::Open(FileSlots& slots, std::string_view fileName,
+                                       const OpenOptions& options, int& error) {
+    std::string name = WithExtension(fileName, ".DBF");
+    uint16_t flags = options.shared ? kSlotShared : 0;
+    int slot = slots.Open(name, options.access, flags);
+    if (slot < 0 && slots.LastError() == kErrFileNotFound && !options.defaultDirectory.empty() &&
+        !HasDirectory(name)) {
+        std::string inDefault = options.defaultDirectory + name;
+        slot = slots.Open(inDefault, options.access, flags);
+        if (slot >= 0) name = inDefault;
+    }
+    if (slot < 0) {
+        error = slots.LastError();
+        return nullptr;
+    }
+    SlotGuard guard(slots, slot);
+    uint8_t start[10];
+    if (slots.Read(slot, start, sizeof start) != int64_t(sizeof start)) {
+        error = slots.LastError();
+        return nullptr;
+    }
+    size_t headerLength = Get16(start + 8);
+    std::unique_ptr<uint8_t[]> header(new (std::nothrow) uint8_t[headerLength + 1]);
+    if (!header) {
+        error = kErrNoMemory;
+        return nullptr;
+    }
+    if (headerLength < kTableHeaderSize) {
+        error = kErrNotATable;
+        return nullptr;
+    }
+    if (int e = slots.ReadAt(slot, 0, header.get(), headerLength)) {
+        error = e;
+        return nullptr;
+    }
+    std::unique_ptr<DbfFile> table(new DbfFile(slots, guard.Release(), name));
+    if (int e = ParseHeader(header.get(), headerLength, table->layout_, table->count_)) {
+        error = e;
+        return nullptr;  // the table's destructor closes the slot
+    }
+    table->shared_ = options.shared;
+    // A count beyond the records the file holds (a writer that died before
+    // writing them, or damage) is taken down to the whole records present,
+    // in memory only: the header changes when the table does.
+    int64_t size = slots.Size(table->slot_);
+    if (size >= 0) {
+        int64_t data = std::max<int64_t>(size - int64_t(table->layout_.headerLength), 0);
+        uint32_t whole = uint32_t(data / table->layout_.recordLength);
+        table->count_ = std::min(table->count_, whole);
+    }
+    error = 0;
+    return table;
+}
+
+std::unique_ptr<DbfFile> DbfFile::Create(FileSlots& slots, std::string_view fileName,
+                                         const std::vector<FieldLayout>& fields, int& error) {
+    uint32_t sum = 0;
+    for (const FieldLayout& f : fields) {
+        if (f.width == 0 || f.width > kMaxFieldWidth || std::strlen(f.name) == 0) {
+            error = kErrNotATable;
+            return nullptr;
+        }
+        sum += f.width;
+    }
+    if (fields.empty() || fields.size() > size_t(kMaxFields)) {
+        error = kErrNotATable;
+        return nullptr;
+    }
+    if (sum >= kMaxRecordLength) {
+        error = kErrRecordTooLong;
+        return nullptr;
+    }
+    std::string name = WithExtension(fileName, ".DBF");
+    int slot = slots.Create(name);
+    if (slot < 0) {
+        error = slots.LastError();
+        return nullptr;
+    }
+    std::unique_ptr<DbfFile> table(new DbfFile(slots, slot, name));
+    table->layout_.fields = fields;
+    table->layout_.recordLength = uint16_t(sum + 1);
+    if (int e = table->WriteHeader()) {
+        error = e;
+        table.reset();
+        DeleteFile(name);  // no half-written table stays behind
+        return nullptr;
+    }
+    error = 0;
+    return table;
+}
+
+int DbfFile::WriteHeader() {
+    if (slot_ < 0) return kErrOtherDrive;
+    uint8_t buffer[kCreateHeaderBuffer] = {};
+    bool memo = false;
+    uint32_t sum = 0;
+    size_t at = kTableHeaderSize;
+    for (const FieldLayout& f : layout_.fields) {
+        uint8_t* d = buffer + at;
+        std::memcpy(d, f.name, std::min(std::strlen(f.name), size_t(kMaxNameLength)));
+        d[11] = uint8_t(f.letter);
+        d[16] = f.width;
+        d[17] = f.decimals;
+        memo = memo || f.letter == 'M' || f.letter == 'P';
+        sum += f.width;
+        at += kDescriptorSize;
+    }
+    buffer[at++] = kDescriptorEnd;
+    buffer[0] = memo ? kVersionMemo : kVersionPlain;
+    PutToday(buffer + 1);
+    Put32(buffer + 4, count_);
+    Put16(buffer + 8, uint32_t(at));
+    Put16(buffer + 10, sum + 1);
+    if (slots_.Seek(slot_, 0, 0) != 0) return kErrSeek;
+    if (slots_.Write(slot_, buffer, at) != int64_t(at)) return slots_.LastError();
+    layout_.version = buffer[0];
+    layout_.year = buffer[1];
+    layout_.month = buffer[2];
+    layout_.day = buffer[3];
+    layout_.headerLength = uint16_t(at);
+    layout_.recordLength = uint16_t(sum + 1);
+    return 0;
+}
+
+int DbfFile::ReadRecord(uint32_t n, uint8_t* record) {
+    if (slot_ < 0) return kErrOtherDrive;
+    if (n == 0 || n > count_) return kErrEndOfFile;
+    if (slots_.Seek(slot_, Offset(n), 0) != Offset(n)) return kErrSeek;
+    if (slots_.Read(slot_, record, layout_.recordLength) != layout_.recordLength)
+        return slots_.LastError();
+    return 0;
+}
+
+int DbfFile::WriteRecord(uint32_t n, const uint8_t* record) {
+    if (slot_ < 0) return kErrOtherDrive;
+    if (n == 0 || n > count_) return kErrEndOfFile;
+    if (slots_.Seek(slot_, Offset(n), 0) != Offset(n)) return kErrSeek;
+    if (slots_.Write(slot_, record, layout_.recordLength) != layout_.recordLength)
+        return slots_.LastError();
+    return 0;
+}
+
+int DbfFile::AppendRecord(const uint8_t* record) {
+    if (slot_ < 0) return kErrOtherDrive;
+    if (count_ == UINT32_MAX) return kErrDiskFull;
+    int64_t at = Offset(count_ + 1);
+    if (slots_.Seek(slot_, at, 0) != at) return kErrSeek;
+    if (slots_.Write(slot_, record, layout_.recordLength) != layout_.recordLength)
+        return slots_.LastError();
+    // Counted only once the whole record is in the file: a failed append
+    // leaves the count as it was, and a retry writes the same place.
+    ++count_;
+    return 0;
+}
+
+int DbfFile::RereadCount() {
+    if (slot_ < 0) return kErrOtherDrive;
+    uint8_t header[kUpdatedHeaderBytes];
+    if (int e = slots_.ReadAt(slot_, 0, header, sizeof header)) return e;
+    count_ = Get32(header + 4);
+    return 0;
+}
+
+int DbfFile::UpdateHeader(bool writeCount) {
+    if (slot_ < 0) return kErrOtherDrive;
+    uint8_t header[kUpdatedHeaderBytes];
+    if (int e = slots_.ReadAt(slot_, 0, header, sizeof header)) return e;
+    PutToday(header + 1);
+    if (!shared_ || writeCount) Put32(header + 4, count_);
+    if (int e = slots_.WriteAt(slot_, 0, header, sizeof header)) return e;
+    layout_.year = header[1];
+    layout_.month = header[2];
+    layout_.day = header[3];
+    return 0;
+}
+
+int DbfFile::SetSequential(bool on) {
+    if (slot_ < 0) return kErrOtherDrive;
+    return slots_.SetBuffering(slot_, on ? kReadBuffering : 0);
+}
+
+int DbfFile::Close() {
+    if (slot_ < 0) return 0;
+    int result = slots_.Close(slot_);
+    slot_ = -1;
+    return result;
+}
+
+}  // namespace vel::data

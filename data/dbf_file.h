@@ -1,0 +1,106 @@
+// The table file (.DBF), little-endian throughout.
+//
+// Header, 32 bytes at offset 0:
+//   Offset Width Meaning
+//   0      1     version: 0x03 without memo file, 0x83 with a .DBT
+//   1      3     last update: year (we write year - 1900), month, day
+//   4      4     record count
+//   8      2     header length = 32 + 32 x fields + 1
+//   10     2     record length = 1 + sum of the widths
+//   12     20    zero; not read
+// Field descriptors, 32 bytes each from offset 32, ended by one byte 0x0D:
+//   0      11    name, NUL-padded, at most 10 characters in 0x20-0x7F
+//   11     1     type letter
+//   12     4     zero; not read
+//   16     1     width (1-254)
+//   17     1     decimals
+//   18     14    zero; not read
+// Record n (from 1) starts at header length + (n - 1) x record length; its
+// byte 0 is the deletion flag ("*" deleted, a space written otherwise). We
+// write no 0x1A after the last record and never need one: a file ends after
+// its last record, or after the 0x0D of an empty table.
+//
+// Open accepts what other writers leave: bytes after the used part of a
+// header are ignored, a header longer than its descriptors is kept as it is
+// (records start at the header length), a 0x1A after the last record is
+// overwritten by the next append.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "data/file_slots.h"
+#include "data/storage.h"
+
+namespace vel::data {
+
+inline constexpr int kTableHeaderSize = 32;
+inline constexpr int kDescriptorSize = 32;
+inline constexpr int kCreateHeaderBuffer = 5000;
+inline constexpr int kUpdatedHeaderBytes = 20;
+inline constexpr uint8_t kVersionPlain = 0x03;
+inline constexpr uint8_t kVersionMemo = 0x83;
+inline constexpr uint8_t kDescriptorEnd = 0x0D;
+
+struct OpenOptions {
+    Access access = Access::ReadWrite;
+    bool shared = false;           // what the locking layer answered
+    std::string defaultDirectory;  // tried when the name alone is not found
+};
+
+// The name with ".DBF" (or the extension given) added when it has none.
+std::string WithExtension(std::string_view name, std::string_view extension);
+
+class DbfFile final : public Storage {
+  public:
+    // Opens and validates a table: null with error set to 42 (not a table),
+    // 130 (record of 4000 bytes or more), 39 (header cut short) or the
+    // file layer's error. A refused file is closed and left unchanged.
+    static std::unique_ptr<DbfFile> Open(FileSlots& slots, std::string_view name,
+                                         const OpenOptions& options, int& error);
+    // Creates an empty table of these fields and writes its header: null
+    // with error set when the fields break the limits (42; 130 for the
+    // record length) or the file cannot be written.
+    static std::unique_ptr<DbfFile> Create(FileSlots& slots, std::string_view name,
+                                           const std::vector<FieldLayout>& fields, int& error);
+    ~DbfFile() override;
+
+    const std::string& FileName() const override { return name_; }
+    const TableLayout& Layout() const override { return layout_; }
+    uint32_t RecordCount() const override { return count_; }
+    bool Shared() const override { return shared_; }
+    int Slot() const { return slot_; }
+
+    int ReadRecord(uint32_t n, uint8_t* record) override;
+    int WriteRecord(uint32_t n, const uint8_t* record) override;
+    int AppendRecord(const uint8_t* record) override;
+    int RereadCount() override;
+    int UpdateHeader(bool writeCount) override;
+    int SetSequential(bool on) override;
+    int Close() override;
+
+    // Writes the whole header from the layout and the count: version, date
+    // of today, count, lengths and descriptors.
+    int WriteHeader();
+
+  private:
+    DbfFile(FileSlots& slots, int slot, std::string name);
+    int64_t Offset(uint32_t n) const {
+        return int64_t(layout_.headerLength) + int64_t(n - 1) * layout_.recordLength;
+    }
+
+    FileSlots& slots_;
+    int slot_;
+    std::string name_;
+    TableLayout layout_;
+    uint32_t count_ = 0;
+    bool shared_ = false;
+};
+
+// The descriptors of a header image, validated as open does: 0 or 42/130.
+int ParseHeader(const uint8_t* header, size_t size, TableLayout& layout, uint32_t& count);
+
+}  // namespace vel::data

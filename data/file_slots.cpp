@@ -1,0 +1,450 @@
+#include "data/file_slots.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <new>
+#include <thread>
+
+#include "exec/errors.h"
+#include "platform/fs.h"
+
+namespace vel::data {
+
+namespace {
+
+// The pause between two attempts of a transfer: one tick of the DOS clock
+// (1/18.2 s), the interval the attempts were spaced by on the original system.
+constexpr auto kPauseUnit = std::chrono::milliseconds(55);
+constexpr uint32_t kBufferStep = 512;
+
+int OpenError(int err) {
+    switch (platform::DosErrorOfErrno(err)) {
+        case 2:
+        case 3: return kErrFileNotFound;
+        case 4: return kErrTooManyFiles;
+        case 32:
+        case 33: return kErrSharing;
+        default: return kErrAccessDenied;
+    }
+}
+
+// Errors an attempt later may not meet again.
+bool Passing(int error) {
+    return error == kErrSharing || error == kErrNetwork || error == kErrReadRetry;
+}
+
+int OpenFlags(Access access) {
+    switch (access) {
+        case Access::Read: return O_RDONLY;
+        case Access::Write: return O_WRONLY;
+        default: return O_RDWR;
+    }
+}
+
+}  // namespace
+
+int TransferError(int err) {
+    return DosErrorToRuntimeError(platform::DosErrorOfErrno(err));
+}
+
+FileSlots::FileSlots(int count) : slots_(size_t(std::max(count, 1))) {}
+
+FileSlots::~FileSlots() {
+    for (int i = 0; i < Count(); ++i)
+        if (slots_[size_t(i)].handle >= 0) Close(i);
+}
+
+FileSlots::Slot* FileSlots::Get(int slot) {
+    if (slot < 0 || slot >= Count() || slots_[size_t(slot)].handle < 0) return nullptr;
+    return &slots_[size_t(slot)];
+}
+
+const FileSlots::Slot* FileSlots::Get(int slot) const {
+    return const_cast<FileSlots*>(this)->Get(slot);
+}
+
+int FileSlots::Fail(int error) {
+    error_ = error;
+    return error;
+}
+
+bool FileSlots::IsOpen(int slot) const {
+    return Get(slot) != nullptr;
+}
+
+const std::string& FileSlots::Name(int slot) const {
+    static const std::string none;
+    const Slot* s = Get(slot);
+    return s ? s->name : none;
+}
+
+int FileSlots::Open(std::string_view name, Access access, uint16_t flags) {
+    // Shared files of a network run are opened read-write so that the
+    // station can write wherever it holds a lock.
+    if (network_ && (flags & kSlotShared)) access = Access::ReadWrite;
+    std::string path = platform::HostPath(name);
+    int fd = ::open(path.c_str(), OpenFlags(access) | O_CLOEXEC);
+    if (fd < 0) {
+        Fail(OpenError(errno));
+        return -1;
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        Fail(kErrAccessDenied);
+        return -1;
+    }
+    auto free =
+        std::find_if(slots_.begin(), slots_.end(), [](const Slot& s) { return s.handle < 0; });
+    if (free == slots_.end()) {
+        ::close(fd);
+        Fail(kErrTooManyFiles);
+        return -1;
+    }
+    *free = Slot{};
+    free->name = std::string(name);
+    free->handle = fd;
+    free->flags = uint16_t(flags & kSlotShared);
+    error_ = 0;
+    return int(free - slots_.begin());
+}
+
+int FileSlots::Create(std::string_view name, Access access) {
+    std::string path = platform::HostPath(name);
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        Fail(OpenError(errno));
+        return -1;
+    }
+    ::close(fd);
+    return Open(name, access);
+}
+
+int FileSlots::Close(int slot) {
+    Slot* s = Get(slot);
+    if (!s) return Fail(kErrOtherDrive);
+    int result = FlushSlot(*s);
+    if (::close(s->handle) != 0 && result == 0) result = Fail(TransferError(errno));
+    *s = Slot{};
+    return result;
+}
+
+int64_t FileSlots::ReadDirect(Slot& s, int64_t at, void* buffer, size_t count) {
+    size_t done = 0;
+    auto* out = static_cast<uint8_t*>(buffer);
+    while (done < count) {
+        ssize_t n = ::pread(s.handle, out + done, count - done, at + int64_t(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            int error = TransferError(errno);
+            // A sharing or network failure gets one more try before it counts.
+            if (Passing(error)) {
+                n = ::pread(s.handle, out + done, count - done, at + int64_t(done));
+                if (n < 0) {
+                    Fail(kErrReadRetry);
+                    return int64_t(done);
+                }
+            } else {
+                Fail(error);
+                return int64_t(done);
+            }
+        }
+        if (n == 0) {
+            Fail(kErrEndOfFile);
+            break;
+        }
+        done += size_t(n);
+    }
+    return int64_t(done);
+}
+
+int64_t FileSlots::WriteDirect(Slot& s, int64_t at, const void* buffer, size_t count) {
+    size_t done = 0;
+    auto* in = static_cast<const uint8_t*>(buffer);
+    while (done < count) {
+        ssize_t n = ::pwrite(s.handle, in + done, count - done, at + int64_t(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            int error = n < 0 ? TransferError(errno) : kErrOther;
+            Fail(error == kErrOther ? kErrDiskFull : error);
+            break;
+        }
+        done += size_t(n);
+    }
+    return int64_t(done);
+}
+
+int FileSlots::FlushSlot(Slot& s) {
+    if (!s.buffer || (s.flags & kBufferClean) || s.valid == 0) {
+        s.flags |= kBufferClean;
+        return 0;
+    }
+    if (WriteDirect(s, s.bufferStart, s.buffer.get(), s.valid) != int64_t(s.valid)) return error_;
+    s.flags |= kBufferClean;
+    return 0;
+}
+
+int FileSlots::Flush(int slot) {
+    Slot* s = Get(slot);
+    if (!s) return Fail(kErrOtherDrive);
+    return FlushSlot(*s);
+}
+
+int64_t FileSlots::Seek(int slot, int64_t offset, int origin) {
+    Slot* s = Get(slot);
+    if (!s) {
+        Fail(kErrOtherDrive);
+        return -1;
+    }
+    int64_t base = 0;
+    if (origin == 1) {
+        base = s->position;
+    } else if (origin == 2) {
+        if (s->buffer) {
+            Fail(kErrSeek);
+            return -1;
+        }
+        struct stat st;
+        if (::fstat(s->handle, &st) != 0) {
+            Fail(kErrSeek);
+            return -1;
+        }
+        base = st.st_size;
+    }
+    int64_t to = base + offset;
+    if (to < 0 || to > int64_t(UINT32_MAX)) {
+        Fail(kErrSeek);
+        return -1;
+    }
+    // Leaving the buffer's range writes what is pending; the buffer is
+    // refilled by the next read that needs it.
+    if (s->buffer && (to < s->bufferStart || to > s->bufferStart + s->valid)) {
+        if (FlushSlot(*s) != 0) return -1;
+        s->bufferStart = to;
+        s->valid = 0;
+    }
+    s->position = to;
+    return to;
+}
+
+int64_t FileSlots::Position(int slot) const {
+    const Slot* s = Get(slot);
+    return s ? s->position : -1;
+}
+
+int64_t FileSlots::Size(int slot) {
+    Slot* s = Get(slot);
+    if (!s) {
+        Fail(kErrOtherDrive);
+        return -1;
+    }
+    struct stat st;
+    if (::fstat(s->handle, &st) != 0) {
+        Fail(TransferError(errno));
+        return -1;
+    }
+    int64_t size = st.st_size;
+    if (s->buffer && !(s->flags & kBufferClean)) size = std::max(size, s->bufferStart + s->valid);
+    return size;
+}
+
+int64_t FileSlots::ReadBuffered(Slot& s, void* buffer, size_t count) {
+    auto* out = static_cast<uint8_t*>(buffer);
+    size_t done = 0;
+    while (done < count) {
+        int64_t at = s.position;
+        bool inside = at >= s.bufferStart && at < s.bufferStart + s.valid;
+        if (!inside) {
+            if (FlushSlot(s) != 0) return int64_t(done);
+            if (count - done > s.capacity) {
+                int64_t n = ReadDirect(s, at, out + done, count - done);
+                s.position += n;
+                return int64_t(done) + n;
+            }
+            int64_t n = ReadDirect(s, at, s.buffer.get(), s.capacity);
+            s.bufferStart = at;
+            s.valid = uint32_t(n);
+            s.flags |= kBufferClean;
+            if (n == 0) return int64_t(done);  // error_ set by the read
+            error_ = 0;
+        }
+        size_t offset = size_t(s.position - s.bufferStart);
+        size_t take = std::min(count - done, size_t(s.valid) - offset);
+        std::memcpy(out + done, s.buffer.get() + offset, take);
+        done += take;
+        s.position += int64_t(take);
+    }
+    return int64_t(done);
+}
+
+int64_t FileSlots::WriteBuffered(Slot& s, const void* buffer, size_t count) {
+    int64_t at = s.position;
+    bool joins = at >= s.bufferStart && at <= s.bufferStart + s.valid &&
+                 at + int64_t(count) <= s.bufferStart + s.capacity;
+    if (!joins) {
+        if (FlushSlot(s) != 0) return 0;
+        s.bufferStart = at;
+        s.valid = 0;
+        if (count > s.capacity) {
+            int64_t n = WriteDirect(s, at, buffer, count);
+            s.position += n;
+            return n;
+        }
+    }
+    size_t offset = size_t(at - s.bufferStart);
+    std::memcpy(s.buffer.get() + offset, buffer, count);
+    s.valid = std::max(s.valid, uint32_t(offset + count));
+    s.flags &= uint16_t(~kBufferClean);
+    s.position += int64_t(count);
+    return int64_t(count);
+}
+
+int64_t FileSlots::Read(int slot, void* buffer, size_t count) {
+    Slot* s = Get(slot);
+    if (!s) {
+        Fail(kErrOtherDrive);
+        return 0;
+    }
+    error_ = 0;
+    int64_t n;
+    if (s->buffer && (s->flags & (kReadBuffering | kWriteBuffering))) {
+        n = ReadBuffered(*s, buffer, count);
+    } else {
+        n = ReadDirect(*s, s->position, buffer, count);
+        s->position += n;
+    }
+    if (n < int64_t(count) && error_ == 0) Fail(kErrEndOfFile);
+    return n;
+}
+
+int64_t FileSlots::Write(int slot, const void* buffer, size_t count) {
+    Slot* s = Get(slot);
+    if (!s) {
+        Fail(kErrOtherDrive);
+        return 0;
+    }
+    error_ = 0;
+    if (s->buffer && (s->flags & kWriteBuffering)) return WriteBuffered(*s, buffer, count);
+    // A read buffer over the range written no longer equals the file.
+    if (s->buffer && s->position < s->bufferStart + s->valid &&
+        s->position + int64_t(count) > s->bufferStart)
+        s->valid = 0;
+    int64_t n = WriteDirect(*s, s->position, buffer, count);
+    s->position += n;
+    return n;
+}
+
+int FileSlots::Attempts(int slot, int64_t offset, size_t count,
+                        const std::function<int64_t()>& transfer) {
+    int error = 0;
+    for (int attempt = 0; attempt < std::max(retries_, 1); ++attempt) {
+        if (attempt > 0) std::this_thread::sleep_for(kPauseUnit);
+        if (Seek(slot, offset, 0) != offset) return Fail(kErrSeek);
+        if (transfer() == int64_t(count)) return error_ = 0;
+        error = error_;
+        if (!Passing(error)) break;
+    }
+    return Fail(error);
+}
+
+int FileSlots::ReadAt(int slot, int64_t offset, void* buffer, size_t count) {
+    return Attempts(slot, offset, count, [&] { return Read(slot, buffer, count); });
+}
+
+int FileSlots::WriteAt(int slot, int64_t offset, const void* buffer, size_t count) {
+    return Attempts(slot, offset, count, [&] { return Write(slot, buffer, count); });
+}
+
+bool FileSlots::ReadLine(int slot, std::string& line, size_t maximum, bool expandTabs) {
+    line.clear();
+    bool any = false;
+    char c;
+    while (Read(slot, &c, 1) == 1) {
+        any = true;
+        if (c == '\r') return true;
+        if (c == '\n') continue;
+        if (c == 0x1A) {
+            // Stay on the 0x1A: every later read ends there as well.
+            Seek(slot, -1, 1);
+            Fail(kErrEndOfFile);
+            return line.size() > 0;
+        }
+        if (c == '\t' && expandTabs) {
+            size_t to = (line.size() / size_t(tabSize_) + 1) * size_t(tabSize_);
+            while (line.size() < to && line.size() < maximum) line += ' ';
+        } else if (line.size() < maximum) {
+            line += c;
+        }
+    }
+    // The last line of a file without terminator still counts.
+    return any;
+}
+
+void FileSlots::AllocateBuffer(Slot& s, uint32_t limit) {
+    for (uint32_t size = std::min(bufferSize_, limit); size >= kBufferStep; size -= kBufferStep) {
+        s.buffer.reset(new (std::nothrow) uint8_t[size]);
+        if (s.buffer) {
+            s.capacity = size;
+            return;
+        }
+    }
+}
+
+int FileSlots::SetBuffering(int slot, uint16_t flags) {
+    Slot* s = Get(slot);
+    if (!s) return Fail(kErrOtherDrive);
+    if (int error = FlushSlot(*s)) return error;
+    uint16_t wanted = flags & (kReadBuffering | kWriteBuffering);
+    s->flags = uint16_t((s->flags & ~(kReadBuffering | kWriteBuffering)) | wanted);
+    if (!wanted) {
+        s->buffer.reset();
+        s->capacity = s->valid = 0;
+        return 0;
+    }
+    if (!s->buffer) {
+        // A read buffer is no larger than the file; a write buffer grows the
+        // file, so only the configured size limits it.
+        uint32_t limit = bufferSize_;
+        if (!(wanted & kWriteBuffering)) {
+            int64_t size = Size(slot);
+            limit = uint32_t(std::clamp<int64_t>(size, 0, bufferSize_));
+        }
+        AllocateBuffer(*s, limit);
+        s->bufferStart = s->position;
+        s->valid = 0;
+        s->flags |= kBufferClean;
+    }
+    // Too small a file or no memory: the slot stays unbuffered.
+    if (!s->buffer) s->flags &= uint16_t(~(kReadBuffering | kWriteBuffering));
+    return 0;
+}
+
+int DeleteFile(std::string_view name) {
+    std::string path = platform::HostPath(name);
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return kErrFileNotFound;
+    return ::unlink(path.c_str()) == 0 ? 0 : kErrFileNotFound;
+}
+
+int RenameFile(std::string_view from, std::string_view to) {
+    std::string source = platform::HostPath(from);
+    std::string target = platform::HostPath(to);
+    struct stat st;
+    // DOS renames never replace a file.
+    if (::stat(target.c_str(), &st) == 0) return kErrAccessDenied;
+    if (::stat(source.c_str(), &st) != 0) return kErrFileNotFound;
+    if (::rename(source.c_str(), target.c_str()) == 0) return 0;
+    if (errno == EXDEV) return kErrOtherDrive;
+    if (errno == EACCES || errno == EPERM) return kErrAccessDenied;
+    return kErrFileNotFound;
+}
+
+}  // namespace vel::data

@@ -1,0 +1,143 @@
+// The file slot table: the one buffered file layer under every data file of
+// the runtime (tables, indexes, memo files, forms, text and import files).
+//
+// A slot number is the handle the other layers keep. The table has a fixed
+// size, the configured file count (FILES); a slot is free while its handle
+// is -1. Every operation returns a result and leaves the run-time error
+// number of a failure in LastError(); nothing here raises.
+//
+// Invariants of a slot with a transfer buffer:
+// - the buffer holds the file's bytes [bufferStart, bufferStart + valid);
+// - kBufferClean is set when those bytes equal the file; it is clear only
+//   with write buffering, after a write into the buffer and before the flush;
+// - every seek, close and change of buffering writes pending bytes first, so
+//   at most one contiguous range is ever pending.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vel::data {
+
+// Run-time error numbers of the file and table layers.
+inline constexpr int kErrNoMemory = 9;
+inline constexpr int kErrAccessDenied = 10;
+inline constexpr int kErrDiskFull = 26;
+inline constexpr int kErrSharing = 29;
+inline constexpr int kErrReadRetry = 30;
+inline constexpr int kErrTooManyFiles = 38;
+inline constexpr int kErrEndOfFile = 39;
+inline constexpr int kErrBeginOfFile = 40;
+inline constexpr int kErrNotATable = 42;
+inline constexpr int kErrFileNotFound = 79;
+inline constexpr int kErrSeek = 83;
+inline constexpr int kErrNetwork = 98;
+inline constexpr int kErrOther = 101;
+inline constexpr int kErrRecordTooLong = 130;
+inline constexpr int kErrOtherDrive = 160;
+
+// Mode flags of a slot.
+inline constexpr uint16_t kSlotShared = 0x04;
+inline constexpr uint16_t kReadBuffering = 0x20;
+inline constexpr uint16_t kWriteBuffering = 0x40;
+inline constexpr uint16_t kBufferClean = 0x100;
+
+// DOS access modes.
+enum class Access : uint8_t { Read = 0, Write = 1, ReadWrite = 2 };
+
+inline constexpr uint32_t kDefaultBufferSize = 32768;
+inline constexpr int kDefaultRetries = 5;
+
+class FileSlots {
+  public:
+    explicit FileSlots(int count);
+    ~FileSlots();  // closes every open slot, writing pending bytes
+    FileSlots(const FileSlots&) = delete;
+    FileSlots& operator=(const FileSlots&) = delete;
+
+    int Count() const { return int(slots_.size()); }
+    int LastError() const { return error_; }
+    bool IsOpen(int slot) const;
+    const std::string& Name(int slot) const;
+
+    // Slot number, or -1 with LastError() set (79 not found, 38 too many open
+    // files or no free slot, 29 sharing, 10 anything else).
+    int Open(std::string_view name, Access access, uint16_t flags = 0);
+    // Creates an empty file (truncating one that exists), then opens it.
+    int Create(std::string_view name, Access access = Access::ReadWrite);
+    // Writes pending bytes and frees the slot; 0 or the error of the flush.
+    int Close(int slot);
+
+    // origin 0 start, 1 current, 2 end (unbuffered slots only). New position
+    // or -1 (83).
+    int64_t Seek(int slot, int64_t offset, int origin);
+    int64_t Position(int slot) const;
+    int64_t Size(int slot);
+    // Bytes transferred; fewer than asked sets LastError() (39 on reading).
+    int64_t Read(int slot, void* buffer, size_t count);
+    int64_t Write(int slot, const void* buffer, size_t count);
+    // Seek and transfer the whole count, retried (Retries()) while the error
+    // can pass (sharing, lock, network); 0 or the last error.
+    int ReadAt(int slot, int64_t offset, void* buffer, size_t count);
+    int WriteAt(int slot, int64_t offset, const void* buffer, size_t count);
+    // One text line without its terminator; false at the end of the text
+    // (0x1A or the end of the file: 39) when nothing was read.
+    bool ReadLine(int slot, std::string& line, size_t maximum, bool expandTabs);
+    // Switches kReadBuffering / kWriteBuffering on or off, flushing first.
+    int SetBuffering(int slot, uint16_t flags);
+    // Writes pending bytes of a write-buffered slot.
+    int Flush(int slot);
+
+    // Settings the other layers change: the buffer size of the next buffer
+    // switched on (the merge lowers it), the retry count (RETRYCNT), the
+    // tab size (TABSIZE), and whether network operation is active.
+    void SetBufferSize(uint32_t size) { bufferSize_ = size; }
+    void SetRetries(int retries) { retries_ = retries; }
+    int Retries() const { return retries_; }
+    void SetTabSize(int size) { tabSize_ = size > 0 ? size : 1; }
+    void SetNetwork(bool on) { network_ = on; }
+
+  private:
+    struct Slot {
+        std::string name;
+        int handle = -1;
+        std::unique_ptr<uint8_t[]> buffer;
+        uint32_t capacity = 0;
+        uint32_t valid = 0;
+        int64_t bufferStart = 0;
+        int64_t position = 0;
+        uint16_t flags = 0;
+    };
+
+    Slot* Get(int slot);
+    const Slot* Get(int slot) const;
+    int Fail(int error);
+    int FlushSlot(Slot& s);
+    int64_t ReadDirect(Slot& s, int64_t at, void* buffer, size_t count);
+    int64_t WriteDirect(Slot& s, int64_t at, const void* buffer, size_t count);
+    int64_t ReadBuffered(Slot& s, void* buffer, size_t count);
+    int64_t WriteBuffered(Slot& s, const void* buffer, size_t count);
+    void AllocateBuffer(Slot& s, uint32_t limit);
+    int Attempts(int slot, int64_t offset, size_t count, const std::function<int64_t()>& transfer);
+
+    std::vector<Slot> slots_;
+    int error_ = 0;
+    uint32_t bufferSize_ = kDefaultBufferSize;
+    int retries_ = kDefaultRetries;
+    int tabSize_ = 8;
+    bool network_ = false;
+};
+
+// The run-time error of a system error met while reading or writing.
+int TransferError(int err);
+
+// Deletes a file: 0 or 79 for any failure.
+int DeleteFile(std::string_view name);
+// Renames a file: 0, 10 access denied, 160 target on another drive, 79 else.
+int RenameFile(std::string_view from, std::string_view to);
+
+}  // namespace vel::data

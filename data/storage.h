@@ -1,0 +1,85 @@
+// The storage boundary: everything the record layer and the work areas ask
+// of a table's file. The DBF file (data/dbf_file.h) is its one
+// implementation; another driver implements this interface and nothing
+// above it changes. Records cross the boundary whole, as record-length
+// bytes (deletion flag, then the fields in order); no caller ever sees a
+// file offset.
+//
+// Every operation returns 0 or a run-time error number and, when it fails,
+// leaves the table as it was: a failed write or append changes neither the
+// record count nor the header, so the caller can try again.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vel::data {
+
+inline constexpr int kMaxFields = 128;
+inline constexpr int kMaxFieldWidth = 254;
+inline constexpr int kMaxRecordLength = 4000;  // deletion flag included
+inline constexpr int kMaxNameLength = 10;
+
+// One field as the file describes it.
+struct FieldLayout {
+    char name[kMaxNameLength + 1] = {};  // NUL-terminated
+    char letter = 0;                     // type letter as stored
+    uint8_t width = 0;
+    uint8_t decimals = 0;
+};
+
+// What the header says, as last read or written.
+struct TableLayout {
+    uint8_t version = 0;
+    uint8_t year = 0, month = 0, day = 0;  // last update, bytes as stored
+    uint16_t headerLength = 0;
+    uint16_t recordLength = 0;  // 1 + sum of the widths
+    std::vector<FieldLayout> fields;
+};
+
+// The calendar year of a stored last-update year byte. Writers disagree: we
+// store year - 1900, others the year modulo 100, so a byte below 80 is read
+// as 20xx (no table of ours predates 1980).
+int LastUpdateYear(uint8_t yearByte);
+
+class Storage {
+  public:
+    virtual ~Storage() = default;
+
+    virtual const std::string& FileName() const = 0;
+    virtual const TableLayout& Layout() const = 0;
+    virtual uint32_t RecordCount() const = 0;
+    virtual bool Shared() const = 0;
+    virtual bool HasMemo() const { return Layout().version == 0x83; }
+
+    // Reads record n (1..count) into record (recordLength bytes). A record
+    // the file does not hold whole gives 39.
+    virtual int ReadRecord(uint32_t n, uint8_t* record) = 0;
+    // Writes record n back.
+    virtual int WriteRecord(uint32_t n, const uint8_t* record) = 0;
+    // Writes a new record after the last; on success the count grows by one
+    // and the record's number is the new count. The header is not touched.
+    virtual int AppendRecord(const uint8_t* record) = 0;
+    // Shared tables: takes the record count from the file again.
+    virtual int RereadCount() = 0;
+    // Rewrites the first 20 header bytes with today's date and, unless the
+    // table is shared and writeCount is false, the record count.
+    virtual int UpdateHeader(bool writeCount) = 0;
+    // Sequential work (a scan without index) may ask for read buffering.
+    virtual int SetSequential(bool on) = 0;
+
+    // Locks, 0 = granted. They do nothing until the locking layer exists.
+    virtual int LockRecord(uint32_t) { return 0; }
+    virtual int UnlockRecord(uint32_t) { return 0; }
+    virtual int LockAppend() { return 0; }
+    virtual int UnlockAppend() { return 0; }
+    virtual int LockFile() { return 0; }
+    virtual int UnlockFile() { return 0; }
+
+    // Writes what is pending and closes the file; the object is then closed
+    // and every other call fails. The destructor closes too, ignoring errors.
+    virtual int Close() = 0;
+};
+
+}  // namespace vel::data

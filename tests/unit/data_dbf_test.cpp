@@ -21,15 +21,6 @@ using data::DbfFile;
 using data::FieldLayout;
 using data::FileSlots;
 
-FieldLayout Field(const char* name, char letter, int width, int decimals = 0) {
-    FieldLayout f;
-    std::strncpy(f.name, name, data::kMaxNameLength);
-    f.letter = letter;
-    f.width = uint8_t(width);
-    f.decimals = uint8_t(decimals);
-    return f;
-}
-
 // The text of field i of a record, trailing blanks cut.
 std::string FieldText(const data::TableLayout& layout, const std::vector<uint8_t>& record,
                       size_t i) {

@@ -4,11 +4,21 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
 namespace vel::test {
+
+data::FieldLayout Field(const char* name, char letter, int width, int decimals) {
+    data::FieldLayout f;
+    std::strncpy(f.name, name, data::kMaxNameLength);
+    f.letter = letter;
+    f.width = uint8_t(width);
+    f.decimals = uint8_t(decimals);
+    return f;
+}
 
 ScratchDir::ScratchDir() {
     char pattern[] = "/tmp/vel_data_XXXXXX";

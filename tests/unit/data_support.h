@@ -6,7 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "data/storage.h"
+
 namespace vel::test {
+
+// A field layout for a table to create.
+data::FieldLayout Field(const char* name, char letter, int width, int decimals = 0);
 
 // A fresh directory, removed with everything in it at the end of the test.
 class ScratchDir {

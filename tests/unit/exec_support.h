@@ -189,4 +189,16 @@ RunRecord RunOnce(const std::vector<uint8_t>& image, bool statementCache,
 RunRecord RunBothWays(const std::vector<uint8_t>& image,
                       const std::function<void(ExecFixture&)>& setup = {});
 
+// Runs f; returns the run-time error it raised (0 when none).
+template <class F>
+int ErrorOf(ExecFixture& fx, F f) {
+    fx.rt.err.lastError = 0;
+    try {
+        f();
+    } catch (const RuntimeEnd&) {
+        return fx.rt.err.lastError;
+    }
+    return 0;
+}
+
 }  // namespace vel::test

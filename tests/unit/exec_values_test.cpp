@@ -10,18 +10,6 @@
 namespace vel::test {
 namespace {
 
-// Runs f; returns the run-time error it raised (0 when none).
-template <class F>
-int ErrorOf(ExecFixture& fx, F f) {
-    fx.rt.err.lastError = 0;
-    try {
-        f();
-    } catch (const RuntimeEnd&) {
-        return fx.rt.err.lastError;
-    }
-    return 0;
-}
-
 TEST(ValueStack, BudgetIsTheByteLayoutAndOverflowRaises44) {
     ExecFixture fx;
     // Numerics cost 10 bytes: 95 fit into 958, the 96th does not.

@@ -1,0 +1,356 @@
+#include "data/table.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+#include "exec/errors.h"
+#include "exec/runtime.h"
+#include "exec/value.h"
+#include "lang/date_text.h"
+#include "lang/daynum.h"
+#include "lang/numfmt.h"
+
+namespace vel::data {
+
+namespace {
+
+bool IsTrueLetter(char c) {
+    return c == 'T' || c == 't' || c == 'Y' || c == 'y';
+}
+
+// The day number of a date field's "yyyymmdd" bytes: -1 when they hold
+// anything but digits and spaces, 0 for blanks. Blanks among digits count as
+// zeros, and a day no calendar has reads as the blank date.
+int32_t DayOfFieldText(std::string text) {
+    if (text.find_first_not_of("0123456789 ") != std::string::npos) return -1;
+    if (text.find_first_not_of(' ') == std::string::npos) return 0;
+    std::replace(text.begin(), text.end(), ' ', '0');
+    text.resize(8, '0');
+    int y = std::stoi(text.substr(0, 4)), m = std::stoi(text.substr(4, 2)),
+        d = std::stoi(text.substr(6, 2));
+    return IsValidDate(y, m, d) ? DayNumber(y, m, d) : 0;
+}
+
+// Releases the append lock however the commit ends.
+class AppendLock {
+  public:
+    explicit AppendLock(Storage& s) : storage_(s) {}
+    ~AppendLock() {
+        if (held_) storage_.UnlockAppend();
+    }
+    AppendLock(const AppendLock&) = delete;
+    AppendLock& operator=(const AppendLock&) = delete;
+    int Take() {
+        int e = storage_.LockAppend();
+        held_ = e == 0;
+        return e;
+    }
+
+  private:
+    Storage& storage_;
+    bool held_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<Table> Table::Open(FileSlots& slots, std::string_view name,
+                                   const OpenOptions& options, int area, int& error) {
+    std::unique_ptr<DbfFile> file = DbfFile::Open(slots, name, options, error);
+    if (!file) return nullptr;
+    return std::make_unique<Table>(std::move(file), area);
+}
+
+std::unique_ptr<Table> Table::Create(FileSlots& slots, std::string_view name,
+                                     const std::vector<FieldLayout>& fields, int area, int& error) {
+    std::unique_ptr<DbfFile> file = DbfFile::Create(slots, name, fields, error);
+    if (!file) return nullptr;
+    auto table = std::make_unique<Table>(std::move(file), area);
+    table->SetBoundary(true, true);
+    table->headerDirty_ = true;
+    return table;
+}
+
+Table::Table(std::unique_ptr<Storage> storage, int area)
+    : storage_(std::move(storage)), name_(storage_->FileName()), area_(area) {
+    const TableLayout& layout = storage_->Layout();
+    buffer_.assign(layout.recordLength, ' ');
+    fields_.resize(layout.fields.size());
+    offsets_.resize(layout.fields.size());
+    uint16_t at = 1;
+    for (size_t i = 0; i < layout.fields.size(); ++i) {
+        const FieldLayout& f = layout.fields[i];
+        Descriptor& d = fields_[i];
+        d = Descriptor{};
+        // Names are found in upper case whatever case the writer used; the
+        // layout keeps them as stored.
+        for (size_t k = 0; k < sizeof f.name && f.name[k]; ++k)
+            d.name[k] = char(std::toupper(static_cast<unsigned char>(f.name[k])));
+        int type = TypeOfLetter(f.letter);
+        d.type = uint8_t(type < 0 ? kNotInit : type);
+        d.length = f.width;
+        d.decimals = f.decimals;
+        d.area = uint8_t(area);
+        d.owner = -1;
+        offsets_[i] = at;
+        if (d.type == kCharacter) d.data = buffer_.data() + at;
+        at = uint16_t(at + f.width);
+    }
+    current_ = 0;
+    bof_ = true;
+}
+
+Table::~Table() {
+    Close();
+}
+
+int Table::Close() {
+    if (!storage_) return 0;
+    int result = WriteBack();
+    if (headerDirty_) {
+        int e = storage_->UpdateHeader(false);
+        if (result == 0) result = e;
+    }
+    int e = storage_->Close();
+    if (result == 0) result = e;
+    storage_.reset();
+    return result;
+}
+
+size_t Table::IndexOf(const Descriptor& field) const {
+    return size_t(&field - fields_.data());
+}
+
+uint8_t* Table::FieldBytes(const Descriptor& field) {
+    return buffer_.data() + offsets_[IndexOf(field)];
+}
+
+Descriptor* Table::FindField(std::string_view name) {
+    for (Descriptor& d : fields_)
+        if (d.Name() == name) return &d;
+    return nullptr;
+}
+
+void Table::ClearFieldChanges() {
+    for (Descriptor& d : fields_) d.status &= uint8_t(~kFieldChanged);
+}
+
+void Table::BlankRecord() {
+    std::fill(buffer_.begin(), buffer_.end(), uint8_t(' '));
+    for (size_t i = 0; i < fields_.size(); ++i)
+        if (fields_[i].type == kNumeric)
+            FormatNumberJustified(0, reinterpret_cast<char*>(buffer_.data() + offsets_[i]),
+                                  fields_[i].length, fields_[i].decimals, fields_[i].decimals);
+}
+
+void Table::SetBoundary(bool beginning, bool end) {
+    BlankRecord();
+    bof_ = beginning;
+    eof_ = end;
+    changed_ = false;
+    current_ = end ? RecordCount() + 1 : 0;
+}
+
+int Table::Read(uint32_t n) {
+    int e = storage_->ReadRecord(n, buffer_.data());
+    if (e != 0) {
+        // Nothing of a record that is not there stays in the buffer.
+        eof_ = true;
+        BlankRecord();
+        return e;
+    }
+    lastRead_ = n;
+    bof_ = eof_ = changed_ = false;
+    ClearFieldChanges();
+    current_ = n;
+    return 0;
+}
+
+int Table::WriteChanged() {
+    Storage& s = *storage_;
+    if (s.Shared())
+        if (int e = s.LockRecord(current_)) return e;
+    int e = s.WriteRecord(current_, buffer_.data());
+    if (s.Shared()) s.UnlockRecord(current_);
+    if (e != 0) return e;
+    changed_ = false;
+    ClearFieldChanges();
+    headerDirty_ = true;
+    return 0;
+}
+
+int Table::CommitAppend(bool headerNow) {
+    Storage& s = *storage_;
+    AppendLock lock(s);
+    if (s.Shared()) {
+        if (int e = lock.Take()) return e;
+        if (int e = s.RereadCount()) return e;
+    }
+    if (int e = s.AppendRecord(buffer_.data())) return e;
+    headerDirty_ = true;
+    bof_ = eof_ = changed_ = appendPending_ = false;
+    ClearFieldChanges();
+    current_ = lastRead_ = s.RecordCount();
+    // The record is in the file: a header that cannot be written now is
+    // reported, and written again at the latest when the table closes.
+    if (s.Shared() || headerNow) return s.UpdateHeader(true);
+    return 0;
+}
+
+int Table::WriteBack(bool headerNow) {
+    if (!storage_) return 0;
+    if (appendPending_) return CommitAppend(headerNow);
+    if (changed_ && current_ != 0) return WriteChanged();
+    return 0;
+}
+
+int Table::StartAppend() {
+    if (int e = WriteBack()) return e;
+    BlankRecord();
+    appendPending_ = true;
+    bof_ = eof_ = changed_ = false;
+    ClearFieldChanges();
+    current_ = RecordCount() + 1;
+    return 0;
+}
+
+int Table::CancelAppend() {
+    if (!appendPending_) return 0;
+    appendPending_ = false;
+    changed_ = false;
+    if (lastRead_ != 0 && lastRead_ <= RecordCount()) return Read(lastRead_);
+    SetBoundary(RecordCount() == 0, true);
+    return 0;
+}
+
+void Table::Mark(char flag) {
+    buffer_[0] = uint8_t(flag);
+    changed_ = true;
+    headerDirty_ = true;
+}
+
+int Table::UpdateHeader(bool writeCount) {
+    int e = storage_->UpdateHeader(writeCount);
+    if (e == 0) headerDirty_ = false;
+    return e;
+}
+
+// --- Fields -------------------------------------------------------------
+
+void Table::LoadField(Runtime& rt, Descriptor* field) {
+    const char* bytes = reinterpret_cast<const char*>(FieldBytes(*field));
+    std::string text(bytes, field->length);
+    switch (field->type) {
+        case kNumeric: field->value.num = TextToNumber(text.c_str()); break;
+        case kLogical: field->value.i = int16_t(!text.empty() && IsTrueLetter(text[0])); break;
+        case kDate: {
+            int32_t day = DayOfFieldText(text);
+            if (day < 0) RaiseError(rt, 74);
+            field->value.date = day;
+            break;
+        }
+        case kMemo:
+        case kPicture: RaiseNotAvailable(rt, "memo file contents");
+        default: break;
+    }
+}
+
+void Table::Touch(Descriptor* field) {
+    field->status |= kFieldChanged;
+    changed_ = true;
+    headerDirty_ = true;
+}
+
+void Table::StoreField(Runtime& rt, Descriptor* field, const Value& v) {
+    if (!appendPending_ && (bof_ || eof_)) RaiseError(rt, 39);
+    const int width = field->length;
+    // The new bytes are made first; the buffer changes only once nothing
+    // can raise any more.
+    std::string out(size_t(width), ' ');
+    switch (field->type) {
+        case kLogical: {
+            bool truth;
+            if (v.type == kLogical)
+                truth = v.i != 0;
+            else if (v.type == kCharacter)
+                truth = v.text && IsTrueLetter(v.text[0]);
+            else
+                RaiseError(rt, 99);
+            if (width > 0) out[0] = truth ? 'Y' : 'N';
+            break;
+        }
+        case kDate: {
+            int32_t day;
+            if (v.type == kDate)
+                day = v.date;
+            else if (v.type == kCharacter) {
+                if (!v.text || !TextToDate(rt, v.text, &day)) RaiseError(rt, 74);
+            } else
+                RaiseError(rt, 99);
+            char key[kDateTextSize];
+            DateToKey(day, key);
+            out.replace(0, std::min<size_t>(8, out.size()), key, std::min(8, width));
+            break;
+        }
+        case kNumeric: {
+            double x;
+            if (v.type == kNumeric)
+                x = v.num;
+            else if (v.type == kInteger)
+                x = v.i;
+            else if (v.type == kCharacter)
+                x = v.text ? TextToNumber(v.text) : 0;
+            else
+                RaiseError(rt, 99);
+            std::string text(size_t(width) + 2, ' ');
+            FormatNumberJustified(x, text.data(), width, field->decimals, rt.decimals);
+            out.assign(text.data(), size_t(width));
+            break;
+        }
+        case kCharacter: {
+            std::string text;
+            char buffer[kMaxText + 2];
+            if (v.type == kLogical) {
+                text = v.i ? "Y" : "N";
+            } else if (v.type == kDate) {
+                FormatDate(rt, v.date, buffer);
+                text = buffer;
+            } else if (v.type == kNumeric || v.type == kInteger) {
+                FormatNumber(v.type == kNumeric ? v.num : v.i, 17, rt.decimals, buffer, true,
+                             rt.decimals);
+                text = buffer;
+            } else if (v.type == kCharacter || v.type == kMemo) {
+                text = v.text ? v.text : "";
+            } else {
+                RaiseError(rt, 99);
+            }
+            out.replace(0, std::min(text.size(), out.size()), text, 0,
+                        std::min(text.size(), out.size()));
+            break;
+        }
+        case kMemo:
+        case kPicture: RaiseNotAvailable(rt, "memo file contents");
+        default: RaiseError(rt, 99);
+    }
+    std::memcpy(FieldBytes(*field), out.data(), size_t(width));
+    Touch(field);
+}
+
+std::string Table::FieldText(const Runtime& rt, const Descriptor& field) const {
+    const char* bytes = reinterpret_cast<const char*>(buffer_.data() + offsets_[IndexOf(field)]);
+    std::string text(bytes, field.length);
+    bool blank = text.find_first_not_of(' ') == std::string::npos;
+    switch (field.type) {
+        case kLogical: return !text.empty() && IsTrueLetter(text[0]) ? "Y" : "N";
+        case kDate: {
+            char out[kDateTextSize];
+            FormatDate(rt, std::max(DayOfFieldText(text), 0), out);
+            return out;
+        }
+        case kMemo: return blank ? "note" : "NOTE";
+        case kPicture: return blank ? "pict" : "PICT";
+        default: return text;
+    }
+}
+
+}  // namespace vel::data

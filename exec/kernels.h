@@ -12,11 +12,13 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 
 #include "exec/interp_internal.h"
 #include "exec/runtime.h"
 #include "exec/value.h"
 #include "exec/variables.h"
+#include "lang/int_cast.h"
 #include "lang/opcodes.h"
 
 namespace vel {
@@ -48,13 +50,10 @@ inline void SetIntegerOrNumeric(Value& out, int v) {
 // 14% of its instructions in fmod); a zero result keeps the dividend's sign
 // as fmod gives it.
 inline double Remainder(double x, double y) {
-    constexpr double kLow = -2147483648.0, kHigh = 2147483647.0;
-    if (x >= kLow && x <= kHigh && y >= kLow && y <= kHigh) {
-        int64_t a = int64_t(x), b = int64_t(y);
-        if (double(a) == x && double(b) == y) {
-            int64_t r = a % b;
-            return r ? double(r) : std::copysign(0.0, x);
-        }
+    std::optional<int32_t> a = TruncateTo<int32_t>(x), b = TruncateTo<int32_t>(y);
+    if (a && b && double(*a) == x && double(*b) == y) {
+        int64_t r = int64_t(*a) % *b;  // in 64 bits: INT32_MIN % -1 is no overflow
+        return r ? double(r) : std::copysign(0.0, x);
     }
     return std::fmod(x, y);
 }

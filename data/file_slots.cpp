@@ -447,4 +447,56 @@ int RenameFile(std::string_view from, std::string_view to) {
     return kErrFileNotFound;
 }
 
+namespace {
+
+// Closes a slot when the copy leaves, however it leaves.
+struct SlotCloser {
+    FileSlots& slots;
+    int slot;
+    ~SlotCloser() {
+        if (slot >= 0) slots.Close(slot);
+    }
+};
+
+bool SameFile(const std::string& a, const std::string& b) {
+    struct stat sa, sb;
+    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
+}  // namespace
+
+int CopyFile(FileSlots& slots, std::string_view from, std::string_view to) {
+    int in = slots.Open(from, Access::Read);
+    if (in < 0) return slots.LastError();
+    SlotCloser source{slots, in};
+    // Creating the target would empty the source.
+    if (SameFile(platform::HostPath(from), platform::HostPath(to))) return kErrAccessDenied;
+    int out = slots.Create(to, Access::Write);
+    if (out < 0) return slots.LastError();
+    int error = 0;
+    {
+        SlotCloser target{slots, out};
+        slots.SetBuffering(out, kWriteBuffering);
+        std::vector<uint8_t> chunk(kDefaultBufferSize);
+        for (;;) {
+            int64_t n = slots.Read(in, chunk.data(), chunk.size());
+            if (n < int64_t(chunk.size()) && slots.LastError() != kErrEndOfFile) {
+                error = slots.LastError();
+                break;
+            }
+            if (n > 0 && slots.Write(out, chunk.data(), size_t(n)) != n) {
+                error = slots.LastError();
+                break;
+            }
+            if (n < int64_t(chunk.size())) break;
+        }
+        target.slot = -1;
+        int closed = slots.Close(out);
+        if (error == 0) error = closed;
+    }
+    if (error != 0) DeleteFile(to);
+    return error;
+}
+
 }  // namespace vel::data

@@ -139,5 +139,9 @@ int TransferError(int err);
 int DeleteFile(std::string_view name);
 // Renames a file: 0, 10 access denied, 160 target on another drive, 79 else.
 int RenameFile(std::string_view from, std::string_view to);
+// Copies a file through two slots of the table, replacing the target: 0, the
+// error of opening the source, of creating the target (10 when it is the
+// source itself) or of the transfer. A copy that fails is removed.
+int CopyFile(FileSlots& slots, std::string_view from, std::string_view to);
 
 }  // namespace vel::data

@@ -105,6 +105,9 @@ class Table {
     Storage& File() { return *storage_; }
     const std::string& FileName() const { return name_; }
     std::vector<Descriptor>& Fields() { return fields_; }
+    const std::vector<Descriptor>& Fields() const { return fields_; }
+    // The header as last read or written (open tables only).
+    const TableLayout& Layout() const { return storage_->Layout(); }
     const std::vector<uint8_t>& Buffer() const { return buffer_; }
     uint32_t RecordCount() const { return storage_ ? storage_->RecordCount() : 0; }
     uint32_t Current() const { return current_; }

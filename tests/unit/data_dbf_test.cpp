@@ -133,6 +133,33 @@ TEST(FileSlots, DeleteAndRename) {
     EXPECT_EQ(data::DeleteFile(dir.Path("C.TXT")), data::kErrFileNotFound);
 }
 
+TEST(FileSlots, CopyFile) {
+    ScratchDir dir;
+    FileSlots slots(4);
+    // Larger than one transfer buffer, so the copy takes several rounds.
+    std::vector<uint8_t> big(100000);
+    for (size_t i = 0; i < big.size(); ++i) big[i] = uint8_t(i * 13 + i / 256);
+    WriteBytes(dir.Path("BIG.DAT"), big);
+    WriteBytes(dir.Path("OLD.DAT"), {'o', 'l', 'd'});
+    EXPECT_EQ(data::CopyFile(slots, dir.Path("big.dat"), dir.Path("OLD.DAT")), 0);
+    EXPECT_EQ(ReadBytes(dir.Path("OLD.DAT")), big) << "the target is replaced";
+    struct Case {
+        const char* from;
+        const char* to;
+        int error;
+    } cases[] = {
+        {"NONE.DAT", "X.DAT", data::kErrFileNotFound},
+        {"BIG.DAT", "big.DAT", data::kErrAccessDenied},
+        {"BIG.DAT", "NODIR/X.DAT", data::kErrFileNotFound},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(data::CopyFile(slots, dir.Path(c.from), dir.Path(c.to)), c.error) << c.to;
+        EXPECT_FALSE(std::filesystem::exists(dir.Path("X.DAT")));
+    }
+    EXPECT_EQ(ReadBytes(dir.Path("BIG.DAT")), big);
+    for (int i = 0; i < slots.Count(); ++i) EXPECT_FALSE(slots.IsOpen(i)) << "slot " << i;
+}
+
 // --- Real tables ------------------------------------------------------------
 
 struct RealTable {

@@ -2,11 +2,15 @@
 // and the conversions of field loads and stores.
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <cstring>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "data/structure.h"
 #include "data/table.h"
 #include "lang/daynum.h"
 #include "tests/unit/data_support.h"
@@ -236,6 +240,26 @@ TEST(Table, UnchangedTableKeepsItsHeader) {
     EXPECT_EQ(ReadBytes(dir.Path("N.DBF")), before);
 }
 
+TEST(Table, StructureListingCountsAPendingAppend) {
+    TableFixture t;
+    ASSERT_EQ(t.table->StartAppend(), 0);
+    data::StructureListing list = data::ListStructure(t.fx.rt, *t.table);
+    const data::TableLayout& layout = t.table->Layout();
+    std::string date =
+        fmt::format("{:02}/{:02}/{:02}", layout.month, layout.day, layout.year % 100);
+    EXPECT_EQ(list.heading, "\r\nStruktur f\xFCr Bestandsdatei: " + t.dir.Path("T.DBF") +
+                                "\r\nAnzahl der Datens\xE4tze: 1"
+                                "\r\nDatum der letzten \xC4nderung: " +
+                                date + "\nFeld   Feldname  Typ            Breite   Dez");
+    EXPECT_EQ(list.fieldLines, (std::vector<std::string>{
+                                   "\r\n1       NAME        Character           6     0",
+                                   "\r\n2       AMOUNT      Numeric             8     2",
+                                   "\r\n3       BORN        Date                8     0",
+                                   "\r\n4       PAID        Logical             1     0",
+                               }));
+    EXPECT_EQ(list.total, "\r\n**Gesamt**                              24\n");
+}
+
 // Records appended and stored through the record layer, read by python3-dbf.
 TEST(Table, AppendedRecordsReadByPythonDbf) {
     std::string out;
@@ -263,6 +287,60 @@ TEST(Table, AppendedRecordsReadByPythonDbf) {
     EXPECT_EQ(out,
               "'Anna' 1234.5 1999-12-31 True\n"
               "'' 0.0 None None\n");
+}
+
+// Real tables with random bytes of their header changed, or cut short: each
+// opens or is refused with a table error, reads whole records or reports the
+// end of the file, and is left as it was.
+TEST(Table, RandomlyDamagedRealTables) {
+    std::string real = RealFixtures();
+    if (real.empty()) GTEST_SKIP() << "no real fixtures";
+    ExecFixture fx;
+    ScratchDir dir;
+    FileSlots slots(4);
+    std::mt19937 random(20261225);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(real)) {
+        std::string ext = entry.path().extension().string();
+        if (ext != ".dbf" && ext != ".DBF") continue;
+        std::vector<uint8_t> original = ReadBytes(entry.path().string());
+        size_t header = std::min(original.size(), size_t(original[8] | original[9] << 8));
+        for (int round = 0; round < 60; ++round) {
+            std::vector<uint8_t> image = original;
+            if (round % 10 == 9) {
+                image.resize(random() % image.size());
+            } else {
+                for (int k = 0, n = 1 + int(random() % 4); k < n; ++k)
+                    image[random() % header] = uint8_t(random());
+            }
+            // A new file each round: rewriting one in place makes the file
+            // system flush it at every close.
+            std::string name = dir.Path("D" + std::to_string(round) + ".DBF");
+            WriteBytes(name, image);
+            SCOPED_TRACE(entry.path().string() + " round " + std::to_string(round));
+            int error = -1;
+            auto table = Table::Open(slots, name, {}, 0, error);
+            if (!table) {
+                std::filesystem::remove(name);
+                EXPECT_TRUE(error == 39 || error == 42 || error == 130) << error;
+                continue;
+            }
+            for (uint32_t n = 1; n <= table->RecordCount() + 1; ++n) {
+                int e = table->Read(n);
+                ASSERT_TRUE(e == 0 || (e == 39 && n > table->RecordCount())) << n << ": " << e;
+                if (e) break;
+                if (n > 3) continue;  // field decoding: the first records suffice
+                for (Descriptor& d : table->Fields()) {
+                    if (d.type == kMemo || d.type == kPicture) continue;
+                    int raised = ErrorOf(fx, [&] { table->LoadField(fx.rt, &d); });
+                    EXPECT_TRUE(raised == 0 || (raised == 74 && d.type == kDate)) << raised;
+                    table->FieldText(fx.rt, d);
+                }
+            }
+            EXPECT_EQ(table->Close(), 0);
+            EXPECT_EQ(ReadBytes(name), image);
+            std::filesystem::remove(name);
+        }
+    }
 }
 
 }  // namespace

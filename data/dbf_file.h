@@ -54,6 +54,7 @@ struct OpenOptions {
 // The name with ".DBF" (or the extension given) added when it has none.
 std::string WithExtension(std::string_view name, std::string_view extension);
 
+// A table file in one slot of a slot table, which outlives it.
 class DbfFile final : public Storage {
   public:
     // Opens and validates a table: null with error set to 42 (not a table),

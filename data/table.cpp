@@ -152,6 +152,7 @@ void Table::SetBoundary(bool beginning, bool end) {
 }
 
 int Table::Read(uint32_t n) {
+    if (!storage_) return kErrOtherDrive;
     int e = storage_->ReadRecord(n, buffer_.data());
     if (e != 0) {
         // Nothing of a record that is not there stays in the buffer.

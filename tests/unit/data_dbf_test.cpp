@@ -345,6 +345,19 @@ TEST(DbfFile, ReadBackByDbfDump) {
     EXPECT_EQ(out, "Meier|12.5|19700131|1\nM\xFCller|0|20261224|0\n");
 }
 
+TEST(DbfFile, ReadBackByPgdbf) {
+    if (!HaveProgram("pgdbf")) GTEST_SKIP() << "pgdbf missing";
+    ScratchDir dir;
+    WriteSample(dir.Path("SAMPLE.DBF"));
+    std::string out;
+    ASSERT_TRUE(RunCommand("pgdbf " + dir.Path("SAMPLE.DBF") + " 2>&1", out)) << out;
+    // The rows between the COPY line and its end mark; deleted records are left out.
+    size_t rows = out.find('\n', out.find("\\COPY"));
+    ASSERT_NE(rows, std::string::npos) << out;
+    std::string copied = out.substr(rows + 1, out.find("\\.", rows) - rows - 1);
+    EXPECT_EQ(copied, "Meier\t12.50\t1970-01-31\tt\nM\xFCller\t0.00\t2026-12-24\tf\n");
+}
+
 // --- Damaged headers --------------------------------------------------------
 
 std::vector<uint8_t> SampleImage() {

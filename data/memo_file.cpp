@@ -90,14 +90,14 @@ int MemoFiles::ReadNextFree(MemoFileEntry& e) {
     return 0;
 }
 
-int MemoFiles::Open(std::string_view name, bool shared, int& error) {
+int MemoFiles::Open(std::string_view name, bool shared, int& error, Access access) {
     auto free = std::find_if(entries_.begin(), entries_.end(),
                              [](const MemoFileEntry& e) { return e.use == MemoUse::Free; });
     if (free == entries_.end()) {
         error = kErrTooManyFiles;
         return -1;
     }
-    int slot = slots_.Open(name, Access::ReadWrite, shared ? kSlotShared : 0);
+    int slot = slots_.Open(name, access, shared ? kSlotShared : 0);
     if (slot < 0) {
         error = slots_.LastError();
         return -1;
@@ -121,14 +121,14 @@ int MemoFiles::Create(std::string_view name) {
     return result != 0 ? result : closed;
 }
 
-int MemoFiles::OpenForTable(std::string_view tableName, bool shared, int& error) {
+int MemoFiles::OpenForTable(std::string_view tableName, bool shared, int& error, Access access) {
     std::string name = MemoFileName(tableName);
-    int memo = Open(name, shared, error);
+    int memo = Open(name, shared, error, access);
     // Only a missing file is replaced by an empty one: a file another
     // station holds (29) or a damaged header must not be truncated.
     if (memo >= 0 || error != kErrFileNotFound) return memo;
     if ((error = Create(name)) != 0) return -1;
-    return Open(name, shared, error);
+    return Open(name, shared, error, access);
 }
 
 int MemoFiles::Close(int memo) {

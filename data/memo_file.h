@@ -103,12 +103,14 @@ class MemoFiles {
     // number, or -1 with error set (38 when all entries are in use, the file
     // layer's error otherwise; a header shorter than 4 bytes closes the
     // file again and gives 43).
-    int Open(std::string_view name, bool shared, int& error);
+    // A table opened for reading only opens its memo file the same way.
+    int Open(std::string_view name, bool shared, int& error, Access access = Access::ReadWrite);
     // Writes the 513-byte empty memo file, replacing one that exists.
     int Create(std::string_view name);
     // What opening a table does: opens the table's memo file, and creates an
     // empty one first when it cannot be opened.
-    int OpenForTable(std::string_view tableName, bool shared, int& error);
+    int OpenForTable(std::string_view tableName, bool shared, int& error,
+                     Access access = Access::ReadWrite);
     // 11 when the entry is not in use, 8 when the file does not close.
     int Close(int memo);
 

@@ -412,10 +412,10 @@ TEST_F(MemoTest, MemoFilesOfOtherProgramsOpenAndEveryMemoReads) {
         {"luads_dBaseIII", 6, "         1", 1479},
     };
     for (const Case& c : cases) {
+        // Read where they lie: the memo file opens for reading like its table.
         std::string base = c.base;
-        WriteBytes(dir.Path(base + ".dbt"), ReadBytes(real + "/" + base + ".dbt"));
         int error = 0;
-        int memo = files.OpenForTable(dir.Path(base + ".dbf"), false, error);
+        int memo = files.OpenForTable(real + "/" + base + ".dbf", false, error, Access::Read);
         ASSERT_GE(memo, 0) << base << " " << error;
         size_t named = 0;
         for (const std::string& field :

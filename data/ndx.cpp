@@ -31,6 +31,14 @@ uint16_t NextCounter(uint16_t c) {
     return c >= 32000 ? 1 : uint16_t(c + 1);
 }
 
+// The header's root and page count describe pages the file holds: the
+// page count is the next page to write, so it may not lie past the end
+// (new pages would go far behind the file).
+bool TreeFits(uint32_t root, uint32_t pageCount, int64_t fileSize) {
+    return pageCount >= 2 && root != 0 && root < pageCount &&
+           int64_t(pageCount) * kPageSize <= fileSize;
+}
+
 }  // namespace
 
 std::string CharacterKey(std::string_view text, int keyLength) {
@@ -183,9 +191,7 @@ void NdxIndex::ReadHeader() {
         8 + keysPerPage_ * entrySize_ > kPageSize ||
         (keyType_ == NdxKeyType::Numeric && keyLength_ != 8))
         RaiseError(rt_, 92);
-    if (pageCount_ < 2 || root_ == 0 || root_ >= pageCount_ ||
-        (int64_t(root_) + 1) * kPageSize > fileSize_)
-        RaiseError(rt_, 92);
+    if (!TreeFits(root_, pageCount_, fileSize_)) RaiseError(rt_, 92);
     const uint8_t* expr = h + 24;
     const void* end = std::memchr(expr, 0, kNdxMaxExpression);
     if (!end) RaiseError(rt_, 92);
@@ -217,12 +223,13 @@ void NdxIndex::Refresh(bool movement) {
     uint16_t c = Get16(h.data() + 10);
     if (c == counter_) return;
     uint32_t root = Get32(h.data()), count = Get32(h.data() + 4);
-    if (count < 2 || root == 0 || root >= count) RaiseError(rt_, 92);
+    int64_t size = file_->Size();
+    if (!TreeFits(root, count, size)) RaiseError(rt_, 92);
     std::memcpy(header_.data(), h.data(), 20);
     counter_ = c;
     root_ = root;
     pageCount_ = count;
-    fileSize_ = file_->Size();
+    fileSize_ = size;
     DropCache();
     if (movement && at_ == At::Entry) {
         std::string k = key_;

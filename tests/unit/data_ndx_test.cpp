@@ -261,6 +261,10 @@ std::string KeyOfField(char type, const std::string& text, int keyLength) {
     return NumericKey(JulianFromDayNumber(DayNumber(y, m, d)));
 }
 
+std::string FullKeyOf(const NdxIndex& ix, const std::string& key) {
+    return ix.KeyType() == NdxKeyType::Numeric ? key : CharacterKey(key, ix.KeyLength());
+}
+
 struct RealIndex {
     const char* ndx;
     const char* dbf;
@@ -639,12 +643,8 @@ TEST_F(NdxTest, DamagedFiles) {
          92, 0},
         {"entries over the page", [](Bytes& f) { Put16(f, 14, 40); }, 92, 0},
         {"root outside the file", [](Bytes& f) { Put32(f, 0, 9); }, 92, 0},
-        {"page count past the file",
-         [](Bytes& f) {
-             Put32(f, 4, 9);
-             Put32(f, 3 * 512 + 4, 7);
-         },
-         0, 92},
+        {"page count past the file", [](Bytes& f) { Put32(f, 4, 5); }, 92, 0},
+        {"page past the page count", [](Bytes& f) { Put32(f, 3 * 512 + 4, 4); }, 0, 92},
         {"final pointer 0", [](Bytes& f) { Put32(f, 3 * 512 + 4 + 18, 0); }, 0, 92},
         {"child pointer past the file", [](Bytes& f) { Put32(f, 3 * 512 + 4, 70000); }, 0, 92},
         {"count over keys per page", [](Bytes& f) { f[512] = 29; }, 0, 92},
@@ -667,6 +667,42 @@ TEST_F(NdxTest, DamagedFiles) {
             ix->Seek(CharacterKey("100", 10));
         });
         EXPECT_EQ(walk, c.atWalk);
+    }
+}
+
+// Real indexes with random bytes spoiled: opening, walking both ways,
+// seeking and inserting either work or raise an error of the index or file
+// layer; nothing else happens (no crash, no other exception, under the
+// sanitizers no bad access).
+TEST_F(NdxTest, RandomlyDamagedRealIndexes) {
+    std::string real = RealFixtures();
+    if (real.empty()) GTEST_SKIP() << "no real fixtures";
+    const std::set<int> allowed = {92, 80, 43, 31, 39, 62};
+    std::mt19937 rng(99);
+    for (const RealIndex& r : kRealIndexes) {
+        SCOPED_TRACE(r.ndx);
+        const Bytes good = ReadBytes(fs::path(real) / r.ndx);
+        for (int round = 0; round < 150; ++round) {
+            Bytes f = good;
+            for (int flips = 1 + int(rng() % 4); flips > 0; --flips) {
+                // Mostly the header's numbers and the pages' counts and pointers.
+                size_t at = rng() % 2 ? rng() % 24 : (rng() % (f.size() / 512)) * 512 + rng() % 12;
+                f[at] = uint8_t(rng());
+            }
+            WriteBytes(dir / "DMG.NDX", f);
+            int error = ErrorOf([&] {
+                auto ix = Open(dir / "DMG.NDX");
+                int steps = 0;
+                for (int s = ix->First(); s == 0 && steps < 2000; s = ix->Next()) ++steps;
+                for (int s = ix->Last(); s == 0 && steps < 4000; s = ix->Previous()) ++steps;
+                std::string key =
+                    ix->KeyType() == NdxKeyType::Numeric ? NumericKey(1001) : CharacterKey("2", 4);
+                ix->Seek(key);
+                ix->Insert(FullKeyOf(*ix, key), 9999);
+                ix->Delete(FullKeyOf(*ix, key), 9999);
+            });
+            EXPECT_TRUE(error == 0 || allowed.count(error)) << "error " << error;
+        }
     }
 }
 

@@ -588,8 +588,18 @@ TEST_F(NdxTest, RandomChangesAgainstModel) {
             } else {
                 auto it = model.begin();
                 std::advance(it, rng() % model.size());
-                ASSERT_EQ(ix->Delete(it->first, it->second), 0);
+                const std::string old = it->first;
+                const uint32_t r = it->second;
                 model.erase(it);
+                if (rng() % 2) {
+                    ASSERT_EQ(ix->Delete(old, r), 0);
+                } else {
+                    // A changed key: out at the old place, in behind its new equals.
+                    std::string k = randomKey();
+                    bool added = ix->Replace(old, k, r);
+                    ASSERT_EQ(added, !(c.unique && model.count(k) > 0));
+                    if (added) model.emplace(k, r);
+                }
             }
             if (step % 97 == 0) {
                 std::string k = randomKey();
@@ -598,6 +608,8 @@ TEST_F(NdxTest, RandomChangesAgainstModel) {
                 auto lb = model.lower_bound(k);
                 ASSERT_EQ(s, lb != model.end() && !less(k, lb->first) ? 0 : 85);
                 ASSERT_EQ(next, lb == model.end() ? 0 : lb->second);
+                ASSERT_EQ(ix->Ordinal(),
+                          lb == model.end() ? 0 : std::distance(model.begin(), lb) + 1);
             }
             if (step % 500 == 499) {
                 check(*ix);

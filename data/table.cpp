@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <utility>
 
 #include "exec/errors.h"
 #include "exec/runtime.h"
@@ -52,27 +53,70 @@ class AppendLock {
     bool held_ = false;
 };
 
+// Closes a memo file entry unless a table has taken it over.
+class MemoEntryGuard {
+  public:
+    MemoEntryGuard(MemoFiles* memos, int memo) : memos_(memos), memo_(memo) {}
+    ~MemoEntryGuard() {
+        if (memos_ && memo_ >= 0) memos_->Close(memo_);
+    }
+    MemoEntryGuard(const MemoEntryGuard&) = delete;
+    MemoEntryGuard& operator=(const MemoEntryGuard&) = delete;
+    int Release() { return std::exchange(memo_, -1); }
+
+  private:
+    MemoFiles* memos_;
+    int memo_;
+};
+
+bool IsMemoLetter(char letter) {
+    return letter == 'M' || letter == 'P';
+}
+
 }  // namespace
 
 std::unique_ptr<Table> Table::Open(FileSlots& slots, std::string_view name,
-                                   const OpenOptions& options, int area, int& error) {
+                                   const OpenOptions& options, int area, int& error,
+                                   MemoFiles* memos) {
     std::unique_ptr<DbfFile> file = DbfFile::Open(slots, name, options, error);
     if (!file) return nullptr;
-    return std::make_unique<Table>(std::move(file), area);
+    int memo = -1;
+    if (memos && file->HasMemo()) {
+        memo = memos->OpenForTable(file->FileName(), options.shared, error, options.access);
+        if (memo < 0) return nullptr;
+    }
+    MemoEntryGuard guard(memos, memo);
+    auto table = std::make_unique<Table>(std::move(file), area, memos, memo);
+    guard.Release();
+    return table;
 }
 
 std::unique_ptr<Table> Table::Create(FileSlots& slots, std::string_view name,
-                                     const std::vector<FieldLayout>& fields, int area, int& error) {
+                                     const std::vector<FieldLayout>& fields, int area, int& error,
+                                     MemoFiles* memos) {
     std::unique_ptr<DbfFile> file = DbfFile::Create(slots, name, fields, error);
     if (!file) return nullptr;
-    auto table = std::make_unique<Table>(std::move(file), area);
+    int memo = -1;
+    if (memos && std::any_of(fields.begin(), fields.end(),
+                             [](const FieldLayout& f) { return IsMemoLetter(f.letter); })) {
+        std::string memoName = MemoFileName(file->FileName());
+        if ((error = memos->Create(memoName)) != 0) return nullptr;
+        if ((memo = memos->Open(memoName, false, error)) < 0) return nullptr;
+    }
+    MemoEntryGuard guard(memos, memo);
+    auto table = std::make_unique<Table>(std::move(file), area, memos, memo);
+    guard.Release();
     table->SetBoundary(true, true);
     table->headerDirty_ = true;
     return table;
 }
 
-Table::Table(std::unique_ptr<Storage> storage, int area)
-    : storage_(std::move(storage)), name_(storage_->FileName()), area_(area) {
+Table::Table(std::unique_ptr<Storage> storage, int area, MemoFiles* memos, int memo)
+    : storage_(std::move(storage)),
+      name_(storage_->FileName()),
+      area_(area),
+      memos_(memos),
+      memo_(memo) {
     const TableLayout& layout = storage_->Layout();
     buffer_.assign(layout.recordLength, ' ');
     fields_.resize(layout.fields.size());
@@ -96,6 +140,19 @@ Table::Table(std::unique_ptr<Storage> storage, int area)
         if (d.type == kCharacter) d.data = buffer_.data() + at;
         at = uint16_t(at + f.width);
     }
+    // Memo and picture fields of the usual width get a cache entry; other
+    // widths cannot hold the block number and stay unavailable.
+    std::vector<MemoFieldPlace> places;
+    memoIndex_.assign(fields_.size(), -1);
+    for (size_t i = 0; i < fields_.size(); ++i) {
+        const Descriptor& d = fields_[i];
+        if ((d.type != kMemo && d.type != kPicture) || d.length != kMemoFieldWidth) continue;
+        memoIndex_[i] = int(places.size());
+        places.push_back(
+            {reinterpret_cast<char*>(buffer_.data() + offsets_[i]), d.type == kPicture});
+    }
+    if (memos_ && !places.empty())
+        memoCache_ = std::make_unique<MemoCache>(*memos_, memo_, std::move(places), memoState_);
     current_ = 0;
     bof_ = true;
 }
@@ -114,6 +171,11 @@ int Table::Close() {
     int e = storage_->Close();
     if (result == 0) result = e;
     storage_.reset();
+    memoCache_.reset();
+    if (memos_ && memo_ >= 0) {
+        e = memos_->Close(std::exchange(memo_, -1));
+        if (result == 0) result = e;
+    }
     return result;
 }
 
@@ -136,6 +198,7 @@ void Table::ClearFieldChanges() {
 }
 
 void Table::BlankRecord() {
+    DropMemos();
     std::fill(buffer_.begin(), buffer_.end(), uint8_t(' '));
     for (size_t i = 0; i < fields_.size(); ++i)
         if (fields_[i].type == kNumeric)
@@ -153,6 +216,7 @@ void Table::SetBoundary(bool beginning, bool end) {
 
 int Table::Read(uint32_t n) {
     if (!storage_) return kErrOtherDrive;
+    DropMemos();
     int e = storage_->ReadRecord(n, buffer_.data());
     if (e != 0) {
         // Nothing of a record that is not there stays in the buffer.
@@ -171,7 +235,8 @@ int Table::WriteChanged() {
     Storage& s = *storage_;
     if (s.Shared())
         if (int e = s.LockRecord(current_)) return e;
-    int e = s.WriteRecord(current_, buffer_.data());
+    int e = WriteMemos();
+    if (e == 0) e = s.WriteRecord(current_, buffer_.data());
     if (s.Shared()) s.UnlockRecord(current_);
     if (e != 0) return e;
     changed_ = false;
@@ -187,6 +252,7 @@ int Table::CommitAppend(bool headerNow) {
         if (int e = lock.Take()) return e;
         if (int e = s.RereadCount()) return e;
     }
+    if (int e = WriteMemos()) return e;
     if (int e = s.AppendRecord(buffer_.data())) return e;
     headerDirty_ = true;
     bof_ = eof_ = changed_ = appendPending_ = false;
@@ -196,6 +262,11 @@ int Table::CommitAppend(bool headerNow) {
     // reported, and written again at the latest when the table closes.
     if (s.Shared() || headerNow) return s.UpdateHeader(true);
     return 0;
+}
+
+int Table::WriteMemos() {
+    if (!memoCache_ || !(memoState_ & kMemoChanged)) return 0;
+    return memoCache_->WriteChanged();
 }
 
 int Table::WriteBack(bool headerNow) {
@@ -250,7 +321,13 @@ void Table::LoadField(Runtime& rt, Descriptor* field) {
             field->value.date = day;
             break;
         }
-        case kMemo:
+        case kMemo: {
+            int i = MemoIndex(*field);
+            if (i < 0 || !memoCache_) RaiseNotAvailable(rt, "memo file contents");
+            // Valid until the record is left; the interpreter copies it at once.
+            field->data = const_cast<char*>(memoCache_->Text(rt, i).c_str());
+            break;
+        }
         case kPicture: RaiseNotAvailable(rt, "memo file contents");
         default: break;
     }
@@ -329,7 +406,14 @@ void Table::StoreField(Runtime& rt, Descriptor* field, const Value& v) {
                         std::min(text.size(), out.size()));
             break;
         }
-        case kMemo:
+        case kMemo: {
+            int i = MemoIndex(*field);
+            if (i < 0 || !memoCache_) RaiseNotAvailable(rt, "memo file contents");
+            if (v.type != kCharacter && v.type != kMemo) RaiseError(rt, 99);
+            memoCache_->Store(rt, i, v.text ? v.text : "");
+            Touch(field);
+            return;
+        }
         case kPicture: RaiseNotAvailable(rt, "memo file contents");
         default: RaiseError(rt, 99);
     }

@@ -22,7 +22,15 @@
 // the work-area layer shows file errors with FileName() and raises. Field
 // loads and stores raise, before anything in the buffer changes.
 //
-// Hooks that later layers fill: index keys, memo writes, DDE notices and
+// Memo and picture fields: with the runtime's memo file table given, a
+// table with a memo file (version 0x83) opens it beside itself and keeps
+// the memo contents of the current record in a MemoCache; changed texts are
+// written to the memo file just before the record, and contents of a record
+// are dropped when the buffer takes another one. The memo file table must
+// outlive its tables. Without it memo contents stay unavailable (44); a
+// table without memo file reads its memo fields as empty, stores raise 3.
+//
+// Hooks that later layers fill: index keys, DDE notices and
 // related areas are not touched here yet; locks go through the storage's
 // lock calls, which grant everything until the locking layer exists.
 #pragma once
@@ -34,6 +42,7 @@
 #include <vector>
 
 #include "data/dbf_file.h"
+#include "data/memo_cache.h"
 #include "data/storage.h"
 #include "exec/variables.h"
 
@@ -51,13 +60,16 @@ class Table {
     // Opens a table file (see DbfFile::Open) for the work area; null with
     // error set.
     static std::unique_ptr<Table> Open(FileSlots& slots, std::string_view name,
-                                       const OpenOptions& options, int area, int& error);
+                                       const OpenOptions& options, int area, int& error,
+                                       MemoFiles* memos = nullptr);
     // Creates an empty table of these fields, left open at both file
     // boundaries with its header written.
+    // With memo or picture fields the memo file is created too.
     static std::unique_ptr<Table> Create(FileSlots& slots, std::string_view name,
                                          const std::vector<FieldLayout>& fields, int area,
-                                         int& error);
-    Table(std::unique_ptr<Storage> storage, int area);
+                                         int& error, MemoFiles* memos = nullptr);
+    // memo: the table's entry in memos, or -1.
+    Table(std::unique_ptr<Storage> storage, int area, MemoFiles* memos = nullptr, int memo = -1);
     // Closes as Close does, dropping its errors.
     ~Table();
     Table(const Table&) = delete;
@@ -123,10 +135,16 @@ class Table {
   private:
     void Mark(char flag);
     int WriteChanged();
+    int WriteMemos();
     int CommitAppend(bool headerNow);
     size_t IndexOf(const Descriptor& field) const;
     void Touch(Descriptor* field);
     void ClearFieldChanges();
+    // The memo cache's number of a memo or picture field.
+    int MemoIndex(const Descriptor& field) const { return memoIndex_[IndexOf(field)]; }
+    void DropMemos() {
+        if (memoCache_) memoCache_->Discard();
+    }
 
     std::unique_ptr<Storage> storage_;
     std::string name_;
@@ -141,6 +159,11 @@ class Table {
     bool changed_ = false;
     bool appendPending_ = false;
     bool headerDirty_ = false;
+    MemoFiles* memos_ = nullptr;
+    int memo_ = -1;
+    uint8_t memoState_ = 0;  // the memo bits of the buffer state
+    std::vector<int> memoIndex_;
+    std::unique_ptr<MemoCache> memoCache_;
 };
 
 }  // namespace vel::data

@@ -9,9 +9,11 @@
 
 #include "data/memo_cache.h"
 #include "data/memo_file.h"
+#include "data/table.h"
 #include "exec/errors.h"
 #include "exec/runtime.h"
 #include "tests/unit/data_support.h"
+#include "tests/unit/exec_support.h"
 
 namespace vel::test {
 namespace {
@@ -22,7 +24,7 @@ uint32_t HeaderNextFree(const std::vector<uint8_t>& file) {
     return uint32_t(file[0] | file[1] << 8 | file[2] << 16) | uint32_t(file[3]) << 24;
 }
 
-std::string Field(uint32_t block) {
+std::string Digits(uint32_t block) {
     std::string f(kMemoFieldWidth, ' ');
     FormatMemoBlock(block, f.data());
     return f;
@@ -80,9 +82,9 @@ TEST(MemoBlockField, DigitsRightAlignedBlankAndZeroMeanNone) {
             EXPECT_EQ(block, c.block) << c.field;
         }
     }
-    EXPECT_EQ(Field(7), "         7");
-    EXPECT_EQ(Field(0), "          ");
-    EXPECT_EQ(Field(4294967295u), "4294967295");
+    EXPECT_EQ(Digits(7), "         7");
+    EXPECT_EQ(Digits(0), "          ");
+    EXPECT_EQ(Digits(4294967295u), "4294967295");
 }
 
 TEST(MemoFileName, BesideTheTableWithTheTablesCase) {
@@ -105,7 +107,7 @@ TEST_F(MemoTest, NewFileAndFirstMemoStartsAtBlockOne) {
         EXPECT_EQ(HeaderNextFree(empty), 1u);
         EXPECT_EQ(empty[512], kMemoEnd);
         int memo = OpenMemo(path);
-        std::string field = Field(0), text(c.length, 'x');
+        std::string field = Digits(0), text(c.length, 'x');
         EXPECT_EQ(Write(memo, field, text), 1u) << c.length;
         std::vector<uint8_t> file = ReadBytes(path);
         EXPECT_EQ(HeaderNextFree(file), c.nextFree) << c.length;
@@ -127,7 +129,7 @@ TEST_F(MemoTest, ChangedMemoStaysInItsBlocksOnlyWhenItFits) {
         std::string path = NewMemo();
         int memo = OpenMemo(path);
         // A memo in front, so that the changed one is not the last either.
-        std::string other = Field(0), field = Field(0);
+        std::string other = Digits(0), field = Digits(0);
         Write(memo, other, "first");
         uint32_t block = Write(memo, field, std::string(c.before, 'a'));
         uint32_t next = HeaderNextFree(ReadBytes(path));
@@ -167,7 +169,7 @@ TEST_F(MemoTest, AppendStartsBehindWhatOthersWroteAndPadsShortFiles) {
         bytes[0] = 2;
         WriteBytes(path, bytes);
         int memo = OpenMemo(path);
-        std::string field = Field(0);
+        std::string field = Digits(0);
         EXPECT_EQ(Write(memo, field, "hello"), c.start) << c.fileSize;
         std::vector<uint8_t> file = ReadBytes(path);
         EXPECT_EQ(HeaderNextFree(file), c.start + 1) << c.fileSize;
@@ -224,12 +226,12 @@ TEST_F(MemoTest, DamagedReferencesFailAndChangeNothing) {
     // the file nor the field changes.
     bytes[0] = 200;
     WriteBytes(path, bytes);
-    std::string field = Field(0);
+    std::string field = Digits(0);
     std::string text = "abc";
     EXPECT_EQ(files.WriteContents(memo, field.data(), reinterpret_cast<const uint8_t*>(text.data()),
                                   text.size(), true),
               kErrBadMemo);
-    EXPECT_EQ(field, Field(0));
+    EXPECT_EQ(field, Digits(0));
     EXPECT_EQ(ReadBytes(path), bytes);
 }
 
@@ -275,7 +277,7 @@ TEST_F(MemoTest, PicturesAreStoredRawWithoutEndBytes) {
     std::memset(bitmap.data(), 0, kBitmapDescriptionSize);
     bitmap[4] = 3, bitmap[6] = 4, bitmap[8] = 1;  // 3 rows of 4 bytes, 1 plane
     for (const auto& record : {picture, bitmap}) {
-        std::string field = Field(0);
+        std::string field = Digits(0);
         ASSERT_EQ(files.WriteContents(memo, field.data(), record.data(), record.size(), false), 0);
         std::vector<uint8_t> back;
         EXPECT_EQ(files.LoadPicture(memo, field.data(), back), 0);
@@ -287,7 +289,7 @@ TEST_F(MemoTest, PicturesAreStoredRawWithoutEndBytes) {
     EXPECT_EQ(file.size(), 3 * 512 + bitmap.size());
     // Data over 64000 bytes is refused.
     picture[4] = 0x01, picture[5] = 0xFA;  // 64001
-    std::string big = Field(0);
+    std::string big = Digits(0);
     ASSERT_EQ(files.WriteContents(memo, big.data(), picture.data(), picture.size(), false), 0);
     std::vector<uint8_t> back;
     EXPECT_EQ(files.LoadPicture(memo, big.data(), back), kErrPictureTooLarge);
@@ -297,7 +299,7 @@ TEST_F(MemoTest, PicturesAreStoredRawWithoutEndBytes) {
 TEST_F(MemoTest, CacheMarksLoadsAndStoresAndWritesAtWriteBack) {
     std::string path = NewMemo();
     int memo = OpenMemo(path);
-    std::string record = Field(0) + Field(0) + Field(0);
+    std::string record = Digits(0) + Digits(0) + Digits(0);
     Write(memo, record, "old text");  // the first field's block 1
     uint8_t state = 0;
     MemoCache cache(
@@ -317,26 +319,26 @@ TEST_F(MemoTest, CacheMarksLoadsAndStoresAndWritesAtWriteBack) {
     cache.Leave();  // the changed text stays, the loaded one goes
     EXPECT_TRUE(cache.Changed(1));
     EXPECT_FALSE(cache.Loaded(0));
-    EXPECT_EQ(record.substr(10, 10), Field(0));  // nothing written yet
+    EXPECT_EQ(record.substr(10, 10), Digits(0));  // nothing written yet
 
     ASSERT_EQ(cache.WriteChanged(), 0);
     EXPECT_EQ(state, kRecordChanged);
     EXPECT_FALSE(cache.Loaded(1));
-    EXPECT_EQ(record.substr(10, 10), Field(2));
+    EXPECT_EQ(record.substr(10, 10), Digits(2));
     std::vector<uint8_t> file = ReadBytes(path);
     EXPECT_EQ(std::vector<uint8_t>(file.begin() + 1024, file.end()),
               (std::vector<uint8_t>{'a', 'b', 'c', 0, 0x1A, 0x1A}));
 
     // A picture is written when it is stored.
     ASSERT_EQ(cache.StorePicture(2, std::vector<uint8_t>(40, 1)), 0);
-    EXPECT_EQ(record.substr(20, 10), Field(3));
+    EXPECT_EQ(record.substr(20, 10), Digits(3));
     EXPECT_EQ(state, kMemoLoaded | kRecordChanged);
 }
 
 TEST_F(MemoTest, FailedWriteBackKeepsTheContentsChanged) {
     std::string path = NewMemo();
     int memo = OpenMemo(path);
-    std::string record = Field(0);
+    std::string record = Digits(0);
     uint8_t state = 0;
     MemoCache cache(files, memo, {{record.data(), false}}, state);
     ASSERT_EQ(cache.StoreCharacter(0, "kept"), 0);
@@ -345,7 +347,7 @@ TEST_F(MemoTest, FailedWriteBackKeepsTheContentsChanged) {
     WriteBytes(path, header);
     EXPECT_EQ(cache.WriteChanged(), kErrBadMemo);
     EXPECT_TRUE(cache.Changed(0));
-    EXPECT_EQ(record, Field(0));
+    EXPECT_EQ(record, Digits(0));
     EXPECT_EQ(ReadBytes(path), header);
     header[1] = 0, header[0] = 1;
     WriteBytes(path, header);
@@ -354,7 +356,7 @@ TEST_F(MemoTest, FailedWriteBackKeepsTheContentsChanged) {
 }
 
 TEST_F(MemoTest, WithoutMemoFileStoresAndPicturesRaise) {
-    std::string record = Field(5) + Field(0);
+    std::string record = Digits(5) + Digits(0);
     uint8_t state = 0;
     MemoCache cache(files, -1, {{record.data(), false}, {record.data() + 10, true}}, state);
     const std::string* text = nullptr;
@@ -466,7 +468,7 @@ TEST_F(MemoTest, AnotherProgramReadsTheMemosWeWrite) {
         "e aus K\x94ln";  // code page bytes
     std::string longText(700, 'L');
     std::string grown(1500, 'G');
-    std::string f1 = Field(0), f2 = Field(0), f3 = Field(0);
+    std::string f1 = Digits(0), f2 = Digits(0), f3 = Digits(0);
     Write(memo, f1, umlauts);
     Write(memo, f2, "short");
     Write(memo, f2, longText);  // moves to the end
@@ -478,6 +480,73 @@ TEST_F(MemoTest, AnotherProgramReadsTheMemosWeWrite) {
     std::string out;
     ASSERT_TRUE(RunCommand("dbf_dump --fs '|' " + dir.Path("OUT.DBF"), out)) << out;
     EXPECT_EQ(out, "eins|" + umlauts + "\nzwei|" + longText + "\ndrei|" + grown + "\n");
+}
+
+// Memo fields through the record layer: a table with a memo file opens and
+// creates it, field loads read the texts and stores reach the file with the
+// record.
+Value Text(const char* s) {
+    Value v{kCharacter, {}};
+    v.text = s;
+    return v;
+}
+
+std::string LoadedText(Runtime& rt, Table& table, const char* name) {
+    Descriptor* d = table.FindField(name);
+    table.LoadField(rt, d);
+    return static_cast<const char*>(d->data);
+}
+
+TEST_F(MemoTest, TableFieldsReadAndWriteTheirMemos) {
+    ExecFixture fx;
+    int error = 0;
+    std::string path = dir.Path("K.DBF");
+    auto table = Table::Create(slots, path, {Field("NAME", 'C', 6), Field("NOTE", 'M', 10)}, 0,
+                               error, &files);
+    ASSERT_TRUE(table) << error;
+    EXPECT_EQ(ReadBytes(dir.Path("K.DBT")).size(), 513u);
+    ASSERT_EQ(table->StartAppend(), 0);
+    table->StoreField(fx.rt, table->FindField("NOTE"), Text("abc"));
+    EXPECT_EQ(table->WriteBack(), 0);
+    std::string big(600, 'g');
+    ASSERT_EQ(table->StartAppend(), 0);
+    table->StoreField(fx.rt, table->FindField("NOTE"), Text("short"));
+    EXPECT_EQ(table->WriteBack(), 0);
+    ASSERT_EQ(table->Read(2), 0);
+    EXPECT_EQ(LoadedText(fx.rt, *table, "NOTE"), "short");
+    table->StoreField(fx.rt, table->FindField("NOTE"), Text(big.c_str()));
+    EXPECT_EQ(table->Close(), 0);
+
+    std::vector<uint8_t> memo = ReadBytes(dir.Path("K.DBT"));
+    EXPECT_EQ(HeaderNextFree(memo), 5u);  // abc, short, then 600 bytes in two blocks
+    EXPECT_EQ(std::vector<uint8_t>(memo.begin() + 512, memo.begin() + 518),
+              (std::vector<uint8_t>{'a', 'b', 'c', 0, 0x1A, 0x1A}));
+    table = Table::Open(slots, path, {}, 0, error, &files);
+    ASSERT_TRUE(table) << error;
+    ASSERT_EQ(table->Read(1), 0);
+    EXPECT_EQ(LoadedText(fx.rt, *table, "NOTE"), "abc");
+    ASSERT_EQ(table->Read(2), 0);
+    EXPECT_EQ(std::string(
+                  reinterpret_cast<const char*>(table->FieldBytes(*table->FindField("NOTE"))), 10),
+              "         3");
+    EXPECT_EQ(LoadedText(fx.rt, *table, "NOTE"), big);
+}
+
+TEST_F(MemoTest, TableOfAnotherProgramReadsItsMemos) {
+    std::string real = RealFixtures();
+    if (real.empty()) GTEST_SKIP() << "no real fixtures";
+    ExecFixture fx;
+    int error = 0;
+    auto table = Table::Open(slots, real + "/test.dbf", {.access = Access::Read}, 0, error, &files);
+    ASSERT_TRUE(table) << error;
+    ASSERT_EQ(table->Read(1), 0);
+    EXPECT_EQ(LoadedText(fx.rt, *table, "NOTE"), "This is a memo for record no one");
+    // A table opened without the memo file table leaves them unavailable.
+    auto plain = Table::Open(slots, real + "/test.dbf", {.access = Access::Read}, 0, error);
+    ASSERT_TRUE(plain);
+    ASSERT_EQ(plain->Read(1), 0);
+    EXPECT_EQ(ErrorOf(fx, [&] { plain->LoadField(fx.rt, plain->FindField("NOTE")); }),
+              kErrNotAvailable);
 }
 
 }  // namespace

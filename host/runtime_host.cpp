@@ -168,7 +168,9 @@ void RuntimeHost::ReserveFiles() {
     if (std::string text = HandleShortageMessage(granted, files); !text.empty())
         MessageBox(BoxKind::Plain, text, kFilesTitle);
     fileHandles = std::min(granted, files);
+    memoFiles.reset();
     fileSlots = std::make_unique<data::FileSlots>(fileHandles);
+    memoFiles = std::make_unique<data::MemoFiles>(*fileSlots);
 }
 
 int RuntimeHost::Run(std::string_view commandLine) {

@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "data/file_slots.h"
+#include "data/memo_file.h"
 #include "exec/host_services.h"
 #include "host/console.h"
 #include "host/main_window.h"
@@ -97,6 +98,9 @@ class RuntimeHost : public Host, public ConsoleService {
     // The file slot table of every data file, as many slots as file handles
     // were reserved (FILES); made by the start sequence.
     std::unique_ptr<data::FileSlots> fileSlots;
+    // The open memo files of the tables, over those slots (declared after
+    // them, so it closes its files first).
+    std::unique_ptr<data::MemoFiles> memoFiles;
     int keystrokes = 0;
     int lastKey = 0;
 

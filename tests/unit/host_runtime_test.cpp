@@ -98,6 +98,7 @@ TEST_F(HostTest, StartMakesTheMainWindowWithAnEightyByTwentyFiveConsole) {
     EXPECT_EQ(host->fileHandles, 20);
     ASSERT_TRUE(host->fileSlots);
     EXPECT_EQ(host->fileSlots->Count(), 20);
+    ASSERT_TRUE(host->memoFiles);
     ASSERT_FALSE(host->startDirectory.empty());
     EXPECT_EQ(host->startDirectory.back(), '/');
 

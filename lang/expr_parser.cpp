@@ -529,13 +529,14 @@ ExprResult ExprParser::Primary() {
                 if (!Accept(Operator, tok::RParen)) Fail(113, Peek().start, "missing ')'");
                 return r;
             }
-        case ShortCommand:
+        case ShortCommand: {
             if (t.value != cmd::At) break;
-            if (Accept(Macro, 0))
-                MacroReference(false);
-            else
-                out_.Reference(NameFrom(lex_.Next()));
+            // @name, @name[r, c], @&name, @n&x (DO WITH): an element goes as its descriptor.
+            int subscripts = 0;
+            Reference(subscripts);
+            if (subscripts > 0) out_.Op(op::ByReference);
             return {T::Unknown};
+        }
         case Macro:
             out_.Variable(MacroName());
             out_.Op(op::Macro);
@@ -591,16 +592,6 @@ VarName ExprParser::MacroName() {
     Token name = lex_.Next();
     if (!name.IsWord()) Fail(name.IsEnd() ? 109 : name.Is(Error) ? name.value : 104, name.start);
     return VarName{{}, Cut(name.text)};
-}
-
-// After "&": the variable that the macro's text names, as a reference by name
-// (an element's subscripts first, as for any reference).
-VarName ExprParser::MacroReference(bool subscripts) {
-    VarName m = MacroName();
-    if (subscripts) MarkedSubscripts(marker::Element);
-    out_.Variable(m);
-    out_.Op(op::NameToRef);
-    return m;
 }
 
 VarName ExprParser::NameFrom(const Token& first) {
@@ -674,17 +665,29 @@ int ExprParser::Subscripts() {
 }
 
 VarName ExprParser::Reference() {
+    int subscripts = 0;
+    return Reference(subscripts);
+}
+
+// An element's subscripts come first, below the reference, as for any reference.
+VarName ExprParser::Reference(int& subscripts) {
     try {
         if (std::optional<ComposedName> c = PeekComposedName()) {
             lex_.Seek(c->end);
-            MarkedSubscripts(marker::Element);
+            subscripts = MarkedSubscripts(marker::Element);
             EmitComposedName(*c, true);
             out_.Op(op::NameToRef);
             return VarName{{}, c->pieces.front().text};
         }
-        if (Accept(Macro, 0)) return MacroReference(true);
+        if (Accept(Macro, 0)) {
+            VarName m = MacroName();
+            subscripts = MarkedSubscripts(marker::Element);
+            out_.Variable(m);
+            out_.Op(op::NameToRef);
+            return m;
+        }
         VarName v = NameFrom(lex_.Next());
-        MarkedSubscripts(marker::Element);
+        subscripts = MarkedSubscripts(marker::Element);
         out_.Reference(v);
         return v;
     } catch (CompileError& e) {
@@ -754,8 +757,9 @@ ExprResult ExprParser::UserFunctionCall(const Token& name, uint16_t kind) {
 // is passed by reference, anything else by value.
 void ExprParser::UserFunctionArgument() {
     if (Accept(ShortCommand, cmd::At)) {
-        if (Accept(Macro, 0)) {
-            MacroReference(false);
+        if (PeekComposedName() || Peek().Is(Macro)) {
+            int subscripts = 0;
+            Reference(subscripts);  // by name: &name, &name[r, c], n&x
             out_.Op(op::ByReference);
         } else {
             VarName v = NameFrom(lex_.Next());

@@ -205,6 +205,8 @@ class ExprParser {
     // "&", the variable the macro's text names (its text, NAMETOREF); the
     // macro variable is returned.
     VarName Reference();
+    // The same; `subscripts` is the number of subscripts it took (an element).
+    VarName Reference(int& subscripts);
     // A plain [alias->]name, nothing emitted.
     VarName Name();
     // A text operand of a command (a colour, a file name, an alias): "&name"
@@ -246,7 +248,6 @@ class ExprParser {
     void Arguments(int required, int optional, int& given);
     VarName NameFrom(const Token& first);
     VarName MacroName();
-    VarName MacroReference(bool subscripts);
     std::optional<ComposedName> PeekComposedName();
     void EmitComposedName(const ComposedName& name, bool trimEnd);
     std::string Cut(std::string_view name) const;

@@ -216,7 +216,12 @@ Token Symbol(std::string_view s, size_t i) {
     unsigned char c = Byte(s, i), d = Byte(s, i + 1);
     auto op = [&](int v, size_t len = 1) { return Make(Operator, v, i, i + len); };
     auto rel = [&](int v, size_t len = 1) { return Make(Relation, v, i, i + len); };
-    auto cmd = [&](int v, size_t len = 1) { return Make(ShortCommand, v, i, i + len); };
+    // A short command carries its own text, so that messages can name it.
+    auto cmd = [&](int v, size_t len = 1) {
+        Token t = Make(ShortCommand, v, i, i + len);
+        t.text = std::string(s.substr(i, len));
+        return t;
+    };
     switch (c) {
         case '+': return op(tok::Plus);
         case '-': return op(tok::Minus);

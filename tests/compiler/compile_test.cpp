@@ -95,6 +95,7 @@ TEST(Compile, Diagnostics) {
         {"END", "T.PRG:1:1: END without an open structure\n"},
         {"FOO = 1\nFOO 1", "T.PRG:2:1: unknown command 'FOO'\n"},
         {"USE kunden", "T.PRG:1:1: USE is not supported yet\n"},
+        {"! dir", "T.PRG:1:1: ! is not supported yet\n"},  // a short command names itself
         {"x = 1 +", "T.PRG:1:8: incomplete expression\n"},
         {"x = (1", "T.PRG:1:7: missing ')'\n"},
         {"? 'a' + 1", "T.PRG:1:9: type mismatch: Character + Numeric\n"},

@@ -219,7 +219,8 @@ Descriptor* CallerVariable(Runtime& rt, uint16_t index) {
 // A reference by name, as a macro's "@name" gives: an alias prefix is left
 // to the general lookup.
 Descriptor* CallerVariable(Runtime& rt, const char* text) {
-    std::string_view name(text ? text : "");
+    // A macro's text may carry blanks around the name, as everywhere a name is read.
+    std::string_view name = WithoutBlanks(text ? text : "");
     Descriptor* d = nullptr;
     if (name.find("->") != std::string_view::npos) {
         d = FindByName(rt, name);

@@ -19,6 +19,10 @@ DO Add WITH @v&x, @&nm[3]
 ? v1, arr1[2], a[2]
 m = "Plus(@arr&x[2])"
 ? &m, arr1[2]
+* A macro's text with blanks around the name.
+sp = " v1  "
+DO Add WITH @&sp, 0
+? v1, Plus(@&sp)
 QUIT
 
 FUNCTION Plus

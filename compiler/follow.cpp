@@ -122,6 +122,12 @@ bool FollowSources(std::vector<SourceFile>& files, Diagnostics& diags) {
         return k;
     };
     for (const SourceFile& f : files) seen.insert(key(f.path));
+    // A file given after the first that the program runs with DO is a
+    // procedure as if it had been followed, not more top-level code.
+    auto givenAsProcedure = [&](const std::string& found) {
+        for (size_t k = 1; k < files.size(); ++k)
+            if (!files[k].followed && key(files[k].path) == key(found)) files[k].followed = true;
+    };
 
     Mentions all;
     std::vector<std::string> pendingFiles;
@@ -143,7 +149,10 @@ bool FollowSources(std::vector<SourceFile>& files, Diagnostics& diags) {
         std::string found = FindFileNoCase(dir, name);
         if (found.empty()) return false;
         if (!seen.insert(key(found)).second) {
-            if (key(found) == key(files.front().path)) mainCalled = true;
+            if (key(found) == key(files.front().path))
+                mainCalled = true;
+            else
+                givenAsProcedure(found);
             return false;
         }
         SourceFile f;

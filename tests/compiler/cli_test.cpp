@@ -142,6 +142,16 @@ TEST_F(VelcCli, FollowsTheProgramIntoTheFilesOfItsDirectory) {
     Write("p.prg", "DO p\nPROCEDURE p\n? 1\n");
     EXPECT_EQ(Velc("p.prg"), 0) << Read("stderr.txt");
 
+    // A file given on the command line that the program runs with DO is a
+    // procedure too, not more top-level code after the first file's.
+    Write("top.prg", "DO part\n? 'top'\n");
+    Write("PART.PRG", "? 'part'\n");
+    ASSERT_EQ(Velc("top.prg PART.PRG"), 0) << Read("stderr.txt");
+    EXPECT_EQ(Read("stderr.txt"), "");
+    ASSERT_EQ(Velc("--list top.VLO"), 0);
+    EXPECT_NE(Read("stdout.txt").find("PART        entry"), std::string::npos)
+        << Read("stdout.txt");
+
     // Without following, DO and SET PROCEDURE leave the other files alone.
     Write("main.prg", "DO Sub\nSET PROCEDURE TO lib\n");
     ASSERT_EQ(Velc("--no-follow main.prg"), 0);

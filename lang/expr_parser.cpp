@@ -192,6 +192,8 @@ std::string SubstituteTextMacros(std::string_view text, const TextMacroLookup& l
 }
 
 size_t MatchingBracket(std::string_view s, size_t open) {
+    if (open >= s.size()) return std::string_view::npos;
+    const char opener = s[open], closer = opener == '(' ? ')' : ']';
     int depth = 0;
     for (size_t i = open; i < s.size(); ++i) {
         char c = s[i];
@@ -199,9 +201,9 @@ size_t MatchingBracket(std::string_view s, size_t open) {
         if (c == '"' || c == '\'') {
             i = s.find(c, i + 1);
             if (i == std::string_view::npos) break;
-        } else if (c == '[') {
+        } else if (c == opener) {
             ++depth;
-        } else if (c == ']' && --depth == 0) {
+        } else if (c == closer && --depth == 0) {
             return i;
         }
     }
@@ -498,6 +500,7 @@ ExprResult ExprParser::NumberLiteral(const Token& t, bool negative) {
 
 ExprResult ExprParser::Primary() {
     if (ComposedNameText(false)) {
+        MacroSuffix();
         out_.Op(op::Macro);
         return {T::Unknown};
     }
@@ -539,6 +542,7 @@ ExprResult ExprParser::Primary() {
         }
         case Macro:
             out_.Variable(MacroName());
+            MacroSuffix();
             out_.Op(op::Macro);
             return {T::Unknown};
         case End:
@@ -585,6 +589,21 @@ bool ExprParser::ComposedNameText(bool trimEnd) {
     lex_.Seek(c->end);
     EmitComposedName(*c, trimEnd);
     return true;
+}
+
+// Subscripts or an argument list right after a macro's name belong to the
+// text the macro compiles when it runs (&nm[2], arr&x[i], &fn()), as the
+// substitution of the name's text would give them.
+void ExprParser::MacroSuffix() {
+    const std::string_view s = lex_.Input();
+    const size_t open = lex_.Position();
+    if (open >= s.size() || (s[open] != '[' && s[open] != '(')) return;
+    const size_t close = MatchingBracket(s, open);
+    if (close == std::string_view::npos)
+        Fail(106, open, s[open] == '[' ? "missing ']'" : "missing ')'");
+    out_.Text(s.substr(open, close + 1 - open));
+    out_.Op(op::ConcatTrim);  // "arr  " + "[2]": the name's trailing blanks go
+    lex_.Seek(close + 1);
 }
 
 // The variable after "&" whose text is the macro.

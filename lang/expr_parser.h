@@ -72,7 +72,7 @@ struct VarName {
     std::string Qualified() const { return alias.empty() ? name : alias + "->" + name; }
 };
 
-// The "]" that closes the "[" at `open`, passing over quoted texts; npos
+// The "]" or ")" that closes the "[" or "(" at `open`, passing over quoted texts; npos
 // when the input ends first.
 size_t MatchingBracket(std::string_view text, size_t open);
 
@@ -248,6 +248,7 @@ class ExprParser {
     void Arguments(int required, int optional, int& given);
     VarName NameFrom(const Token& first);
     VarName MacroName();
+    void MacroSuffix();
     std::optional<ComposedName> PeekComposedName();
     void EmitComposedName(const ComposedName& name, bool trimEnd);
     std::string Cut(std::string_view name) const;

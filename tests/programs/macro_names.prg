@@ -15,3 +15,16 @@ zahl = 7
 ? "Hallo &name.!", "AT&T", "&zahl &fehlt &name"
 c = "kunde > 5"
 ? &c.AND.n1 = "neu"
+* Subscripts and argument lists right after a macro's name are part of the
+* text it compiles: &nm[i], ar&x[2], &fn().
+DECLARE arr[3]
+arr[2] = "zwei"
+i = 2
+nm = "arr  "
+x = "r"
+fn = "zahlfn"
+? &nm[i], ar&x[i + 1 - 1], &nm.[1], &fn(3)
+
+FUNCTION zahlfn
+PARAMETERS n
+RETURN n * 10

@@ -123,6 +123,8 @@ int ReadOperand(Statement& s, Arg arg) {
         case Arg::Names: list([&] { s.Out().Reference(s.Name()); }); break;
         case Arg::NamesOrMacros:
             list([&] {
+                // v&x, &k.1: the variable of the name that macros build.
+                if (s.Parser().ComposedNameText(true)) return s.Out().Op(op::NameToRef);
                 if (!s.Peek().Is(Macro)) return s.Out().Reference(s.Name());
                 s.Lex().Next();  // &v: the variable that v's text names, by name
                 s.Out().Variable(s.Name());

@@ -490,12 +490,21 @@ int DoArguments(Statement& s) {
 
 // DO &v [WITH arguments]: the procedure (or overlay file) that v's text names,
 // found when the statement runs; its parameters cannot be counted here.
-void CompileDoMacro(Statement& s) {
-    s.Lex().Next();  // "&"
+// DO p&x, DO &x.1: the name that macros build, likewise.
+void CompileDoMacro(Statement& s, std::optional<ComposedName> composed = std::nullopt) {
+    VarName v;
+    if (composed) {
+        s.Lex().Seek(composed->end);
+    } else {
+        s.Lex().Next();  // "&"
+    }
     s.Begin();
-    VarName v = s.Name();
+    if (!composed) v = s.Name();
     s.Out().Op(op::PushMarker, uint16_t(marker::Arguments + DoArguments(s)));
-    s.Out().Variable(v);
+    if (composed)
+        s.Parser().EmitComposedName(*composed, true);
+    else
+        s.Out().Variable(v);
     s.Out().Op(op::SetMod3, overlay::kKindProcedure);
     s.Out().Op(op::FindProc);
     s.Out().Op(op::Do);
@@ -504,6 +513,9 @@ void CompileDoMacro(Statement& s) {
 
 // DO name [WITH arguments]: the arguments in source order, then the entry.
 void CompileDoProcedure(Statement& s, R) {
+    if (std::optional<ComposedName> c =
+            ReadComposedName(s.Lex().Input(), s.Peek().start, kVelcNameLimit))
+        return CompileDoMacro(s, c);
     if (s.Peek().Is(TokenClass::Macro)) return CompileDoMacro(s);
     Token name = CalleeName(s);
     uint16_t kind = CalleeKind(s, name, "DO");

@@ -222,6 +222,8 @@ class ExprParser {
     // last macro's text dropped when `trimEnd`), read past it; false, and
     // nothing read, at anything else.
     bool ComposedNameText(bool trimEnd);
+    // A name that macros build, as a text (ComposedNameText without the reading).
+    void EmitComposedName(const ComposedName& name, bool trimEnd);
     // The comparison `left relation right` of two compiled operands: checks and emits.
     void Compare(int relation, ExprType left, ExprType right, size_t where);
     // The sum of two compiled operands: checks, emits, gives the result type.
@@ -250,7 +252,6 @@ class ExprParser {
     VarName MacroName();
     void MacroSuffix();
     std::optional<ComposedName> PeekComposedName();
-    void EmitComposedName(const ComposedName& name, bool trimEnd);
     std::string Cut(std::string_view name) const;
     void Require(ExprType t, ExprType want, size_t where) const;
     const Token& Peek() { return lex_.Peek(); }

@@ -24,6 +24,16 @@ nm = "arr  "
 x = "r"
 fn = "zahlfn"
 ? &nm[i], ar&x[i + 1 - 1], &nm.[1], &fn(3)
+* Names built by macros in RELEASE and DO.
+x = "1"
+v1 = 1
+RELEASE v&x
+DO zahl&x WITH 4
+? TYPE("v1")
+
+PROCEDURE zahl1
+PARAMETERS n
+? "zahl1", n
 
 FUNCTION zahlfn
 PARAMETERS n

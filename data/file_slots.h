@@ -96,6 +96,7 @@ class FileSlots {
     // switched on (the merge lowers it), the retry count (RETRYCNT), the
     // tab size (TABSIZE), and whether network operation is active.
     void SetBufferSize(uint32_t size) { bufferSize_ = size; }
+    uint32_t BufferSize() const { return bufferSize_; }
     void SetRetries(int retries) { retries_ = retries; }
     int Retries() const { return retries_; }
     void SetTabSize(int size) { tabSize_ = size > 0 ? size : 1; }

@@ -103,7 +103,10 @@ class RunFiles {
     }
     int Open(const std::string& name, uint32_t share) {
         int s = slots_.Open(name, Access::Read);
-        if (s < 0) RaiseErrorWithText(rt_, name, kErrOther);
+        if (s < 0) {
+            ShowFileError(rt_, slots_.LastError(), name);
+            RaiseError(rt_, kErrOther);
+        }
         return Track(s, share, kReadBuffering);
     }
     void Close(int slot) {

@@ -185,29 +185,40 @@ TEST_F(SortTest, LargeSortsMatchStableReference) {
     }
 }
 
-// An error raised by the source, or by the sink while the output file is
-// read, leaves no temporary file behind.
+// An error raised by the source, by the sink while the output file is read,
+// or a run gone before its merge, leaves no temporary file behind.
 TEST_F(SortTest, ErrorsRemoveRunFiles) {
     options.bufferSize = 2048;
-    for (bool inSink : {false, true}) {
+    enum Where { InSource, InSink, RunMissing };
+    struct Case {
+        Where where;
+        int error;
+    } cases[] = {{InSource, 92}, {InSink, 26}, {RunMissing, 101}};
+    for (const Case& c : cases) {
         uint32_t n = 0;
         try {
             SortRecords(
                 rt, slots, options, 8, false,
                 [&](uint32_t& r, std::string& k) {
-                    if (!inSink && n == 1000) RaiseError(rt, 92);
+                    if (c.where == InSource && n == 1000) RaiseError(rt, 92);
+                    if (c.where == RunMissing && n == 1000) fs::remove(dir / "t1$.002");
                     if (n == 1000) return false;
                     r = ++n;
                     k = std::to_string(n % 7);
                     return true;
                 },
-                [&](uint32_t) { RaiseError(rt, 26); });
+                [&](uint32_t) {
+                    if (c.where == InSink) RaiseError(rt, 26);
+                });
             ADD_FAILURE() << "no error";
         } catch (const RaisedError& e) {
-            EXPECT_EQ(e.number, inSink ? 26 : 92);
+            EXPECT_EQ(e.number, c.error);
         }
-        EXPECT_TRUE(Files().empty()) << inSink;
+        EXPECT_TRUE(Files().empty()) << c.error;
     }
+    // The missing run is named in the file error box.
+    ASSERT_FALSE(host.boxes.empty());
+    EXPECT_NE(host.boxes.back().find("t1$.002"), std::string::npos) << host.boxes.back();
 }
 
 // ---------------------------------------------------------------------------

@@ -283,6 +283,7 @@ TEST_F(BuildTest, TreesOfEveryShape) {
         {NdxKeyType::Character, 10, 5000, 2048},  // three levels, many runs
         {NdxKeyType::Character, 200, 60, 32768},  // two keys per page
         {NdxKeyType::Character, 240, 13, 32768},  // ... an odd number of children
+        {NdxKeyType::Character, 250, 7, 32768},   // one key per page
         {NdxKeyType::Numeric, 8, 3000, 4096},
     };
     std::mt19937 random(5);

@@ -152,9 +152,9 @@ class Sorter {
   public:
     Sorter(Runtime& rt, FileSlots& slots, const SortOptions& options, const Layout& layout,
            uint32_t reserve)
-        : options_(options), l_(layout), files_(rt, slots) {
+        : options_(options), l_(layout), files_(rt, slots), reserve_(reserve) {
         buffer_ = AllocateWork(rt, options, &size_);
-        uint32_t usable = size_ - reserve;
+        uint32_t usable = size_ - reserve_;
         perRun_ = usable / uint32_t(l_.entrySize);
         owned_.reset(new (std::nothrow) uint8_t*[perRun_]);
         if (owned_) {
@@ -177,6 +177,9 @@ class Sorter {
         std::memcpy(e + l_.keyOffset, key.data(), key.size());
         pointers_[count_++] = e;
     }
+
+    // The bytes kept back behind the entries (index building's page buffer).
+    uint8_t* Reserve() { return buffer_.get() + size_ - reserve_; }
 
     void Finish(const EntrySink& out) {
         SortPointers(pointers_, int(count_), l_);
@@ -270,7 +273,7 @@ class Sorter {
     std::unique_ptr<uint8_t*[]> owned_;
     uint8_t** pointers_ = nullptr;
     uint8_t* entries_ = nullptr;
-    uint32_t size_ = 0, perRun_ = 0, count_ = 0;
+    uint32_t reserve_, size_ = 0, perRun_ = 0, count_ = 0;
     std::vector<std::string> runs_;
 };
 
@@ -284,12 +287,15 @@ void Drain(Sorter& sorter, const SortSource& source, const EntrySink& out) {
 // Writes the tree pages of an index from its entries in key order.
 class TreeWriter {
   public:
-    TreeWriter(Runtime& rt, PageFile& file, const uint8_t* header)
+    TreeWriter(Runtime& rt, PageFile& file, const uint8_t* header, uint8_t* page)
         : rt_(rt),
           file_(file),
           keyLength_(Get16(header + 12)),
           perPage_(Get16(header + 14)),
-          entrySize_(Get16(header + 18)) {}
+          entrySize_(Get16(header + 18)),
+          page_(page) {
+        std::memset(page_, 0, kPageSize);
+    }
 
     void Add(const uint8_t* entry) {
         if (count_ == perPage_) WriteLeaf();
@@ -307,8 +313,8 @@ class TreeWriter {
                 size_t left = n - i;
                 size_t take = left <= k + 1 ? left : (left < 2 * k ? left / 2 + 1 : k + 1);
                 if (left - take == 1 && take > 2) --take;
-                page_.fill(0);
-                Put32(page_.data(), uint32_t(take - 1));
+                std::memset(page_, 0, kPageSize);
+                Put32(page_, uint32_t(take - 1));
                 for (size_t j = 0; j < take; ++j) {
                     uint8_t* e = EntryAt(int(j));
                     Put32(e, level_[i + j].page);
@@ -333,22 +339,22 @@ class TreeWriter {
         std::string largest;  // the largest key of its subtree
     };
 
-    uint8_t* EntryAt(int i) { return page_.data() + 4 + i * entrySize_; }
+    uint8_t* EntryAt(int i) { return page_ + 4 + i * entrySize_; }
     void Put(uint32_t n) {
-        if (int e = file_.WritePage(n, page_.data())) RaiseError(rt_, e);
+        if (int e = file_.WritePage(n, page_)) RaiseError(rt_, e);
     }
     void WriteLeaf() {
-        Put32(page_.data(), uint32_t(count_));
+        Put32(page_, uint32_t(count_));
         level_.push_back({next_, largest_});
         Put(next_++);
-        page_.fill(0);
+        std::memset(page_, 0, kPageSize);
         count_ = 0;
     }
 
     Runtime& rt_;
     PageFile& file_;
     int keyLength_, perPage_, entrySize_;
-    std::array<uint8_t, kPageSize> page_{};
+    uint8_t* page_;  // the page buffer kept back at the end of the work buffer
     int count_ = 0;
     std::string largest_;
     uint32_t next_ = 1;
@@ -405,7 +411,7 @@ void BuildNdx(Runtime& rt, FileSlots& slots, const SortOptions& options, PageFil
     // The entry of an index page: left page 0, record number, key.
     Layout l{8 + keyLength, 4, 8, keyLength, kind, false};
     Sorter sorter(rt, slots, options, l, kPageReserve);
-    TreeWriter tree(rt, file, header.data());
+    TreeWriter tree(rt, file, header.data(), sorter.Reserve());
     Drain(sorter, source, [&](const uint8_t* e) { tree.Add(e); });
     tree.Finish();
 }

@@ -81,10 +81,11 @@ inline std::string CheckTree(const Bytes& f, std::vector<Entry>& out) {
             }
             largest = walk(Get32(f, e), depth + 1, false);
             if (!problem.empty()) return "";
+            // The final pointer has no key: a full page ends right behind it.
+            if (i == n) continue;
             std::string sep(reinterpret_cast<const char*>(&f[e + 8]), size_t(kl));
-            if (i < n && sep != largest) return problem = "separator is not the largest key", "";
-            if (i < n && Get32(f, e + 4) != 0)
-                return problem = "separator with a record number", "";
+            if (sep != largest) return problem = "separator is not the largest key", "";
+            if (Get32(f, e + 4) != 0) return problem = "separator with a record number", "";
         }
         return largest;
     };

@@ -344,26 +344,6 @@ struct RewriteFiles {
     std::string name, memo, temp, tempMemo, backup, backupMemo;
 };
 
-// The file lock of a shared table, released however the copy ends.
-class FileLock {
-  public:
-    explicit FileLock(Storage& s) : storage_(s) {}
-    ~FileLock() {
-        if (held_) storage_.UnlockFile();
-    }
-    FileLock(const FileLock&) = delete;
-    FileLock& operator=(const FileLock&) = delete;
-    int Take() {
-        int e = storage_.LockFile();
-        held_ = e == 0;
-        return e;
-    }
-
-  private:
-    Storage& storage_;
-    bool held_ = false;
-};
-
 // Read buffering on the table's file for the copy.
 class SequentialScan {
   public:
@@ -487,9 +467,8 @@ int ExchangeFiles(const std::vector<Replacement>& replacements) {
     return 0;
 }
 
-int Rewrite(FileSlots& slots, MemoFiles* memos, std::unique_ptr<Table>& table,
-            const RewriteOptions& options, bool keepRecords, RewriteResult& result) {
-    result = {};
+int RewriteTable(FileSlots& slots, MemoFiles* memos, std::unique_ptr<Table>& table,
+                 const RewriteOptions& options, bool keepRecords, RewriteResult& result) {
     if (!table || !table->IsOpen()) return kErrNoTableInArea;
     if (options.access == Access::Read) return kErrAccessDenied;
     if (int e = table->WriteBack(true)) return e;
@@ -505,7 +484,7 @@ int Rewrite(FileSlots& slots, MemoFiles* memos, std::unique_ptr<Table>& table,
     if (memoFields) remover.Add(files.tempMemo);
     uint32_t kept = 0;
     {
-        FileLock lock(s);
+        HeldLock lock(s, &Storage::LockFile, &Storage::UnlockFile);
         if (s.Shared())
             if (int e = lock.Take()) return e;
         if (int e = WriteReplacement(slots, s, files, keepRecords, options.progress, kept))
@@ -514,11 +493,11 @@ int Rewrite(FileSlots& slots, MemoFiles* memos, std::unique_ptr<Table>& table,
 
     const int area = table->Area();
     const OpenOptions reopen{.access = options.access, .shared = s.Shared()};
+    std::vector<Replacement> replacements{{files.name, files.temp, files.backup}};
+    if (memoFields) replacements.push_back({files.memo, files.tempMemo, files.backupMemo});
     // Errors of closing concern files that are replaced now.
     table->Close();
     table.reset();
-    std::vector<Replacement> replacements{{files.name, files.temp, files.backup}};
-    if (memoFields) replacements.push_back({files.memo, files.tempMemo, files.backupMemo});
     int exchanged = ExchangeFiles(replacements);
     int error = 0;
     table = Table::Open(slots, files.name, reopen, area, error, memos);
@@ -526,6 +505,16 @@ int Rewrite(FileSlots& slots, MemoFiles* memos, std::unique_ptr<Table>& table,
     if (!table) return error;
     result = {kept, true};
     return 0;
+}
+
+int Rewrite(FileSlots& slots, MemoFiles* memos, std::unique_ptr<Table>& table,
+            const RewriteOptions& options, bool keepRecords, RewriteResult& result) {
+    result = {};
+    try {
+        return RewriteTable(slots, memos, table, options, keepRecords, result);
+    } catch (const std::bad_alloc&) {
+        return kErrNoMemory;
+    }
 }
 
 }  // namespace
@@ -536,20 +525,12 @@ std::string RewriteTempName(std::string_view tableName, int station) {
 
 int Pack(FileSlots& slots, MemoFiles* memos, std::unique_ptr<Table>& table,
          const RewriteOptions& options, RewriteResult& result) {
-    try {
-        return Rewrite(slots, memos, table, options, true, result);
-    } catch (const std::bad_alloc&) {
-        return kErrNoMemory;
-    }
+    return Rewrite(slots, memos, table, options, true, result);
 }
 
 int Zap(FileSlots& slots, MemoFiles* memos, std::unique_ptr<Table>& table,
         const RewriteOptions& options, RewriteResult& result) {
-    try {
-        return Rewrite(slots, memos, table, options, false, result);
-    } catch (const std::bad_alloc&) {
-        return kErrNoMemory;
-    }
+    return Rewrite(slots, memos, table, options, false, result);
 }
 
 }  // namespace vel::data

@@ -82,4 +82,27 @@ class Storage {
     virtual int Close() = 0;
 };
 
+// One of a storage's locks (LockAppend, LockFile, ...), released however
+// its holder leaves.
+class HeldLock {
+  public:
+    using Call = int (Storage::*)();
+    HeldLock(Storage& s, Call lock, Call unlock) : storage_(s), lock_(lock), unlock_(unlock) {}
+    ~HeldLock() {
+        if (held_) (storage_.*unlock_)();
+    }
+    HeldLock(const HeldLock&) = delete;
+    HeldLock& operator=(const HeldLock&) = delete;
+    int Take() {
+        int e = (storage_.*lock_)();
+        held_ = e == 0;
+        return e;
+    }
+
+  private:
+    Storage& storage_;
+    Call lock_, unlock_;
+    bool held_ = false;
+};
+
 }  // namespace vel::data

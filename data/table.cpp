@@ -33,26 +33,6 @@ int32_t DayOfFieldText(std::string text) {
     return IsValidDate(y, m, d) ? DayNumber(y, m, d) : 0;
 }
 
-// Releases the append lock however the commit ends.
-class AppendLock {
-  public:
-    explicit AppendLock(Storage& s) : storage_(s) {}
-    ~AppendLock() {
-        if (held_) storage_.UnlockAppend();
-    }
-    AppendLock(const AppendLock&) = delete;
-    AppendLock& operator=(const AppendLock&) = delete;
-    int Take() {
-        int e = storage_.LockAppend();
-        held_ = e == 0;
-        return e;
-    }
-
-  private:
-    Storage& storage_;
-    bool held_ = false;
-};
-
 // Closes a memo file entry unless a table has taken it over.
 class MemoEntryGuard {
   public:
@@ -247,7 +227,7 @@ int Table::WriteChanged() {
 
 int Table::CommitAppend(bool headerNow) {
     Storage& s = *storage_;
-    AppendLock lock(s);
+    HeldLock lock(s, &Storage::LockAppend, &Storage::UnlockAppend);
     if (s.Shared()) {
         if (int e = lock.Take()) return e;
         if (int e = s.RereadCount()) return e;

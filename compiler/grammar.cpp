@@ -70,6 +70,29 @@ std::string BareWord(Statement& s, std::string_view what) {
     return std::string(text.substr(from, to - from));
 }
 
+// Whether the word at the position is a macro and nothing else (&name),
+// which stands for its variable's text.
+bool MacroAlone(Statement& s) {
+    const Token& t = s.Peek();
+    if (!t.Is(Macro)) return false;
+    Lexer look(s.source.text);
+    look.Seek(t.end);
+    Token name = look.Next();
+    std::string_view text = s.source.text;
+    size_t after = name.end;
+    return after >= text.size() || text[after] == ' ' || text[after] == '\t' ||
+           text.substr(after, 2) == "&&";
+}
+
+// A file name written as a word or a quoted string. In either, each &name
+// that is a Character variable when the statement runs gives its text
+// (KUNDE&NR..DBF: the period after the name ends it), as in a text literal.
+void FileNameWord(Statement& s) {
+    std::string name = BareWord(s, "a file name");
+    s.Out().Text(name);
+    if (HasTextMacro(name)) s.Out().Op(op::TextMacro);
+}
+
 // --- Operands ------------------------------------------------------------------------------
 
 // An expression wrapped as a block: BLOCK len op-codes 0xFFFE spare.
@@ -106,12 +129,12 @@ int ReadOperand(Statement& s, Arg arg) {
         case Arg::Condition: s.Expression(ExprType::Logical); break;
         case Arg::Text: s.TextOperand(); break;
         case Arg::FileName:
-            if (s.Peek().Is(Macro))
+            if (MacroAlone(s))
                 s.TextOperand();
             else if (s.Peek().Is(Operator, tok::LParen))
                 s.Expression(ExprType::Character);
             else
-                s.Out().Text(BareWord(s, "a file name"));
+                FileNameWord(s);
             break;
         case Arg::Word:
         case Arg::Skeleton: {

@@ -685,6 +685,23 @@ void CompileSet(Statement& s, R) {
     s.End();
 }
 
+// SET DEFAULT TO [d], SET PATH TO [p]: the directory as the text argument,
+// the empty text when none is given; the row's op-codes follow.
+void CompileSetDirectory(Statement& s, R row) {
+    ParsedParts parts = ParseParts(s, row);
+    s.Begin();
+    if (!parts[0].given) s.Out().Text("");
+    s.Append(parts[0].words);
+    s.Out().Op(op::TextArg1);
+    if (row.words == "PATH TO") {
+        s.Out().Op(op::SetMod1, uint16_t(-1));
+        s.Out().Op(op::KindDirectory);
+    } else {
+        s.Out().Op(op::SetDefault);
+    }
+    s.End();
+}
+
 // NOTE, and statements whose rest has no effect here: the rest of the line is not read.
 void IgnoreRest(Statement&, R) {}
 
@@ -781,6 +798,21 @@ constexpr StatementRule kStatements[] = {
         Word("TO PRINT").Mod1(16)}).Mod1(0).Emits({op::DisplayMemory}),
     Row(cmd::List, "MEMORY").Takes({
         Word("TO PRINT").Mod1(16)}).Mod1(0).Emits({op::DisplayMemory}),
+
+    // Files. RENAME and COPY FILE take the source into file name register 2.
+    Row(cmd::Erase).Takes({Positional(Arg::FileName).Then({op::FilePlain})}).Emits({op::Erase}),
+    Row(cmd::Delete, "FILE").Takes({
+        Positional(Arg::FileName).Then({op::FilePlain})}).Emits({op::Erase}),
+    Row(cmd::Rename).Takes({
+        Positional(Arg::FileName).Then({op::FilePlain, op::FileCopy}),
+        Word("TO", Arg::FileName).Then({op::FilePlain}).Required()}).Emits({op::Rename}),
+    Row(cmd::Copy, "FILE").Takes({
+        Positional(Arg::FileName).Then({op::FilePlain, op::FileCopy}),
+        Word("TO", Arg::FileName).Then({op::FilePlain}).Required()}).Emits({op::CopyFile}),
+    Row(cmd::Set, "DEFAULT TO", CompileSetDirectory).Takes({
+        Positional(Arg::FileName).Optional()}),
+    Row(cmd::Set, "PATH TO", CompileSetDirectory).Takes({
+        Positional(Arg::FileName).Optional()}),
 
     // SET
     Row(cmd::Set, "", CompileSet),

@@ -86,6 +86,26 @@ const std::string& FileSlots::Name(int slot) const {
     return s ? s->name : none;
 }
 
+int FileSlots::FindOpen(std::string_view name, int from) const {
+    struct stat want;
+    if (::stat(platform::HostPath(name).c_str(), &want) != 0) return -1;
+    for (int i = std::max(from, 0); i < Count(); ++i) {
+        const Slot& s = slots_[size_t(i)];
+        struct stat st;
+        if (s.handle >= 0 && ::fstat(s.handle, &st) == 0 && st.st_dev == want.st_dev &&
+            st.st_ino == want.st_ino)
+            return i;
+    }
+    return -1;
+}
+
+int FileSlots::FlushFile(std::string_view name) {
+    int result = 0;
+    for (int i = FindOpen(name); i >= 0; i = FindOpen(name, i + 1))
+        if (int error = Flush(i); error && !result) result = error;
+    return result;
+}
+
 int FileSlots::Open(std::string_view name, Access access, uint16_t flags) {
     // Shared files of a network run are opened read-write so that the
     // station can write wherever it holds a lock.
@@ -441,7 +461,12 @@ int RenameFile(std::string_view from, std::string_view to) {
     // DOS renames never replace a file.
     if (::stat(target.c_str(), &st) == 0) return kErrAccessDenied;
     if (::stat(source.c_str(), &st) != 0) return kErrFileNotFound;
-    if (::rename(source.c_str(), target.c_str()) == 0) return 0;
+    // Atomically, so that a file made in the meantime is not replaced either;
+    // file systems without that flag get the check above alone.
+    int done = ::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE);
+    if (done != 0 && errno == EINVAL) done = ::rename(source.c_str(), target.c_str());
+    if (done == 0) return 0;
+    if (errno == EEXIST) return kErrAccessDenied;
     if (errno == EXDEV) return kErrOtherDrive;
     if (errno == EACCES || errno == EPERM) return kErrAccessDenied;
     return kErrFileNotFound;

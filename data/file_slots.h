@@ -63,6 +63,12 @@ class FileSlots {
     int LastError() const { return error_; }
     bool IsOpen(int slot) const;
     const std::string& Name(int slot) const;
+    // The first slot from `from` on that holds the file of that name (the
+    // same file on disk, whatever name it was opened by), or -1.
+    int FindOpen(std::string_view name, int from = 0) const;
+    // Writes the pending bytes of every slot that holds the file; 0 or the
+    // first error.
+    int FlushFile(std::string_view name);
 
     // Slot number, or -1 with LastError() set (79 not found, 38 too many open
     // files or no free slot, 29 sharing, 10 anything else).
@@ -138,7 +144,8 @@ int TransferError(int err);
 
 // Deletes a file: 0 or 79 for any failure.
 int DeleteFile(std::string_view name);
-// Renames a file: 0, 10 access denied, 160 target on another drive, 79 else.
+// Renames a file: 0, 10 access denied (the target exists: a rename never
+// replaces a file), 160 target on another drive, 79 else.
 int RenameFile(std::string_view from, std::string_view to);
 // Copies a file through two slots of the table, replacing the target: 0, the
 // error of opening the source, of creating the target (10 when it is the

@@ -273,22 +273,23 @@ Descriptor* CreateFromReference(Runtime& rt, const Value& v) {
 
 // --- Clause op-codes ----------------------------------------------------------
 
-void FileName(Runtime& rt, std::string& target, std::string_view ext) {
-    target = CompleteFileName(rt, PopCharacter(rt), ext);
+// The name op 550 + kind loads, completed with the directory of its kind.
+void FileName(Runtime& rt, std::string& target, std::string_view ext, uint16_t code) {
+    target = CompleteFileName(rt, PopCharacter(rt), ext, code - op::FileDbf);
 }
 
 // Extended clause op-codes; returns false when DO switched to another overlay.
 bool ExtendedClause(Runtime& rt, uint16_t code, Cursor& c) {
     Registers& r = rt.reg;
     switch (code) {
-        case op::FileDbf: FileName(rt, r.fileName1, ".DBF"); return true;
-        case op::FileNdx: FileName(rt, r.fileName2, ".NDX"); return true;
-        case op::FileTxt: FileName(rt, r.fileName1, ".TXT"); return true;
-        case op::FileMem: FileName(rt, r.fileName1, ".MEM"); return true;
-        case op::FileDat: FileName(rt, r.fileName1, ".DAT"); return true;
+        case op::FileDbf: FileName(rt, r.fileName1, ".DBF", code); return true;
+        case op::FileNdx: FileName(rt, r.fileName2, ".NDX", code); return true;
+        case op::FileTxt: FileName(rt, r.fileName1, ".TXT", code); return true;
+        case op::FileMem: FileName(rt, r.fileName1, ".MEM", code); return true;
+        case op::FileDat: FileName(rt, r.fileName1, ".DAT", code); return true;
         case op::FileRaw: r.fileName1 = PopCharacter(rt); return true;
-        case op::FilePlain: FileName(rt, r.fileName1, ""); return true;
-        case op::FileFrm: FileName(rt, r.fileName1, ".FRM"); return true;
+        case op::FilePlain: FileName(rt, r.fileName1, "", code); return true;
+        case op::FileFrm: FileName(rt, r.fileName1, ".FRM", code); return true;
         case op::FileCopy: r.fileName2 = r.fileName1; return true;
         case op::AliasArea: {
             int area = AreaOfAlias(rt, WithoutBlanks(PopCharacter(rt)));

@@ -136,12 +136,20 @@ int ReadProgram(Runtime& rt, std::FILE* f, long offset, Program& p) {
 
 }  // namespace
 
-std::string CompleteFileName(const Runtime& rt, std::string_view name, std::string_view ext) {
+const std::string& FileDirectory(const Runtime& rt, int kind) {
+    if (kind >= 0 && kind < kFileKinds && rt.kindDirectories[size_t(kind)])
+        return *rt.kindDirectories[size_t(kind)];
+    return rt.defaultDirectory;
+}
+
+std::string CompleteFileName(const Runtime& rt, std::string_view name, std::string_view ext,
+                             int kind) {
     std::string s(name);
     while (!s.empty() && s.back() == ' ') s.pop_back();
     if (!ext.empty() && !platform::HasExtension(s)) s += ext;
     bool hasDir = s.find_first_of("/\\:") != std::string::npos;
-    if (!hasDir && !rt.defaultDirectory.empty()) s = rt.defaultDirectory + s;
+    const std::string& dir = FileDirectory(rt, kind);
+    if (!hasDir && !dir.empty()) s = dir + s;
     return s;
 }
 

@@ -38,7 +38,12 @@ bool OverlayExists(const Runtime& rt, std::string_view name);
 void CallOverlay(Runtime& rt, std::string_view name);
 void ReturnFromOverlay(Runtime& rt);
 
-// "name" completed with the default directory and ext when it has none.
-std::string CompleteFileName(const Runtime& rt, std::string_view name, std::string_view ext);
+// "name" completed with the default directory and ext when it has none; a
+// kind of file (0 .. kFileKinds - 1) takes its own directory when op 146 gave
+// it one.
+std::string CompleteFileName(const Runtime& rt, std::string_view name, std::string_view ext,
+                             int kind = -1);
+// The directory names of that kind are completed with (-1: the default one).
+const std::string& FileDirectory(const Runtime& rt, int kind);
 
 }  // namespace vel

@@ -6,9 +6,11 @@
 // code area or into a code block; they are invalid after the next overlay load.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -24,6 +26,16 @@
 #include "lang/set_switches.h"
 
 namespace vel {
+
+namespace data {
+class FileSlots;
+}
+
+// Kinds of file whose names the file name op-codes complete: kind n is the
+// one op 550 + n loads (0 tables, 1 indexes, 2 texts, 3 memory files, 5 .DAT
+// files, 7 names without a default extension, 8 report forms; 4 and 6 have
+// no completion).
+inline constexpr int kFileKinds = 9;
 
 // The clause registers: what the clause op-codes of one statement load for
 // its handler. A statement's clause state is its own: while nested code runs
@@ -180,7 +192,17 @@ struct Runtime {
     int overlayDepth = 0;
     std::string programName;               // base name of the overlay, for titles and errors
     std::deque<std::string> carriedTexts;  // texts of the arguments of the last overlay switch
+    // SET DEFAULT TO: empty (the current directory) or ending in "\\", "/" or
+    // ":", as DFLTDRV() gives it; names without a directory are completed
+    // with it. A kind of file may have its own (op 146), which stands instead.
     std::string defaultDirectory;
+    std::array<std::optional<std::string>, kFileKinds> kindDirectories;
+    // The current directory when the run began, with a trailing slash: SET
+    // PATH TO without a directory returns to it.
+    std::string startDirectory;
+    // The host's file slot table (data/file_slots.h), which the file
+    // statements consult; exec/ never uses it.
+    data::FileSlots* fileSlots = nullptr;
 
     // Shared output buffer of PopAsText.
     char outputBuffer[kMaxText + 2] = {};

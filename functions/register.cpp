@@ -6,7 +6,8 @@
 namespace vel {
 
 void RegisterLanguageFunctions(BuiltinTable& table) {
-    for (auto family : {GeneralRoutines(), StringRoutines(), NumberRoutines(), DateRoutines()})
+    for (auto family :
+         {GeneralRoutines(), StringRoutines(), NumberRoutines(), DateRoutines(), FileRoutines()})
         table.Register(family);
 }
 

@@ -12,5 +12,6 @@ std::span<const RoutineRow> GeneralRoutines();  // IIF, EMPTY, TYPE, the functio
 std::span<const RoutineRow> StringRoutines();   // strings and collation
 std::span<const RoutineRow> NumberRoutines();   // numeric conversion and numeric functions
 std::span<const RoutineRow> DateRoutines();     // dates and times
+std::span<const RoutineRow> FileRoutines();     // FILE, DFLTDRV
 
 }  // namespace vel

@@ -5,6 +5,7 @@
 #include <cassert>
 #include <cstring>
 
+#include "data/file_statements.h"
 #include "exec/errors.h"
 #include "exec/loader.h"
 #include "exec/runtime.h"
@@ -47,6 +48,7 @@ RuntimeHost::RuntimeHost(Runtime& runtime, Backend* backend) : rt(runtime), ws(b
 RuntimeHost::~RuntimeHost() {
     if (rt.host == this) rt.host = nullptr;
     if (rt.console == this) rt.console = &rt.noConsole;
+    if (rt.fileSlots == fileSlots.get()) rt.fileSlots = nullptr;
 }
 
 // --- The start sequence ----------------------------------------------------------
@@ -141,6 +143,7 @@ void RuntimeHost::InitialiseRuntime() {
     ResetConsole();
     dosVersion = kDosVersion;
     if (!CurrentDirectory(startDirectory)) RaiseError(rt, 84);
+    rt.startDirectory = startDirectory;
     SetSystemFileDirectories(runtimeDirectory, startDirectory);
     // The rest runs once: the configuration, the file handles, the network.
     if (initialised_) return;
@@ -170,6 +173,7 @@ void RuntimeHost::ReserveFiles() {
     fileHandles = std::min(granted, files);
     memoFiles.reset();
     fileSlots = std::make_unique<data::FileSlots>(fileHandles);
+    rt.fileSlots = fileSlots.get();
     memoFiles = std::make_unique<data::MemoFiles>(*fileSlots);
 }
 
@@ -421,6 +425,7 @@ bool RuntimeHost::SetSpecial(int option, int16_t mod1, int16_t mod2, int16_t /*m
 void RegisterSubsystems(Runtime& rt) {
     RegisterExecStatements(rt.statements);
     RegisterConsoleStatements(rt.statements);
+    data::RegisterFileStatements(rt.statements);
     RegisterLanguageFunctions(rt.builtins);
 }
 

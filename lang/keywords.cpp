@@ -91,7 +91,6 @@ constexpr UnbuiltWords kUnbuilt[] = {
     {"PUBLIC ALL"},
     {"SET ALTERNATE TO"},
     {"SET CONFIRM"},
-    {"SET DEFAULT"},
     {"SET DEVICE TO"},
     {"SET FILTER"},
     {"SET FONT"},

@@ -67,6 +67,15 @@ std::string BaseName(std::string_view name) {
     return std::string(dot == std::string_view::npos ? base : base.substr(0, dot));
 }
 
+bool ValidDosName(std::string_view name) {
+    if (name.empty()) return false;
+    for (char c : name)
+        if (static_cast<unsigned char>(c) < 0x20 ||
+            std::string_view("*?<>|\"").find(c) != name.npos)
+            return false;
+    return true;
+}
+
 int DosErrorOfErrno(int err) {
     switch (err) {
         case ENOENT: return 2;

@@ -17,6 +17,11 @@ bool HasExtension(std::string_view name);
 // The name without directory and extension.
 std::string BaseName(std::string_view name);
 
+// Whether a DOS file name may be given to the system at all: not empty, no
+// wildcard and none of the characters DOS names never hold (< > | " and
+// control characters). DOS answers such a name with "path not found".
+bool ValidDosName(std::string_view name);
+
 // The DOS extended error code of an errno value (2 file not found, 3 path not
 // found, 4 too many open files, 5 access denied, 6 invalid handle, 32
 // sharing violation, 33 lock violation, 25 seek error, 31 general failure

@@ -1,0 +1,141 @@
+#include "data/file_statements.h"
+
+#include <cerrno>
+#include <optional>
+#include <string>
+
+#include "data/file_slots.h"
+#include "exec/errors.h"
+#include "exec/interp.h"
+#include "exec/runtime.h"
+#include "exec/statements.h"
+#include "lang/opcodes.h"
+#include "platform/fs.h"
+#include "platform/system.h"
+
+namespace vel::data {
+namespace {
+
+inline constexpr int kErrFileOpen = 87;
+inline constexpr int kErrKindOfFile = 52;
+
+std::string Trimmed(std::string_view text) {
+    size_t from = text.find_first_not_of(' ');
+    if (from == text.npos) return {};
+    size_t to = text.find_last_not_of(' ');
+    return std::string(text.substr(from, to - from + 1));
+}
+
+// A name the system cannot be given is answered as DOS answers it: path not found.
+void CheckName(Runtime& rt, const std::string& name) {
+    if (!platform::ValidDosName(name)) RaiseError(rt, kErrFileNotFound);
+}
+
+int OpenSlot(const Runtime& rt, const std::string& name) {
+    return rt.fileSlots ? rt.fileSlots->FindOpen(name) : -1;
+}
+
+// A file the runtime holds open is neither erased nor renamed: its slot would
+// go on writing into a file that is gone, or under another name.
+void CheckNotOpen(Runtime& rt, const std::string& name) {
+    if (OpenSlot(rt, name) >= 0) RaiseError(rt, kErrFileOpen);
+}
+
+int Erase(Runtime& rt) {
+    const std::string& name = rt.reg.fileName1;
+    CheckName(rt, name);
+    CheckNotOpen(rt, name);
+    if (int error = DeleteFile(name)) RaiseError(rt, error);
+    return kContinue;
+}
+
+// File name register 2 is renamed to register 1.
+int Rename(Runtime& rt) {
+    const std::string &from = rt.reg.fileName2, &to = rt.reg.fileName1;
+    CheckName(rt, from);
+    CheckName(rt, to);
+    CheckNotOpen(rt, from);
+    if (int error = RenameFile(from, to)) RaiseError(rt, error);
+    return kContinue;
+}
+
+// File name register 2 is copied to register 1. An open source is copied as
+// the runtime has written it; an open target would be emptied under its
+// slot. A target that is the source itself is the copy's own error (10).
+int CopyFileStatement(Runtime& rt) {
+    const std::string &from = rt.reg.fileName2, &to = rt.reg.fileName1;
+    CheckName(rt, from);
+    CheckName(rt, to);
+    int target = OpenSlot(rt, to);
+    if (target >= 0 && target != OpenSlot(rt, from)) RaiseError(rt, kErrFileOpen);
+    std::optional<FileSlots> own;
+    FileSlots* slots = rt.fileSlots;
+    if (!slots) slots = &own.emplace(2);
+    if (int error = slots->FlushFile(from)) RaiseError(rt, error);
+    if (int error = CopyFile(*slots, from, to)) RaiseError(rt, error);
+    return kContinue;
+}
+
+std::string CheckedDirectory(Runtime& rt, std::string_view text) {
+    std::string dir = DirectoryPrefix(text);
+    if (!dir.empty()) CheckName(rt, dir);
+    return dir;
+}
+
+// SET DEFAULT TO: the directory of every kind of file.
+int SetDefault(Runtime& rt) {
+    rt.defaultDirectory = CheckedDirectory(rt, rt.reg.text1);
+    rt.kindDirectories.fill(std::nullopt);
+    return kContinue;
+}
+
+// The text argument becomes the current directory; without one the
+// directory the run began in is current again. A drive alone names its
+// current directory, which is the current one: all drives are one here.
+void ChangeDirectory(Runtime& rt, std::string_view text) {
+    std::string dir = Trimmed(text);
+    std::string path;
+    if (dir.empty()) {
+        path = rt.startDirectory;
+    } else {
+        CheckName(rt, dir);
+        path = platform::HostPath(dir);
+    }
+    if (path.empty()) return;
+    if (!platform::SetCurrentDirectory(path))
+        RaiseError(rt, DosErrorToRuntimeError(platform::DosErrorOfErrno(errno)));
+}
+
+// Modifier 1 = n (0..8): the directory of kind n; -1: the current directory.
+int KindDirectory(Runtime& rt) {
+    int kind = rt.reg.mod1;
+    if (kind == -1) {
+        ChangeDirectory(rt, rt.reg.text1);
+        return kContinue;
+    }
+    if (kind < 0 || kind >= kFileKinds) RaiseError(rt, kErrKindOfFile);
+    rt.kindDirectories[size_t(kind)] = CheckedDirectory(rt, rt.reg.text1);
+    return kContinue;
+}
+
+constexpr StatementRow kRows[] = {
+    {op::Erase, Erase},
+    {op::Rename, Rename},
+    {op::CopyFile, CopyFileStatement},
+    {op::SetDefault, SetDefault},
+    {op::KindDirectory, KindDirectory},
+};
+
+}  // namespace
+
+std::string DirectoryPrefix(std::string_view text) {
+    std::string dir = Trimmed(text);
+    if (!dir.empty() && dir.back() != '\\' && dir.back() != '/' && dir.back() != ':') dir += '\\';
+    return dir;
+}
+
+void RegisterFileStatements(StatementTable& table) {
+    table.Register(kRows);
+}
+
+}  // namespace vel::data

@@ -9,6 +9,7 @@
 #include "exec/interp.h"
 #include "exec/runtime.h"
 #include "exec/statements.h"
+#include "exec/variables.h"
 #include "lang/opcodes.h"
 #include "platform/fs.h"
 #include "platform/system.h"
@@ -18,13 +19,6 @@ namespace {
 
 inline constexpr int kErrFileOpen = 87;
 inline constexpr int kErrKindOfFile = 52;
-
-std::string Trimmed(std::string_view text) {
-    size_t from = text.find_first_not_of(' ');
-    if (from == text.npos) return {};
-    size_t to = text.find_last_not_of(' ');
-    return std::string(text.substr(from, to - from + 1));
-}
 
 // A name the system cannot be given is answered as DOS answers it: path not found.
 void CheckName(Runtime& rt, const std::string& name) {
@@ -93,7 +87,7 @@ int SetDefault(Runtime& rt) {
 // directory the run began in is current again. A drive alone names its
 // current directory, which is the current one: all drives are one here.
 void ChangeDirectory(Runtime& rt, std::string_view text) {
-    std::string dir = Trimmed(text);
+    std::string dir = std::string(WithoutBlanks(text));
     std::string path;
     if (dir.empty()) {
         path = rt.startDirectory;
@@ -129,7 +123,7 @@ constexpr StatementRow kRows[] = {
 }  // namespace
 
 std::string DirectoryPrefix(std::string_view text) {
-    std::string dir = Trimmed(text);
+    std::string dir = std::string(WithoutBlanks(text));
     if (!dir.empty() && dir.back() != '\\' && dir.back() != '/' && dir.back() != ':') dir += '\\';
     return dir;
 }

@@ -232,6 +232,38 @@ TEST(Compile, StatementForms) {
     for (const Case& c : cases) EXPECT_EQ(Body(c.source), c.body) << c.source;
 }
 
+// File names: a word as written, a quoted text, (expression), a macro alone
+// (its variable's text) or a word holding macros (substituted when it runs).
+TEST(Compile, FileStatements) {
+    struct Case {
+        std::string source, body;
+    };
+    const Case cases[] = {
+        {"ERASE kunden.bak", "CHARCONST 2 \"kunden.bak\"  FILE  ERASE"},
+        {"ERAS C:\\DATEN\\K.BAK", "CHARCONST 2 \"C:\\\\DATEN\\\\K.BAK\"  FILE  ERASE"},
+        {"DELETE FILE 'a.txt'", "CHARCONST 2 \"a.txt\"  FILE  ERASE"},
+        {"ERASE &f", "PUSHVAR 0 (F)  FILE  ERASE"},
+        {"ERASE &f..bak", "CHARCONST 2 \"&f..bak\"  TEXTMACRO  FILE  ERASE"},
+        {"ERASE (f + '.bak')", "PUSHVAR 0 (F)  CHARCONST 4 \".bak\"  CONCAT  FILE  ERASE"},
+        {"RENAME a.txt TO b.txt",
+         "CHARCONST 2 \"a.txt\"  FILE  FILECOPY  CHARCONST 8 \"b.txt\"  FILE  RENAME"},
+        {"COPY FILE a TO &b", "CHARCONST 2 \"a\"  FILE  FILECOPY  PUSHVAR 0 (B)  FILE  COPYFILE"},
+        {"SET DEFAULT TO C:\\DATEN", "CHARCONST 2 \"C:\\\\DATEN\"  TEXT1  SETDEFAULT"},
+        {"SET DEFA TO", "CHARCONST 2 \"\"  TEXT1  SETDEFAULT"},
+        {"SET PATH TO (d)", "PUSHVAR 0 (D)  TEXT1  MOD1 -1  DIRECTORY"},
+        {"SET PATH TO", "CHARCONST 2 \"\"  TEXT1  MOD1 -1  DIRECTORY"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Body(c.source), c.body) << c.source;
+    const std::pair<const char*, const char*> errors[] = {
+        {"RENAME a.txt", "T.PRG:1:13: expected TO\n"},
+        {"COPY FILE a TO", "T.PRG:1:15: expected a file name\n"},
+        {"ERASE", "T.PRG:1:6: expected a file name\n"},
+        {"DELETE", "T.PRG:1:1: DELETE is not supported yet\n"},
+    };
+    for (auto [source, diagnostics] : errors)
+        EXPECT_EQ(CompileText(source).diagnostics, diagnostics) << source;
+}
+
 TEST(Compile, NamesLinesAndSymbols) {
     Compiled c = CompileSources({{"dir/Main.prg",
                                   "x = 1 + ;\n  2\n\n* comment\nNOTE more\n"

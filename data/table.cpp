@@ -80,8 +80,15 @@ std::unique_ptr<Table> Table::Create(FileSlots& slots, std::string_view name,
     if (memos && std::any_of(fields.begin(), fields.end(),
                              [](const FieldLayout& f) { return IsMemoLetter(f.letter); })) {
         std::string memoName = MemoFileName(file->FileName());
-        if ((error = memos->Create(memoName)) != 0) return nullptr;
-        if ((memo = memos->Open(memoName, false, error)) < 0) return nullptr;
+        if ((error = memos->Create(memoName)) != 0 ||
+            (memo = memos->Open(memoName, false, error)) < 0) {
+            // No table file stays behind without its memo file.
+            std::string tableName = file->FileName();
+            file.reset();
+            DeleteFile(tableName);
+            DeleteFile(memoName);
+            return nullptr;
+        }
     }
     MemoEntryGuard guard(memos, memo);
     auto table = std::make_unique<Table>(std::move(file), area, memos, memo);

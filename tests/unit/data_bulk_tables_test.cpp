@@ -171,6 +171,23 @@ TEST(ExtendedTemplate, ShippedFileIsTheEmptyStructureTable) {
 
 // --- COPY STRUCTURE -----------------------------------------------------------
 
+// A memo file that cannot be made (a directory holds its name) takes the new
+// table file with it, whichever way the table is created.
+TEST(NewTable, NoTableFileWithoutItsMemoFile) {
+    ScratchDir dir;
+    FileSlots slots(6);
+    MemoFiles memos(slots);
+    std::filesystem::create_directories(dir.Path("N.DBT/x"));
+    std::vector<FieldLayout> fields = PeopleFields();
+    EXPECT_NE(CreateEmptyTable(slots, dir.Path("N.DBF"), fields), 0);
+    EXPECT_FALSE(std::filesystem::exists(dir.Path("N.DBF")));
+    int error = 0;
+    EXPECT_FALSE(Table::Create(slots, dir.Path("N.DBF"), fields, 0, error, &memos));
+    EXPECT_NE(error, 0);
+    EXPECT_FALSE(std::filesystem::exists(dir.Path("N.DBF")));
+    EXPECT_TRUE(std::filesystem::is_directory(dir.Path("N.DBT")));
+}
+
 TEST(CopyStructure, AllFieldsGiveTheSameDescriptorsAndAnEmptyMemoFile) {
     ScratchDir dir;
     FileSlots slots(6);

@@ -40,9 +40,10 @@ void SetName(FieldLayout& f, std::string_view name) {
     std::memcpy(f.name, name.data(), std::min(name.size(), size_t(kMaxNameLength)));
 }
 
-bool SameFile(std::string_view a, std::string_view b) {
-    std::error_code ec;
-    return std::filesystem::equivalent(platform::HostPath(a), platform::HostPath(b), ec);
+// 87 when the runtime holds the file open (as a table, its memo file or an
+// index in any work area): creating it would empty it under its slot.
+int CheckNotOpen(const FileSlots& slots, std::string_view name) {
+    return slots.FindOpen(name) >= 0 ? kErrAlreadyOpen : 0;
 }
 
 // Deletes files when the routine leaves, unless they are kept: a failure at
@@ -128,8 +129,12 @@ int FieldsForCopy(const Table& table, const std::vector<Descriptor*>& list,
 int CreateEmptyTable(FileSlots& slots, std::string_view name,
                      const std::vector<FieldLayout>& fields) {
     try {
+        std::string tableName = WithExtension(name, ".DBF");
+        if (int e = CheckNotOpen(slots, tableName)) return e;
+        if (HasMemoFields(fields))
+            if (int e = CheckNotOpen(slots, MemoFileName(tableName))) return e;
         int error = 0;
-        std::unique_ptr<DbfFile> file = DbfFile::Create(slots, name, fields, error);
+        std::unique_ptr<DbfFile> file = DbfFile::Create(slots, tableName, fields, error);
         if (!file) return error;
         FileRemover remover;
         remover.Add(file->FileName());
@@ -151,10 +156,7 @@ int CopyStructure(FileSlots& slots, const Table& table, std::string_view target,
     try {
         std::vector<FieldLayout> fields;
         if (int e = FieldsForCopy(table, list, fields)) return e;
-        std::string name = WithExtension(target, ".DBF");
-        // Creating the table's own file would empty it under the open table.
-        if (SameFile(name, table.FileName())) return kErrAccessDenied;
-        return CreateEmptyTable(slots, name, fields);
+        return CreateEmptyTable(slots, target, fields);
     } catch (const std::bad_alloc&) {
         return kErrNoMemory;
     }
@@ -185,7 +187,7 @@ int CopyStructureExtended(FileSlots& slots, const Table& table, std::string_view
         std::vector<FieldLayout> fields;
         if (int e = FieldsForCopy(table, {}, fields)) return e;
         std::string name = WithExtension(target, ".DBF");
-        if (SameFile(name, table.FileName())) return kErrAccessDenied;
+        if (int e = CheckNotOpen(slots, name)) return e;
         if (int e = CopyFile(slots, templatePath, name)) return e;
         FileRemover remover;
         remover.Add(name);

@@ -48,6 +48,7 @@ class Table;
 inline constexpr char kExtendedTemplate[] = "s$ext.dat";
 inline constexpr int kExtendedFieldCount = 4;
 inline constexpr int kErrNoTableInArea = 81;
+inline constexpr int kErrAlreadyOpen = 87;
 inline constexpr int kErrEmptyStructure = 85;
 
 // The four fields of the structure-extended table.
@@ -66,13 +67,15 @@ int FieldsForCopy(const Table& table, const std::vector<Descriptor*>& list,
 
 // Creates an empty table of these fields, with an empty memo file when any
 // field is a memo or picture field, and closes it. 42 or 130 for fields that
-// break the limits, the file layer's error otherwise; on failure no file of
-// the new table is left.
+// break the limits, 87 when the runtime holds the table file (or the memo
+// file it needs) open, the file layer's error otherwise; on failure no file
+// of the new table is left.
 int CreateEmptyTable(FileSlots& slots, std::string_view name,
                      const std::vector<FieldLayout>& fields);
 
-// COPY STRUCTURE TO target [FIELDS list] (default extension .DBF). 10 when
-// the target is the table's own file.
+// COPY STRUCTURE TO target [FIELDS list] (default extension .DBF), made as
+// CreateEmptyTable makes it: 87 for a target held open, the table's own
+// file included.
 int CopyStructure(FileSlots& slots, const Table& table, std::string_view target,
                   const std::vector<Descriptor*>& list = {});
 
@@ -80,8 +83,8 @@ int CopyStructure(FileSlots& slots, const Table& table, std::string_view target,
 // the statement found kExtendedTemplate with the system-file search, which
 // asks the user when it is missing) to the target and appends one record per field
 // of the table. Numbers that do not fit their field are written as stars.
-// 42 for a template that is no table or has fewer than four fields, 10 when
-// the target is the table's own file or the template.
+// 42 for a template that is no table or has fewer than four fields, 87 for
+// a target held open, 10 when the target is the template.
 int CopyStructureExtended(FileSlots& slots, const Table& table, std::string_view target,
                           std::string_view templatePath);
 
@@ -97,7 +100,8 @@ int CopyStructureExtended(FileSlots& slots, const Table& table, std::string_view
 // that is empty or holds a blank or a character outside 0x21-0x7F, a blank
 // type letter, a width or decimals that is not digits, a width outside
 // 1-254, decimals above 255, more than 128 rows), 130 for records of 4000
-// bytes or more.
+// bytes or more, 87 for a target held open (the structure table itself is
+// closed before the target is made and may be the target).
 int CreateFromStructure(FileSlots& slots, std::string_view target, std::string_view structure,
                         bool skipDeleted);
 

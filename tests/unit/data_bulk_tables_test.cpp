@@ -236,6 +236,10 @@ TEST(CopyStructure, RefusedTargetsLeaveNoFile) {
     MakeTable(slots, dir.Path("P.DBF"), PeopleFields(), {{false, {"Anna"}}});
     std::vector<uint8_t> before = ReadBytes(dir.Path("P.DBF"));
     auto table = OpenTable(slots, dir.Path("P.DBF"));
+    MemoFiles memos(slots);
+    ASSERT_EQ(memos.Create(dir.Path("Q.DBT")), 0);
+    int error = 0;
+    ASSERT_GE(memos.Open(dir.Path("Q.DBT"), false, error), 0);
     Descriptor array{};
     std::strcpy(array.name, "LIST");
     array.type = kArray;
@@ -244,18 +248,21 @@ TEST(CopyStructure, RefusedTargetsLeaveNoFile) {
         std::vector<Descriptor*> list;
         int error;
     } cases[] = {
-        {dir.Path("p.dbf"), {}, kErrAccessDenied},  // the table itself, named in another case
+        {dir.Path("p.dbf"), {}, kErrAlreadyOpen},  // the table itself, named in another case
+        {dir.Path("Q"), {}, kErrAlreadyOpen},      // a memo file held open
         {dir.Path("ARR.DBF"), {&array}, kErrNotATable},
         {dir.Path("NODIR/X.DBF"), {}, kErrFileNotFound},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(CopyStructure(slots, *table, c.target, c.list), c.error) << c.target;
+        // The extended copy has no memo file to make, and no template here.
+        bool q = c.target == dir.Path("Q");
         EXPECT_EQ(CopyStructureExtended(slots, *table, c.target, dir.Path("none")),
-                  c.list.empty() ? c.error : kErrFileNotFound)
+                  c.list.empty() && !q ? c.error : kErrFileNotFound)
             << c.target;
     }
     EXPECT_EQ(ReadBytes(dir.Path("P.DBF")), before);
-    EXPECT_EQ(FilesIn(dir), (std::vector<std::string>{"P.DBF", "P.DBT"}));
+    EXPECT_EQ(FilesIn(dir), (std::vector<std::string>{"P.DBF", "P.DBT", "Q.DBT"}));
 }
 
 // --- COPY STRUCTURE EXTENDED and CREATE FROM -----------------------------------
@@ -320,7 +327,10 @@ TEST(CreateFrom, RoundTripGivesTheSameFieldDescriptors) {
     EXPECT_EQ(made[0], 0x83);
     EXPECT_EQ(Count(made), 0u);
     EXPECT_EQ(ReadBytes(dir.Path("NEW.DBT")).size(), 513u);
-    // The structure table is unchanged and may be the target itself.
+    // A target held open is refused; the structure table is unchanged and
+    // may be the target itself.
+    EXPECT_EQ(CreateFromStructure(slots, dir.Path("P"), dir.Path("EXT"), false), kErrAlreadyOpen);
+    EXPECT_EQ(Descriptors(ReadBytes(dir.Path("P.DBF"))), Descriptors(made));
     ASSERT_EQ(CreateFromStructure(slots, dir.Path("EXT"), dir.Path("EXT"), false), 0);
     EXPECT_EQ(Descriptors(ReadBytes(dir.Path("EXT.DBF"))), Descriptors(made));
 }

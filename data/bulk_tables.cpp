@@ -446,10 +446,14 @@ struct Replacement {
 };
 
 int ExchangeFiles(const std::vector<Replacement>& replacements) {
+    // The moves done, as the host paths they used: undoing one must not
+    // depend on the name lookup, which another file of the same name in
+    // other letter case could divert.
     std::vector<std::pair<std::string, std::string>> done;
     auto move = [&](const std::string& from, const std::string& to) {
+        std::string hostFrom = platform::HostPath(from), hostTo = platform::HostPath(to);
         int e = RenameFile(from, to);
-        if (e == 0) done.emplace_back(from, to);
+        if (e == 0) done.emplace_back(hostFrom, hostTo);
         return e;
     };
     int error = 0;
@@ -462,7 +466,9 @@ int ExchangeFiles(const std::vector<Replacement>& replacements) {
         if (error != 0) break;
     }
     if (error != 0) {
-        for (auto it = done.rbegin(); it != done.rend(); ++it) RenameFile(it->second, it->first);
+        std::error_code ec;
+        for (auto it = done.rbegin(); it != done.rend(); ++it)
+            std::filesystem::rename(it->second, it->first, ec);
         return error;
     }
     for (const Replacement& r : replacements) DeleteFile(r.backup);

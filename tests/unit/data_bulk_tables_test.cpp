@@ -647,6 +647,17 @@ TEST_F(PackTest, AFailureHalfwayLeavesTheTableAsItWas) {
             ExpectUnchanged();
         }
     }
+    // A file of the table's name in other letter case (no DOS directory has
+    // one) takes the name once the table is moved aside: the move back must
+    // not be diverted to it.
+    {
+        WriteBytes(dir.Path("p.dbf"), {'x'});
+        RewriteResult result;
+        EXPECT_EQ(Pack(slots, &memos, table, {}, result), kErrAccessDenied);
+        EXPECT_EQ(ReadBytes(dir.Path("p.dbf")), std::vector<uint8_t>{'x'});
+        std::filesystem::remove(dir.Path("p.dbf"));
+        ExpectUnchanged();
+    }
     // No slot is free for the temporary table.
     {
         FileSlots two(2);
@@ -690,6 +701,53 @@ TEST(Pack, TemporaryNamesAvoidTheTableItself) {
     table.reset();
     EXPECT_EQ(Rows(slots, dir.Path("t$.dbf")), (std::vector<std::string>{" |x |eins", " |z |"}));
     EXPECT_EQ(FilesIn(dir), (std::vector<std::string>{"t$.dbf", "t$.dbt"}));
+}
+
+// Copies of the real tables other programs wrote, packed: the records that
+// were not deleted come back in order with their memo texts, or, where a
+// memo cannot be read, the pack fails and the files stay as they were.
+TEST(PackReal, RecordsAndMemosOfOtherProgramsSurvive) {
+    std::string real = RealFixtures();
+    if (real.empty()) GTEST_SKIP() << "no real fixtures";
+    ScratchDir dir;
+    FileSlots slots(8);
+    MemoFiles memos(slots);
+    int packed = 0, failed = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(real)) {
+        std::string ext = entry.path().extension().string();
+        if (ext != ".dbf" && ext != ".DBF") continue;
+        SCOPED_TRACE(entry.path().string());
+        std::string sub = dir.Path(std::to_string(packed + failed));
+        std::filesystem::create_directory(sub);
+        std::string name = sub + "/R" + ext;
+        std::string memoName = MemoFileName(name);
+        std::filesystem::copy_file(entry.path(), name);
+        std::filesystem::path memo = MemoFileName(entry.path().string());
+        if (std::filesystem::exists(memo)) std::filesystem::copy_file(memo, memoName);
+        for (const char* n : {name.c_str(), memoName.c_str()})
+            if (std::filesystem::exists(n))
+                std::filesystem::permissions(
+                    n, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+        std::vector<std::string> kept;
+        for (const std::string& row : Rows(slots, name))
+            if (row[0] != '*') kept.push_back(" " + row.substr(1));
+        std::vector<uint8_t> before = ReadBytes(name);
+        auto table = OpenTable(slots, name, &memos);
+        ASSERT_TRUE(table);
+        RewriteResult result;
+        int e = Pack(slots, &memos, table, {}, result);
+        table.reset();
+        if (e != 0) {
+            ++failed;
+            EXPECT_EQ(e, kErrBadMemo);
+            EXPECT_EQ(ReadBytes(name), before);
+            continue;
+        }
+        ++packed;
+        EXPECT_EQ(result.kept, kept.size());
+        EXPECT_EQ(Rows(slots, name), kept);
+    }
+    EXPECT_GE(packed, 8);
 }
 
 // --- Other programs read what we write ----------------------------------------

@@ -334,6 +334,23 @@ std::string SideName(std::string_view tableName, int station, std::string_view s
     return DirectoryOf(tableName) + base + ExtensionOf(tableName);
 }
 
+bool Exists(std::string_view name) {
+    std::error_code ec;
+    return std::filesystem::exists(platform::HostPath(name), ec);
+}
+
+// The backup name of the old files: "t$old", or "t$old1" to "t$old9" when
+// a file holds that name. Such a file may be the only copy of a table whose
+// rewrite was interrupted between its moves, so it is never touched. Empty
+// when all are taken.
+std::string BackupName(std::string_view table, int station) {
+    for (int n = 0; n < 10; ++n) {
+        std::string name = SideName(table, station, n == 0 ? "t$old" : fmt::format("t$old{}", n));
+        if (!Exists(name) && !Exists(MemoFileName(name))) return name;
+    }
+    return {};
+}
+
 // The files of one rewrite.
 struct RewriteFiles {
     RewriteFiles(std::string_view table, int station)
@@ -341,7 +358,7 @@ struct RewriteFiles {
           memo(MemoFileName(table)),
           temp(RewriteTempName(table, station)),
           tempMemo(MemoFileName(temp)),
-          backup(SideName(table, station, "t$old")),
+          backup(BackupName(table, station)),
           backupMemo(MemoFileName(backup)) {}
     std::string name, memo, temp, tempMemo, backup, backupMemo;
 };
@@ -437,9 +454,9 @@ int WriteReplacement(FileSlots& slots, Storage& s, const RewriteFiles& files, bo
     return 0;
 }
 
-// Moves each old file to its backup name and the new one into its place;
-// the moves done are undone when one fails, and the backups are deleted
-// when all succeed. An old file that does not exist (a missing memo file)
+// Moves each old file to its backup name (free) and the new one into its
+// place; the moves done are undone when one fails, and the backups are
+// deleted when all succeed. An old file that does not exist (a missing memo file)
 // has nothing to move aside.
 struct Replacement {
     std::string file, with, backup;
@@ -458,10 +475,8 @@ int ExchangeFiles(const std::vector<Replacement>& replacements) {
     };
     int error = 0;
     for (const Replacement& r : replacements) {
-        DeleteFile(r.backup);  // left by a rewrite that was interrupted
         error = move(r.file, r.backup);
-        if (error == kErrFileNotFound && !std::filesystem::exists(platform::HostPath(r.file)))
-            error = 0;
+        if (error == kErrFileNotFound && !Exists(r.file)) error = 0;
         if (error == 0) error = move(r.with, r.file);
         if (error != 0) break;
     }
@@ -486,6 +501,7 @@ int RewriteTable(FileSlots& slots, MemoFiles* memos, std::unique_ptr<Table>& tab
     if (s.RecordCount() == 0) return 0;
 
     const RewriteFiles files(table->FileName(), options.station);
+    if (files.backup.empty()) return kErrAccessDenied;
     const bool memoFields = HasMemoFields(s.Layout().fields);
     FileRemover remover;
     remover.Add(files.temp);

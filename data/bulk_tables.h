@@ -22,8 +22,10 @@
 //   one and only then exchange the files, the old ones first moved aside to
 //   backup names, so that a failure at any step leaves the table's own files
 //   as they were and the table open (reopened, when the exchange had begun).
-//   Temporary and backup files are removed however the routine ends,
-//   exceptions of the progress callback included.
+//   Temporary files ("t$") are removed however the routine ends, exceptions
+//   of the progress callback included; the backups ("t$old", or "t$old1" to
+//   "t$old9" while an earlier interrupted rewrite holds that name, which is
+//   never touched) once the exchange succeeded.
 #pragma once
 
 #include <cstdint>

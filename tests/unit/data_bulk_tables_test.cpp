@@ -633,30 +633,22 @@ TEST_F(PackTest, AFailureHalfwayLeavesTheTableAsItWas) {
         EXPECT_THROW(Pack(slots, &memos, table, options, result), std::runtime_error);
         ExpectUnchanged();
     }
-    // The old table file or its memo file cannot be moved aside (a directory
-    // holds the backup name); the memo case has already exchanged the table
-    // file and must put it back.
-    for (const char* blocked : {"t$old.DBF", "t$old.DBT"}) {
+    // A file of the table's (or the memo file's) name in other letter case
+    // takes the name once the old file is moved aside (no DOS directory has
+    // two such files): the new file cannot follow, and every move done is
+    // undone by the paths it used, not diverted to that file. For the memo
+    // file the table file has already been exchanged and comes back too.
+    for (const char* other : {"p.dbf", "p.dbt"}) {
         for (auto routine : {Pack, Zap}) {
-            SCOPED_TRACE(std::string(blocked) + (routine == Pack ? " PACK" : " ZAP"));
-            std::filesystem::create_directories(dir.Path(blocked) + "/x");
+            SCOPED_TRACE(std::string(other) + (routine == Pack ? " PACK" : " ZAP"));
+            WriteBytes(dir.Path(other), {'x'});
             RewriteResult result;
             EXPECT_EQ(routine(slots, &memos, table, {}, result), kErrAccessDenied);
             EXPECT_FALSE(result.rewritten);
-            std::filesystem::remove_all(dir.Path(blocked));
+            EXPECT_EQ(ReadBytes(dir.Path(other)), std::vector<uint8_t>{'x'});
+            std::filesystem::remove(dir.Path(other));
             ExpectUnchanged();
         }
-    }
-    // A file of the table's name in other letter case (no DOS directory has
-    // one) takes the name once the table is moved aside: the move back must
-    // not be diverted to it.
-    {
-        WriteBytes(dir.Path("p.dbf"), {'x'});
-        RewriteResult result;
-        EXPECT_EQ(Pack(slots, &memos, table, {}, result), kErrAccessDenied);
-        EXPECT_EQ(ReadBytes(dir.Path("p.dbf")), std::vector<uint8_t>{'x'});
-        std::filesystem::remove(dir.Path("p.dbf"));
-        ExpectUnchanged();
     }
     // No slot is free for the temporary table.
     {
@@ -684,6 +676,19 @@ TEST_F(PackTest, AFailureHalfwayLeavesTheTableAsItWas) {
         RewriteResult result;
         EXPECT_EQ(Zap(slots, &memos, none, {}, result), kErrNoTableInArea);
     }
+}
+
+// Backups an interrupted rewrite left may be the only copy of a table: they
+// stay, and the next free backup name is taken.
+TEST_F(PackTest, BackupsOfAnInterruptedRewriteAreKept) {
+    WriteBytes(dir.Path("t$old.DBF"), {'o', 'l', 'd'});
+    WriteBytes(dir.Path("t$old1.DBT"), {'m'});
+    RewriteResult result;
+    ASSERT_EQ(Pack(slots, &memos, table, {}, result), 0);
+    EXPECT_EQ(result.kept, 20u);
+    EXPECT_EQ(FilesIn(dir),
+              (std::vector<std::string>{"P.DBF", "P.DBT", "t$old.DBF", "t$old1.DBT"}));
+    EXPECT_EQ(ReadBytes(dir.Path("t$old.DBF")), (std::vector<uint8_t>{'o', 'l', 'd'}));
 }
 
 TEST(Pack, TemporaryNamesAvoidTheTableItself) {

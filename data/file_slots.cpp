@@ -138,6 +138,11 @@ int FileSlots::Open(std::string_view name, Access access, uint16_t flags) {
 }
 
 int FileSlots::Create(std::string_view name, Access access) {
+    // Without a slot to open it in, the file is not emptied either.
+    if (std::none_of(slots_.begin(), slots_.end(), [](const Slot& s) { return s.handle < 0; })) {
+        Fail(kErrTooManyFiles);
+        return -1;
+    }
     std::string path = platform::HostPath(name);
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) {

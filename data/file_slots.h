@@ -73,7 +73,8 @@ class FileSlots {
     // Slot number, or -1 with LastError() set (79 not found, 38 too many open
     // files or no free slot, 29 sharing, 10 anything else).
     int Open(std::string_view name, Access access, uint16_t flags = 0);
-    // Creates an empty file (truncating one that exists), then opens it.
+    // Creates an empty file (truncating one that exists), then opens it; with
+    // no slot free the file is left as it is (38).
     int Create(std::string_view name, Access access = Access::ReadWrite);
     // Writes pending bytes and frees the slot; 0 or the error of the flush.
     int Close(int slot);

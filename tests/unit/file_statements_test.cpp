@@ -143,6 +143,23 @@ TEST(FileStatements, CopyFileTakesWhatAnOpenSlotHasNotWrittenYet) {
     EXPECT_EQ(fx.Contents("b.txt"), "pending");
 }
 
+// With one slot left the source takes it: the copy fails with 38 and the
+// target keeps its contents; with none left the source cannot be opened.
+TEST(FileStatements, CopyFileWithoutSlotsLeavesTheTarget) {
+    for (int used : {3, 4}) {
+        FileFixture fx;
+        fx.Make("a.txt", "A");
+        fx.Make("c.txt", "C");
+        for (int i = 0; i < used; ++i) {
+            fx.Make("h" + std::to_string(i), "");
+            ASSERT_GE(fx.slots.Open("h" + std::to_string(i), data::Access::Read), 0);
+        }
+        EXPECT_EQ(fx.RunSource("COPY FILE a.txt TO c.txt\nCOPY FILE a.txt TO b.txt"), 38);
+        EXPECT_EQ(fx.Contents("c.txt"), "C") << used;
+        EXPECT_FALSE(fx.Contents("b.txt")) << used;
+    }
+}
+
 // Op 146: a kind of file gets a directory of its own (kind 3, the memory
 // files of SAVE), which the next SET DEFAULT replaces; kinds outside 0..8 are 52.
 TEST(FileStatements, TheDirectoryOfOneKindOfFile) {

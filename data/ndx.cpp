@@ -188,7 +188,7 @@ void NdxIndex::ReadHeader() {
     // Entry size and keys per page as the writer chose them, as long as the
     // entries, the count and the final pointer fit the page.
     if (keyLength_ == 0 || entrySize_ < keyLength_ + 8 || keysPerPage_ == 0 ||
-        8 + keysPerPage_ * entrySize_ > kPageSize ||
+        8 + int64_t(keysPerPage_) * entrySize_ > kPageSize ||
         (keyType_ == NdxKeyType::Numeric && keyLength_ != 8))
         RaiseError(rt_, 92);
     if (!TreeFits(root_, pageCount_, fileSize_)) RaiseError(rt_, 92);

@@ -529,6 +529,12 @@ TEST_F(NdxTest, DamagedFiles) {
          },
          92, 0},
         {"entries over the page", [](Bytes& f) { Put16(f, 14, 40); }, 92, 0},
+        {"entry size times count past 32 bits",
+         [](Bytes& f) {
+             Put16(f, 14, 0xFFFF);
+             Put16(f, 18, 0xFFFF);
+         },
+         92, 0},
         {"root outside the file", [](Bytes& f) { Put32(f, 0, 9); }, 92, 0},
         {"page count past the file", [](Bytes& f) { Put32(f, 4, 5); }, 92, 0},
         {"page past the page count", [](Bytes& f) { Put32(f, 3 * 512 + 4, 4); }, 0, 92},

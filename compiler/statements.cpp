@@ -809,6 +809,7 @@ constexpr StatementRule kStatements[] = {
     Row(cmd::Copy, "FILE").Takes({
         Positional(Arg::FileName).Then({op::FilePlain, op::FileCopy}),
         Word("TO", Arg::FileName).Then({op::FilePlain}).Required()}).Emits({op::CopyFile}),
+    Row(cmd::ChDir).Takes({Positional(Arg::FileName)}).Emits({op::ChDir}),
     Row(cmd::Set, "DEFAULT TO", CompileSetDirectory).Takes({
         Positional(Arg::FileName).Optional()}),
     Row(cmd::Set, "PATH TO", CompileSetDirectory).Takes({

@@ -9,6 +9,7 @@
 #include "exec/interp.h"
 #include "exec/runtime.h"
 #include "exec/statements.h"
+#include "exec/value.h"
 #include "exec/variables.h"
 #include "lang/opcodes.h"
 #include "platform/fs.h"
@@ -112,12 +113,24 @@ int KindDirectory(Runtime& rt) {
     return kContinue;
 }
 
+// CHDIR: a drive prefix names the drive to make current (all drives are one
+// here) and what follows it the directory. Failures are not reported.
+int ChDir(Runtime& rt) {
+    std::string path = PopCharacter(rt);
+    if (path.size() > 2 && path.back() == '\\' && path[path.size() - 2] != ':') path.pop_back();
+    size_t drive = path.size() >= 2 && path[1] == ':' ? 2 : 0;
+    if (path.size() > 1 && path.size() > drive && platform::ValidDosName(path))
+        platform::SetCurrentDirectory(platform::HostPath(path.substr(drive)));
+    return kContinue;
+}
+
 constexpr StatementRow kRows[] = {
     {op::Erase, Erase},
     {op::Rename, Rename},
     {op::CopyFile, CopyFileStatement},
     {op::SetDefault, SetDefault},
     {op::KindDirectory, KindDirectory},
+    {op::ChDir, ChDir},
 };
 
 }  // namespace

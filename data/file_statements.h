@@ -1,11 +1,11 @@
-// The file statements: ERASE / DELETE FILE, RENAME, COPY FILE, SET DEFAULT
-// and the directory of one kind of file (op 146). They work on the names in
+// The file statements: ERASE / DELETE FILE, RENAME, COPY FILE, SET DEFAULT,
+// the directory of one kind of file (op 146) and CHDIR. They work on the names in
 // the file name registers and the text argument, through the host's file slot
 // table (rt.fileSlots), and raise the file layer's run-time errors:
 // 79 a file or directory that is not there or a name DOS cannot hold,
 // 10 a target that exists (or is the source itself), 160 a rename to
 // another drive, 87 a file that the runtime holds open, 52 a kind of file
-// outside 0..8.
+// outside 0..8. CHDIR reports nothing.
 #pragma once
 
 #include <string>

@@ -252,6 +252,7 @@ TEST(Compile, FileStatements) {
         {"SET DEFA TO", "CHARCONST 2 \"\"  TEXT1  SETDEFAULT"},
         {"SET PATH TO (d)", "PUSHVAR 0 (D)  TEXT1  MOD1 -1  DIRECTORY"},
         {"SET PATH TO", "CHARCONST 2 \"\"  TEXT1  MOD1 -1  DIRECTORY"},
+        {"CHDIR ..", "CHARCONST 2 \"..\"  CHDIR"},
     };
     for (const Case& c : cases) EXPECT_EQ(Body(c.source), c.body) << c.source;
     const std::pair<const char*, const char*> errors[] = {

@@ -1,5 +1,5 @@
 // The file statements (ERASE, DELETE FILE, RENAME, COPY FILE, SET DEFAULT,
-// SET PATH, the directory of one kind of file) and FILE(), compiled by velc
+// SET PATH, the directory of one kind of file, CHDIR) and FILE(), compiled by velc
 // and run in a directory of their own with a file slot table.
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -115,6 +115,12 @@ TEST(FileStatements, NamesErrorsAndOpenFiles) {
         {"SET PATH TO sub\nSET PATH TO\nERASE a.txt", "", 0, {{"a.txt", {}}, {"sub/a.txt", "S"}}},
         {"SET PATH TO nodir", "", 79, {}},
         {"SET PATH TO a.txt", "", 79, {}},
+        // CHDIR: a drive prefix is skipped, and a directory that is not there
+        // changes nothing, silently.
+        {"CHDIR sub\nERASE a.txt", "", 0, {{"a.txt", "A"}, {"sub/a.txt", {}}}},
+        {"CHDIR C:sub\\\nERASE a.txt", "", 0, {{"a.txt", "A"}, {"sub/a.txt", {}}}},
+        {"CHDIR sub\nCHDIR ..\nERASE a.txt", "", 0, {{"a.txt", {}}, {"sub/a.txt", "S"}}},
+        {"CHDIR nodir\nERASE a.txt", "", 0, {{"a.txt", {}}}},
     };
     for (const Case& c : cases) {
         FileFixture fx;

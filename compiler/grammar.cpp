@@ -64,7 +64,9 @@ std::string BareWord(Statement& s, std::string_view what) {
     if (t.IsEnd()) s.Missing(what);
     std::string_view text = s.source.text;
     size_t from = t.start, to = from;
-    while (to < text.size() && text[to] != ' ' && text[to] != '\t' && text.substr(to, 2) != "&&")
+    // A comma ends it too: names in a list (INDEX a, b); no DOS name has one.
+    while (to < text.size() && text[to] != ' ' && text[to] != '\t' && text[to] != ',' &&
+           text.substr(to, 2) != "&&")
         ++to;
     s.Lex().Seek(to);
     return std::string(text.substr(from, to - from));
@@ -308,6 +310,16 @@ void CompileByRule(Statement& s, const StatementRule& rule) {
     s.Begin();
     s.Append(code);
     s.End();
+}
+
+std::vector<uint16_t> OperandCode(Statement& s, Arg arg) {
+    ParsedPart part;
+    Read(s, arg, part);
+    return part.words;
+}
+
+void WrapBlock(std::vector<uint16_t>& words) {
+    WrapAsBlock(words, 0);
 }
 
 void CompileCommand(Statement& s, const Token& command) {

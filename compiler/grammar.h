@@ -192,6 +192,11 @@ ParsedParts ParseParts(Statement& s, const StatementRule& rule);
 std::vector<uint16_t> PartsCode(const StatementRule& rule, const ParsedParts& parsed);
 // Compiles the rest of the statement by the row: parts, modifiers, op-codes.
 void CompileByRule(Statement& s, const StatementRule& rule);
+// One operand read by itself: its code, kept out of the code area (for
+// statements that place operands in several statements of their own).
+std::vector<uint16_t> OperandCode(Statement& s, Arg arg);
+// An expression's code made the block BLOCK len op-codes 0xFFFE spare.
+void WrapBlock(std::vector<uint16_t>& words);
 
 // The statement table (compiler/statements.cpp).
 std::span<const StatementRule> StatementRules();

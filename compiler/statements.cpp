@@ -1,6 +1,8 @@
 // The statement table and the routines of the rows whose code the table
 // cannot say. CODEGEN.md describes the code each statement becomes.
+#include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -721,6 +723,210 @@ void CompileDeclare(Statement& s, R) {
     s.ExpectEnd();
 }
 
+// --- Work areas ---------------------------------------------------------------------------
+
+// Statement op-codes of the data engine that lang/opcodes.h has no name for.
+constexpr uint16_t kSeek = 80, kSetFilter = 105, kSetRelation = 107, kUseClose = 113, kSelect = 120,
+                   kSetIndex = 152, kUse = 155, kNoRelation = 156, kGo = 158, kCloseDatabases = 159,
+                   kCloseIndex = 160, kClearAll = 164, kSetOrder = 171;
+
+// One statement of the given code words.
+void Emit(Statement& s, const std::vector<uint16_t>& code) {
+    s.Begin();
+    s.Append(code);
+    s.End();
+}
+
+// file, file, ...: the code of each name.
+std::vector<std::vector<uint16_t>> FileNames(Statement& s) {
+    std::vector<std::vector<uint16_t>> names;
+    do names.push_back(OperandCode(s, Arg::FileName));
+    while (s.Accept(Operator, tok::Comma));
+    return names;
+}
+
+// SET INDEX TO a, b and USE ... INDEX a, b: a newly opened index becomes the
+// controlling one, so they are opened from the last to the first.
+void OpenIndexes(Statement& s, const std::vector<std::vector<uint16_t>>& names) {
+    for (size_t i = names.size(); i > 0; --i) {
+        std::vector<uint16_t> code = names[i - 1];
+        code.insert(code.end(), {op::FileNdx, kSetIndex});
+        Emit(s, code);
+    }
+}
+
+// USE [file [INDEX a, b] [ALIAS name] [EXCLUSIVE]].
+void CompileUse(Statement& s, R) {
+    if (s.AtEnd()) return Emit(s, {kUseClose});
+    std::vector<uint16_t> use = OperandCode(s, Arg::FileName);
+    use.push_back(op::FileDbf);
+    std::vector<std::vector<uint16_t>> indexes;
+    std::optional<std::vector<uint16_t>> alias;
+    bool exclusive = false, indexGiven = false;
+    while (!s.AtEnd()) {
+        size_t at = s.Peek().start;
+        if (s.AcceptClause(clause::Index)) {
+            if (indexGiven) s.Fail(at, "INDEX given twice");
+            indexGiven = true;
+            indexes = FileNames(s);
+        } else if (s.AcceptClause(clause::Alias)) {
+            if (alias) s.Fail(at, "ALIAS given twice");
+            alias = OperandCode(s, Arg::Word);
+        } else if (s.AcceptClause(clause::Exclusive)) {
+            exclusive = true;
+        } else if (s.Peek().IsWord()) {
+            s.Missing("INDEX, ALIAS or EXCLUSIVE");
+        } else {
+            s.ExpectEnd();
+        }
+    }
+    if (alias) {
+        use.insert(use.end(), alias->begin(), alias->end());
+        use.insert(use.end(), {op::TextArg1, op::SetMod2, 1});
+    }
+    use.insert(use.end(), {op::SetMod1, uint16_t(exclusive ? 1 : 0), kUse});
+    Emit(s, use);
+    OpenIndexes(s, indexes);
+}
+
+// SELECT n | letter | alias | &macro: the area is the statement area.
+void CompileSelect(Statement& s, R) {
+    const Token& t = s.Peek();
+    std::vector<uint16_t> code;
+    if (t.Is(TokenClass::Number)) {
+        Token n = s.Lex().Next();
+        double v = std::atof(n.text.c_str());
+        // 0 and numbers past the areas stay out of range (error 10 when run).
+        uint16_t area =
+            v >= 1 && v <= 26 && v == std::floor(v) ? uint16_t(v - 1) : uint16_t(0xFFFE);
+        code = {op::StatementArea, area};
+    } else if (t.Is(TokenClass::Macro) || t.Is(TokenClass::String) || t.Is(Operator, tok::LParen)) {
+        code = OperandCode(s, t.Is(Operator, tok::LParen) ? Arg::Expression : Arg::Text);
+        code.push_back(op::AliasArea);
+    } else {
+        size_t at = t.start;
+        std::vector<uint16_t> word = OperandCode(s, Arg::Word);
+        std::string_view name = s.source.text.substr(at, s.Lex().Position() - at);
+        std::string upper(name);
+        for (char& c : upper) c = UpperCp1252(c);
+        if (upper.size() == 1 && upper[0] >= 'A' && upper[0] <= 'Z')
+            code = {op::StatementArea, uint16_t(upper[0] - 'A')};
+        else
+            code = word, code.push_back(op::AliasArea);
+    }
+    s.ExpectEnd();
+    code.push_back(kSelect);
+    Emit(s, code);
+}
+
+// SKIP [n]: one record when no number is given.
+void CompileSkip(Statement& s, R) {
+    s.Begin();
+    if (s.AtEnd())
+        s.Out().Integer(1);
+    else
+        s.Expression(ExprType::Numeric);
+    s.ExpectEnd();
+    s.Out().Op(op::Skip);
+    s.End();
+}
+
+// CLEAR ALL: the memory variables go, then every table.
+void CompileClearAll(Statement& s, R) {
+    s.ExpectEnd();
+    Emit(s, {op::SetMod1, 2, op::Clear});
+    Emit(s, {kClearAll});
+}
+
+// FIND text: the rest of the statement as written (quotes taken off), or
+// the text of a macro's variable.
+void CompileFind(Statement& s, R) {
+    s.Begin();
+    if (s.Peek().Is(TokenClass::Macro) || s.Peek().Is(TokenClass::String)) {
+        s.TextOperand();
+    } else {
+        if (s.AtEnd()) s.Missing("the text to find");
+        std::string_view text = s.source.text;
+        size_t from = s.Peek().start, to = std::min(text.find("&&", from), text.size());
+        while (to > from && (text[to - 1] == ' ' || text[to - 1] == '\t')) --to;
+        s.Out().Text(std::string(text.substr(from, to - from)));
+        s.Lex().Seek(to);
+    }
+    s.ExpectEnd();
+    s.Out().Op(op::SetMod1, 1);
+    s.Out().Op(kSeek);
+    s.End();
+}
+
+// SET FILTER TO [condition [KEY expression]].
+void CompileSetFilter(Statement& s, R) {
+    s.ExpectClause(clause::To, "TO");
+    std::vector<uint16_t> code;
+    if (!s.AtEnd()) {
+        std::vector<uint16_t> condition = OperandCode(s, Arg::Logical);
+        WrapBlock(condition);
+        code.push_back(op::ForCondition);
+        code.insert(code.end(), condition.begin(), condition.end());
+        if (s.AcceptClause(clause::Key)) {
+            std::vector<uint16_t> key = OperandCode(s, Arg::Expression);
+            WrapBlock(key);
+            code.insert(code.end(), key.begin(), key.end());
+            code.insert(code.end(), {op::BlockList, 1});
+        }
+    }
+    s.ExpectEnd();
+    code.push_back(kSetFilter);
+    Emit(s, code);
+}
+
+// SET RELATION TO [expression INTO alias [, ...] [ADDITIVE]]: without
+// ADDITIVE the relations set before go first.
+void CompileSetRelation(Statement& s, R) {
+    s.ExpectClause(clause::To, "TO");
+    std::vector<std::vector<uint16_t>> relations;
+    bool additive = false;
+    while (!s.AtEnd() && !(additive = s.AcceptClause(clause::Additive))) {
+        std::vector<uint16_t> code = OperandCode(s, Arg::Expression);
+        WrapBlock(code);
+        code.insert(code.end(), {op::BlockList, 1});
+        s.ExpectClause(clause::Into, "INTO");
+        std::vector<uint16_t> alias = OperandCode(s, Arg::Word);
+        code.insert(code.end(), alias.begin(), alias.end());
+        code.insert(code.end(), {op::TextArg1, kSetRelation});
+        relations.push_back(std::move(code));
+        if (!s.Accept(Operator, tok::Comma)) break;
+    }
+    if (!additive) additive = s.AcceptClause(clause::Additive);
+    s.ExpectEnd();
+    if (!additive || relations.empty()) Emit(s, {kNoRelation});
+    for (const auto& code : relations) Emit(s, code);
+}
+
+// SET INDEX TO [a, b, ...]: the area's indexes are closed, the files opened.
+void CompileSetIndex(Statement& s, R) {
+    s.ExpectClause(clause::To, "TO");
+    std::vector<std::vector<uint16_t>> names;
+    if (!s.AtEnd()) names = FileNames(s);
+    s.ExpectEnd();
+    Emit(s, {op::SetMod1, 0, kCloseIndex});
+    OpenIndexes(s, names);
+}
+
+// SET ORDER TO [n].
+void CompileSetOrder(Statement& s, R) {
+    s.ExpectClause(clause::To, "TO");
+    s.Begin();
+    if (s.AtEnd()) {
+        s.Out().Op(op::SetMod1, 0);
+    } else {
+        s.Expression(ExprType::Numeric);
+        s.Out().Op(op::Mod1FromStack);
+    }
+    s.ExpectEnd();
+    s.Out().Op(kSetOrder);
+    s.End();
+}
+
 // --- The table ---------------------------------------------------------------------------
 
 // One row per statement form; the longest words after the command choose the
@@ -814,6 +1020,24 @@ constexpr StatementRule kStatements[] = {
         Positional(Arg::FileName).Optional()}),
     Row(cmd::Set, "PATH TO", CompileSetDirectory).Takes({
         Positional(Arg::FileName).Optional()}),
+
+    // Work areas, navigation, filters, relations and indexes
+    Row(cmd::Use, "", CompileUse),
+    Row(cmd::Select, "", CompileSelect),
+    Row(cmd::Go, "TOP").Mod1(1).Emits({kGo}),
+    Row(cmd::Go, "BOTTOM").Mod1(2).Emits({kGo}),
+    Row(cmd::Go).Takes({Positional(Arg::Numeric)}).Mod1(0).Emits({kGo}),
+    Row(cmd::Skip, "", CompileSkip),
+    Row(cmd::Close, "DATABASES").Emits({kCloseDatabases}),
+    Row(cmd::Close, "ALL").Emits({kCloseDatabases}),
+    Row(cmd::Close, "INDEX").Mod1(0).Emits({kCloseIndex}),
+    Row(cmd::Clear, "ALL", CompileClearAll),
+    Row(cmd::Seek).Takes({Positional(Arg::Expression)}).Emits({kSeek}),
+    Row(cmd::Find, "", CompileFind),
+    Row(cmd::Set, "FILTER", CompileSetFilter),
+    Row(cmd::Set, "RELATION", CompileSetRelation),
+    Row(cmd::Set, "INDEX", CompileSetIndex),
+    Row(cmd::Set, "ORDER", CompileSetOrder),
 
     // SET
     Row(cmd::Set, "", CompileSet),

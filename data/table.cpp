@@ -201,6 +201,11 @@ void Table::SetBoundary(bool beginning, bool end) {
     current_ = end ? RecordCount() + 1 : 0;
 }
 
+void Table::SetBoundary(bool beginning, bool end, uint32_t number) {
+    SetBoundary(beginning, end);
+    current_ = number;
+}
+
 int Table::Read(uint32_t n) {
     if (!storage_) return kErrOtherDrive;
     DropMemos();

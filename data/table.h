@@ -100,6 +100,8 @@ class Table {
     // The boundary positions the work-area layer sets: blank buffer, current
     // record 0 (beginning) or count + 1 (end).
     void SetBoundary(bool beginning, bool end);
+    // The same at a record number of the caller's (0 for an empty table).
+    void SetBoundary(bool beginning, bool end, uint32_t number);
 
     // The field of that name (upper case), or null.
     Descriptor* FindField(std::string_view name);
@@ -121,6 +123,9 @@ class Table {
     // The header as last read or written (open tables only).
     const TableLayout& Layout() const { return storage_->Layout(); }
     const std::vector<uint8_t>& Buffer() const { return buffer_; }
+    // The buffer's bytes, for putting the record as read back in while the
+    // old keys of its indexes are made.
+    uint8_t* RecordBytes() { return buffer_.data(); }
     uint32_t RecordCount() const { return storage_ ? storage_->RecordCount() : 0; }
     uint32_t Current() const { return current_; }
     uint32_t LastRead() const { return lastRead_; }

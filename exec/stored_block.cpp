@@ -4,6 +4,7 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <utility>
 
 #include "exec/errors.h"
 #include "exec/runtime.h"
@@ -148,6 +149,9 @@ StoredBlock::StoredBlock(Runtime& rt, const uint16_t* block) {
     Copier(rt).Block(block, limit, *words);
     words_ = std::move(words);
 }
+
+StoredBlock::StoredBlock(std::vector<uint16_t> compiled)
+    : words_(std::make_shared<const std::vector<uint16_t>>(std::move(compiled))) {}
 
 Value StoredBlock::Evaluate(Runtime& rt) const {
     return EvaluateBlock(rt, Block(), true);

@@ -29,6 +29,8 @@ class StoredBlock {
     // error 44 for a malformed block or one that jumps (its targets lie in
     // the code area).
     StoredBlock(Runtime& rt, const uint16_t* block);
+    // Keeps a block the run-time compiler made (CompileOrRaise).
+    explicit StoredBlock(std::vector<uint16_t> compiled);
 
     bool Empty() const { return !words_; }
     // The copy, op 10 first, as EvaluateBlock takes it; stable while this

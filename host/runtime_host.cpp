@@ -46,6 +46,7 @@ RuntimeHost::RuntimeHost(Runtime& runtime, Backend* backend) : rt(runtime), ws(b
 }
 
 RuntimeHost::~RuntimeHost() {
+    if (rt.data == workAreas.get()) rt.data = &rt.noTables;
     if (rt.host == this) rt.host = nullptr;
     if (rt.console == this) rt.console = &rt.noConsole;
     if (rt.fileSlots == fileSlots.get()) rt.fileSlots = nullptr;
@@ -171,10 +172,15 @@ void RuntimeHost::ReserveFiles() {
     if (std::string text = HandleShortageMessage(granted, files); !text.empty())
         MessageBox(BoxKind::Plain, text, kFilesTitle);
     fileHandles = std::min(granted, files);
+    rt.data = &rt.noTables;
+    rt.scope.Changed();
+    workAreas.reset();
     memoFiles.reset();
     fileSlots = std::make_unique<data::FileSlots>(fileHandles);
     rt.fileSlots = fileSlots.get();
     memoFiles = std::make_unique<data::MemoFiles>(*fileSlots);
+    workAreas = std::make_unique<data::WorkAreas>(*fileSlots, memoFiles.get());
+    rt.data = workAreas.get();
 }
 
 int RuntimeHost::Run(std::string_view commandLine) {
@@ -208,6 +214,19 @@ void RuntimeHost::RunEndHook(EndStep step) {
     if (EndHook hook = endHooks_[size_t(step)]) hook(rt);
 }
 
+// The tables are written back and their headers updated; an error on the
+// way down cannot be answered any more.
+void RuntimeHost::CloseWorkAreas() {
+    if (!workAreas) return;
+    for (int i = 0; i < data::kAreaCount; ++i) {
+        try {
+            workAreas->Close(rt, i);
+        } catch (const RaisedError&) {
+        } catch (const Recovery&) {
+        }
+    }
+}
+
 void RuntimeHost::ResetConsole() {
     if (mainConsole.window && ws.IsWindow(mainConsole.window)) console.current = &mainConsole;
     console.pixelPending = false;
@@ -221,6 +240,7 @@ void RuntimeHost::EndRuntime(const char* reason, int exitStatus) {
         ws.Present();
         RunEndHook(EndStep::ReleaseNetwork);
         RunEndHook(EndStep::CloseFiles);
+        CloseWorkAreas();
         ResetConsole();
         RunEndHook(EndStep::StopSound);
         RunEndHook(EndStep::RemoveMenus);
@@ -427,6 +447,8 @@ void RegisterSubsystems(Runtime& rt) {
     RegisterConsoleStatements(rt.statements);
     data::RegisterFileStatements(rt.statements);
     RegisterLanguageFunctions(rt.builtins);
+    data::RegisterAreaStatements(rt.statements);
+    rt.builtins.Register(data::AreaRoutines());
 }
 
 }  // namespace vel

@@ -15,6 +15,7 @@
 
 #include "data/file_slots.h"
 #include "data/memo_file.h"
+#include "data/work_areas.h"
 #include "exec/host_services.h"
 #include "host/console.h"
 #include "host/main_window.h"
@@ -81,6 +82,7 @@ class RuntimeHost : public Host, public ConsoleService {
     // Makes the main console current again with the standard attribute.
     void ResetConsole();
     void RunEndHook(EndStep step);
+    void CloseWorkAreas();
 
     Runtime& rt;
     platform::WindowSystem ws;
@@ -101,6 +103,9 @@ class RuntimeHost : public Host, public ConsoleService {
     // The open memo files of the tables, over those slots (declared after
     // them, so it closes its files first).
     std::unique_ptr<data::MemoFiles> memoFiles;
+    // The work areas over both, the runtime's data engine (declared after
+    // them: its tables close first).
+    std::unique_ptr<data::WorkAreas> workAreas;
     int keystrokes = 0;
     int lastKey = 0;
 

@@ -3,6 +3,7 @@
 set -uo pipefail
 velc=$1 velrun=$2 prg=$3 work=$4
 base=${prg%.prg}
+tables=$(cd "$(dirname "$0")/../fixtures/tables" && pwd)
 mkdir -p "$work"
 work=$(cd "$work" && pwd)
 rm -f "$work"/*
@@ -35,6 +36,11 @@ fi
 run() {
     local tag=$1; shift
     find "$work" -mindepth 1 ! -name '*.VLO' ! -name velc.err -exec rm -rf {} +
+    # NAME.tables: the fixture tables (tests/fixtures/tables) the program works on, fresh each run.
+    if [ -f "$base.tables" ]; then
+        local t
+        for t in $(cat "$base.tables"); do cp "$tables/$t" "$work/$t" || exit 1; done
+    fi
     local args=(--headless --dump "$work.$tag.screen" "$@")
     [ -f "$base.keys" ] && args+=(--input "$base.keys")
     [ -f "$base.attrs" ] && args+=(--dump-attrs "$work.$tag.attrs")

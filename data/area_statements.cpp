@@ -1,0 +1,171 @@
+// The statements of the work areas, navigation, filters, relations and
+// indexes. Each works on the statement area (op 508 / 564) unless it says
+// otherwise; the operands are those velc lays out (compiler/CODEGEN.md).
+#include <string>
+
+#include "data/work_areas.h"
+#include "exec/errors.h"
+#include "exec/interp.h"
+#include "exec/runtime.h"
+#include "exec/value.h"
+#include "exec/variables.h"
+#include "lang/collate.h"
+#include "lang/opcodes.h"
+#include "lang/set_switches.h"
+
+namespace vel::data {
+namespace {
+
+WorkArea& StatementArea(Runtime& rt) {
+    return AreasOf(rt).Open(rt, rt.reg.statementArea);
+}
+
+// USE file: file name 1; modifier 1 bit 0 EXCLUSIVE; modifier 2 set: text
+// argument 1 is the alias.
+int Use(Runtime& rt) {
+    WorkAreas& areas = AreasOf(rt);
+    Registers& r = rt.reg;
+    areas.Use(rt, r.statementArea, r.fileName1, (r.mod1 & 1) != 0);
+    if (r.mod2) areas.SetAlias(rt, r.statementArea, WithoutBlanks(r.text1));
+    return kContinue;
+}
+
+// USE without a file.
+int UseClose(Runtime& rt) {
+    AreasOf(rt).Close(rt, rt.reg.statementArea);
+    return kContinue;
+}
+
+int Select(Runtime& rt) {
+    AreasOf(rt).Select(rt, rt.reg.statementArea);
+    return kContinue;
+}
+
+// GO: modifier 1 = 0 record number (popped), 1 TOP, 2 BOTTOM, 3 the current
+// record read again.
+int Go(Runtime& rt) {
+    WorkAreas& areas = AreasOf(rt);
+    switch (rt.reg.mod1) {
+        case 0: {
+            double n = PopNumberAsDouble(rt);
+            WorkArea& a = StatementArea(rt);
+            Table& t = *a.table;
+            if (t.File().Shared())
+                if (int e = t.RereadCount()) RaiseError(rt, e);
+            if (!(n >= 1 && n <= double(t.RecordCount()))) RaiseError(rt, kErrBadRecord);
+            areas.GoTo(rt, a, uint32_t(n));
+            break;
+        }
+        case 1: areas.GoTop(rt, StatementArea(rt)); break;
+        case 2: areas.GoBottom(rt, StatementArea(rt)); break;
+        default: {
+            WorkArea& a = StatementArea(rt);
+            uint32_t n = a.table->Current();
+            if (n >= 1 && n <= a.table->RecordCount()) areas.GoTo(rt, a, n);
+            break;
+        }
+    }
+    return kContinue;
+}
+
+// Op 79: the first record in the order now in force.
+int GoFirst(Runtime& rt) {
+    AreasOf(rt).GoTop(rt, StatementArea(rt));
+    return kContinue;
+}
+
+int Skip(Runtime& rt) {
+    double n = PopNumberAsDouble(rt);
+    AreasOf(rt).Skip(rt, StatementArea(rt), n);
+    return kContinue;
+}
+
+int CloseDatabases(Runtime& rt) {
+    AreasOf(rt).CloseAll(rt);
+    return kContinue;
+}
+
+int ClearAll(Runtime& rt) {
+    WorkAreas& areas = AreasOf(rt);
+    areas.CloseAll(rt);
+    areas.Select(rt, 0);
+    return kContinue;
+}
+
+// SET FILTER TO: the FOR condition (none: the filter goes); the first block
+// of the list is the key of a keyed filter.
+int SetFilter(Runtime& rt) {
+    Registers& r = rt.reg;
+    const uint16_t* key = r.blockList.empty() ? nullptr : r.blockList.front();
+    AreasOf(rt).SetFilter(rt, StatementArea(rt), r.forCondition, key);
+    return kContinue;
+}
+
+// SET RELATION TO: the expression is the first block of the list, the
+// child's alias text argument 1.
+int SetRelation(Runtime& rt) {
+    Registers& r = rt.reg;
+    WorkAreas& areas = AreasOf(rt);
+    WorkArea& a = StatementArea(rt);
+    if (r.blockList.empty()) RaiseError(rt, 44);
+    std::string alias(WithoutBlanks(r.text1));
+    for (char& c : alias) c = char(UpperAnsi(static_cast<unsigned char>(c)));
+    int child = areas.AreaOfAlias(rt, alias);
+    areas.SetRelation(rt, a, child, r.blockList.front());
+    return kContinue;
+}
+
+int DropRelations(Runtime& rt) {
+    AreasOf(rt).DropRelations(StatementArea(rt));
+    return kContinue;
+}
+
+// SEEK value / FIND text (modifier 1 = 1).
+int Seek(Runtime& rt) {
+    Value v;
+    PopValues(rt, 1, &v);
+    std::string text;
+    if (v.type == kCharacter || v.type == kMemo) {
+        text = v.text ? v.text : "";  // the stack's text may be overwritten on the way
+        v.text = text.c_str();
+    }
+    AreasOf(rt).Seek(rt, StatementArea(rt), v, rt.sets.Get(setopt::SoftSeek) != 0);
+    return kContinue;
+}
+
+// SET INDEX TO file (file name 2): opened, or made the controlling index.
+int SetIndex(Runtime& rt) {
+    AreasOf(rt).OpenIndex(rt, StatementArea(rt), rt.reg.fileName2);
+    return kContinue;
+}
+
+// CLOSE INDEX: modifier 1 = 0 all of the area's indexes, else the one in file name 2.
+int CloseIndex(Runtime& rt) {
+    WorkAreas& areas = AreasOf(rt);
+    WorkArea& a = StatementArea(rt);
+    if (rt.reg.mod1 == 0)
+        areas.CloseIndexes(rt, a);
+    else
+        areas.CloseIndex(rt, a, rt.reg.fileName2);
+    return kContinue;
+}
+
+int SetOrder(Runtime& rt) {
+    AreasOf(rt).SetOrder(rt, StatementArea(rt), rt.reg.mod1);
+    return kContinue;
+}
+
+constexpr StatementRow kRows[] = {
+    {155, Use},       {113, UseClose},    {120, Select},         {158, Go},
+    {79, GoFirst},    {op::Skip, Skip},   {159, CloseDatabases}, {164, ClearAll},
+    {105, SetFilter}, {107, SetRelation}, {156, DropRelations},  {80, Seek},
+    {152, SetIndex},  {160, CloseIndex},  {171, SetOrder},
+};
+
+}  // namespace
+
+void RegisterAreaStatements(StatementTable& table) {
+    table.Register(kRows);
+}
+
+}  // namespace vel::data

@@ -1,0 +1,699 @@
+#include "data/work_areas.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <utility>
+
+#include "data/page_file.h"
+#include "exec/errors.h"
+#include "exec/macro.h"
+#include "exec/runtime.h"
+#include "exec/value.h"
+#include "lang/collate.h"
+#include "lang/numfmt.h"
+#include "lang/set_switches.h"
+
+namespace vel::data {
+namespace {
+
+std::string_view DirectoryOf(std::string_view name) {
+    size_t sep = name.find_last_of("/\\:");
+    return sep == std::string_view::npos ? std::string_view{} : name.substr(0, sep + 1);
+}
+
+std::string_view BaseOf(std::string_view name) {
+    return name.substr(DirectoryOf(name).size());
+}
+
+bool EqualNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (UpperAnsi(static_cast<unsigned char>(a[i])) !=
+            UpperAnsi(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+// Makes an area current while an expression of it runs (a filter, a key,
+// a relation), and the previous one current again however it ends. Names
+// bound in the other area must be looked up again on both sides.
+class AreaCurrent {
+  public:
+    AreaCurrent(Runtime& rt, int area) : rt_(rt), saved_(rt.reg.currentArea) {
+        if (saved_ == area) return;
+        rt.reg.currentArea = int16_t(area);
+        rt.scope.Changed();
+        switched_ = true;
+    }
+    ~AreaCurrent() {
+        if (!switched_) return;
+        rt_.reg.currentArea = saved_;
+        rt_.scope.Changed();
+    }
+    AreaCurrent(const AreaCurrent&) = delete;
+    AreaCurrent& operator=(const AreaCurrent&) = delete;
+
+  private:
+    Runtime& rt_;
+    int16_t saved_;
+    bool switched_ = false;
+};
+
+// Sets a flag for as long as it lives.
+class FlagWhile {
+  public:
+    explicit FlagWhile(bool& flag) : flag_(flag) { flag_ = true; }
+    ~FlagWhile() { flag_ = false; }
+    FlagWhile(const FlagWhile&) = delete;
+    FlagWhile& operator=(const FlagWhile&) = delete;
+
+  private:
+    bool& flag_;
+};
+
+// Puts the record as it was read into the buffer and the changed one back.
+class RecordAsRead {
+  public:
+    RecordAsRead(Table& t, const std::vector<uint8_t>& before) : t_(t), now_(t.Buffer()) {
+        std::memcpy(t_.RecordBytes(), before.data(), std::min(before.size(), now_.size()));
+    }
+    ~RecordAsRead() { std::memcpy(t_.RecordBytes(), now_.data(), now_.size()); }
+    RecordAsRead(const RecordAsRead&) = delete;
+    RecordAsRead& operator=(const RecordAsRead&) = delete;
+
+  private:
+    Table& t_;
+    std::vector<uint8_t> now_;
+};
+
+Value Evaluate(Runtime& rt, const StoredBlock& block, int area) {
+    AreaCurrent current(rt, area);
+    return block.Evaluate(rt);
+}
+
+bool IsNumber(const Value& v) {
+    return v.type == kInteger || v.type == kNumeric;
+}
+
+double NumberOf(const Value& v) {
+    return v.type == kInteger ? double(v.i) : v.num;
+}
+
+bool IsText(const Value& v) {
+    return v.type == kCharacter || v.type == kMemo;
+}
+
+}  // namespace
+
+bool SameFile(std::string_view a, std::string_view b) {
+    if (!EqualNoCase(BaseOf(a), BaseOf(b))) return false;
+    std::string_view da = DirectoryOf(a), db = DirectoryOf(b);
+    return da.empty() || db.empty() || EqualNoCase(da, db);
+}
+
+std::string AliasOfFile(std::string_view name) {
+    std::string_view base = BaseOf(name);
+    if (size_t dot = base.rfind('.'); dot != std::string_view::npos) base = base.substr(0, dot);
+    std::string alias(base.substr(0, kMaxAlias));
+    for (char& c : alias) c = char(UpperAnsi(static_cast<unsigned char>(c)));
+    return alias;
+}
+
+WorkAreas::WorkAreas(FileSlots& slots, MemoFiles* memos) : slots_(slots), memos_(memos) {}
+
+WorkAreas::~WorkAreas() {
+    for (auto& a : areas_) a.reset();
+}
+
+WorkAreas& AreasOf(Runtime& rt) {
+    auto* areas = dynamic_cast<WorkAreas*>(rt.data);
+    if (!areas) RaiseNotAvailable(rt, "Arbeitsbereiche");
+    return *areas;
+}
+
+// --- Name resolution ----------------------------------------------------------
+
+int WorkAreas::AreaOfAlias(Runtime&, std::string_view alias) {
+    for (int i = 0; i < kProgramAreas; ++i)
+        if (i != kMemoryArea && areas_[size_t(i)] && areas_[size_t(i)]->alias == alias) return i;
+    auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    if (alias.size() == 2 && digit(alias[0]) && digit(alias[1])) {
+        int n = (alias[0] - '0') * 10 + (alias[1] - '0');
+        if (n >= 1 && n <= 25) return n - 1;
+    }
+    if (alias.size() == 1 && alias[0] >= 'A' && alias[0] <= 'Z') return alias[0] - 'A';
+    if (alias.size() == 1 && alias[0] >= '1' && alias[0] <= '9') return alias[0] - '1';
+    return -1;
+}
+
+Descriptor* WorkAreas::FindField(Runtime&, int area, std::string_view name) {
+    WorkArea* a = Find(area);
+    return a ? a->table->FindField(name) : nullptr;
+}
+
+void WorkAreas::LoadField(Runtime& rt, Descriptor* field) {
+    WorkArea* a = Find(field->area);
+    if (!a) RaiseError(rt, kErrNoTable);
+    a->table->LoadField(rt, field);
+}
+
+void WorkAreas::StoreField(Runtime& rt, Descriptor* field, const Value& v) {
+    WorkArea* a = Find(field->area);
+    if (!a) RaiseError(rt, kErrNoTable);
+    Table& t = *a->table;
+    if (a->before.empty() && !t.AppendPending() && !a->indexes.empty()) a->before = t.Buffer();
+    t.StoreField(rt, field, v);
+}
+
+// --- Areas ----------------------------------------------------------------------
+
+WorkArea* WorkAreas::Find(int n) {
+    if (n < 0 || n >= kAreaCount || n == kMemoryArea) return nullptr;
+    return areas_[size_t(n)].get();
+}
+
+WorkArea& WorkAreas::Open(Runtime& rt, int n) {
+    if (n < 0 || n >= kAreaCount || n == kMemoryArea) RaiseError(rt, kErrBadArea);
+    WorkArea* a = Find(n);
+    if (!a) RaiseError(rt, kErrNoTable);
+    return *a;
+}
+
+void WorkAreas::Select(Runtime& rt, int n) {
+    bool valid = n >= 0 && n < kProgramAreas && n != kMemoryArea;
+    int area = valid ? n : 8;
+    rt.reg.currentArea = int16_t(area);
+    rt.reg.statementArea = int16_t(area);
+    selected_ = area;
+    rt.scope.Changed();
+    if (!valid) RaiseError(rt, kErrBadArea);
+}
+
+bool WorkAreas::FileInUse(std::string_view name, int except) const {
+    for (int i = 0; i < kAreaCount; ++i) {
+        const WorkArea* a = areas_[size_t(i)].get();
+        if (!a || i == except) continue;
+        if (SameFile(a->table->FileName(), name)) return true;
+        for (const auto& x : a->indexes)
+            if (SameFile(x->fileName, name)) return true;
+    }
+    return false;
+}
+
+void WorkAreas::Use(Runtime& rt, int n, const std::string& file, bool exclusive) {
+    if (n < 0 || n >= kAreaCount || n == kMemoryArea) RaiseError(rt, kErrBadArea);
+    if (WorkArea* a = Find(n); a && SameFile(a->table->FileName(), file)) {
+        // The same table again: reset the area instead of reopening it.
+        WriteBack(rt, *a);
+        a->indexes.clear();
+        a->relations.clear();
+        a->filter.reset();
+        a->alias = AliasOfFile(file);
+        rt.scope.Changed();
+        GoTop(rt, *a);
+        return;
+    }
+    if (FileInUse(file, n)) RaiseError(rt, kErrAlreadyOpen);
+    Close(rt, n);
+    OpenOptions options;
+    options.access = Access::ReadWrite;
+    options.shared = !exclusive && false;  // shared only through the locking layer
+    options.defaultDirectory = rt.defaultDirectory;
+    int error = 0;
+    std::unique_ptr<Table> table = Table::Open(slots_, file, options, n, error, memos_);
+    if (!table) RaiseError(rt, error ? error : kErrFileNotFound);
+    auto a = std::make_unique<WorkArea>();
+    a->number = n;
+    a->table = std::move(table);
+    a->alias = AliasOfFile(file);
+    WorkArea& area = *a;
+    areas_[size_t(n)] = std::move(a);
+    rt.scope.Changed();
+    GoTop(rt, area);
+}
+
+void WorkAreas::SetAlias(Runtime& rt, int n, std::string_view alias) {
+    WorkArea& a = Open(rt, n);
+    std::string upper(alias.substr(0, kMaxAlias));
+    for (char& c : upper) c = char(UpperAnsi(static_cast<unsigned char>(c)));
+    a.alias = std::move(upper);
+    rt.scope.Changed();
+}
+
+void WorkAreas::Discard(int n) {
+    for (auto& other : areas_)
+        if (other) std::erase_if(other->relations, [n](const Relation& r) { return r.child == n; });
+    areas_[size_t(n)].reset();
+}
+
+void WorkAreas::Close(Runtime& rt, int n) {
+    WorkArea* a = Find(n);
+    if (!a) return;
+    WriteBack(rt, *a);
+    std::unique_ptr<WorkArea> owned = std::move(areas_[size_t(n)]);
+    Discard(n);
+    rt.scope.Changed();
+    owned->indexes.clear();
+    int e = owned->table->Close();
+    owned.reset();
+    if (e) RaiseError(rt, e);
+}
+
+void WorkAreas::CloseAll(Runtime& rt) {
+    for (int i = 0; i < kAreaCount; ++i) Close(rt, i);
+}
+
+// --- Record pointer ---------------------------------------------------------------
+
+bool WorkAreas::DeletedHidden(Runtime& rt, WorkArea& a) const {
+    return rt.sets.Get(setopt::Deleted) != 0 && a.table->Deleted();
+}
+
+void WorkAreas::Check(Runtime& rt, WorkArea& a, int status) {
+    if (status == 0 || status == kErrEndOfFile || status == kErrBeginOfFile) return;
+    ShowFileError(rt, status, a.table->FileName());
+    RaiseError(rt, status);
+}
+
+int WorkAreas::Read(Runtime& rt, WorkArea& a, uint32_t n) {
+    a.before.clear();
+    if (int e = a.table->Read(n)) {
+        Check(rt, a, e);
+        EofPosition(rt, a);
+        return kErrEndOfFile;
+    }
+    if (!DeletedHidden(rt, a)) ApplyRelations(rt, a);
+    return 0;
+}
+
+void WorkAreas::EofPosition(Runtime& rt, WorkArea& a) {
+    uint32_t count = a.table->RecordCount();
+    a.before.clear();
+    a.table->SetBoundary(false, true, count ? count + 1 : 0);
+    ChildrenTo(rt, a, true);
+}
+
+void WorkAreas::BofPosition(Runtime& rt, WorkArea& a) {
+    a.before.clear();
+    a.table->SetBoundary(true, false, 0);
+    ChildrenTo(rt, a, false);
+}
+
+void WorkAreas::EmptyPosition(Runtime& rt, WorkArea& a) {
+    a.before.clear();
+    a.table->SetBoundary(true, true, 0);
+    ChildrenTo(rt, a, true);
+}
+
+void WorkAreas::ChildrenTo(Runtime& rt, WorkArea& a, bool end) {
+    if (a.relating || a.relations.empty()) return;
+    FlagWhile busy(a.relating);
+    std::vector<Relation> relations = a.relations;
+    for (const Relation& r : relations) {
+        WorkArea* child = Find(r.child);
+        if (!child || child->relating) continue;
+        WriteBack(rt, *child);
+        if (end)
+            EofPosition(rt, *child);
+        else
+            BofPosition(rt, *child);
+    }
+}
+
+void WorkAreas::ApplyRelations(Runtime& rt, WorkArea& a) {
+    if (a.relating || a.relations.empty()) return;
+    FlagWhile busy(a.relating);
+    // A copy: the expressions may run code that changes the list.
+    std::vector<Relation> relations = a.relations;
+    for (const Relation& r : relations) {
+        WorkArea* child = Find(r.child);
+        if (!child || child->relating) break;
+        Value v = Evaluate(rt, r.expression, a.number);
+        int status;
+        if (r.seek) {
+            if (child->indexes.empty()) break;  // nothing to search: the rest stay too
+            std::string key = KeyForm(rt, *child->indexes.front(), v, false);
+            status = SeekStatus(rt, *child, key, false);
+        } else {
+            if (!IsNumber(v)) RaiseError(rt, kErrBadValue);
+            double n = NumberOf(v);
+            uint32_t record = n < 1 ? 0 : n > 4e9 ? child->table->RecordCount() + 1 : uint32_t(n);
+            status =
+                record == 0 ? (EofPosition(rt, *child), kErrEndOfFile) : GoTo(rt, *child, record);
+        }
+        if (status != 0 && status != kErrEndOfFile) break;
+    }
+}
+
+void WorkAreas::WriteBack(Runtime& rt, WorkArea& a) {
+    Table& t = *a.table;
+    if (t.AppendPending()) {
+        Check(rt, a, t.WriteBack());
+        a.before.clear();
+        uint32_t record = t.Current();
+        for (auto& x : a.indexes)
+            if (IndexTakes(rt, a, *x)) x->ndx->Insert(KeyOf(rt, a, *x), record);
+        if (!DeletedHidden(rt, a)) ApplyRelations(rt, a);
+        return;
+    }
+    if (!t.Changed() || t.Current() == 0) return;
+    struct Change {
+        AreaIndex* index;
+        std::string oldKey, newKey;
+        bool takes;
+    };
+    std::vector<Change> changes;
+    if (!a.before.empty()) {
+        for (auto& x : a.indexes) changes.push_back({x.get(), {}, KeyOf(rt, a, *x), false});
+        for (Change& c : changes) c.takes = IndexTakes(rt, a, *c.index);
+        RecordAsRead asRead(t, a.before);
+        for (Change& c : changes) c.oldKey = KeyOf(rt, a, *c.index);
+    }
+    Check(rt, a, t.WriteBack());
+    a.before.clear();
+    uint32_t record = t.Current();
+    for (Change& c : changes) {
+        if (c.oldKey == c.newKey && c.index->forCondition.Empty()) continue;
+        c.index->ndx->Delete(c.oldKey, record);
+        if (c.takes) c.index->ndx->Insert(c.newKey, record);
+    }
+}
+
+int WorkAreas::GoTo(Runtime& rt, WorkArea& a, uint32_t n) {
+    Table& t = *a.table;
+    if (t.RecordCount() == 0) return kErrEndOfFile;
+    WriteBack(rt, a);
+    if (n == 0 || n > t.RecordCount()) {
+        EofPosition(rt, a);
+        return kErrEndOfFile;
+    }
+    if (int e = Read(rt, a, n)) return e;
+    PositionIndex(rt, a);
+    return 0;
+}
+
+void WorkAreas::PositionIndex(Runtime& rt, WorkArea& a) {
+    if (a.indexes.empty()) return;
+    uint32_t record = a.table->Current();
+    if (record == 0 || record > a.table->RecordCount()) return;
+    AreaIndex& x = *a.indexes.front();
+    x.ndx->PositionOnRecord(KeyOf(rt, a, x), record);
+}
+
+bool WorkAreas::Passes(Runtime& rt, WorkArea& a) {
+    if (!a.filter) return true;
+    Value v = Evaluate(rt, a.filter->condition, a.number);
+    if (v.type != kLogical) RaiseError(rt, kErrNotLogical);
+    return v.i != 0;
+}
+
+int WorkAreas::SettleOn(Runtime& rt, WorkArea& a, bool forward) {
+    bool hidden = DeletedHidden(rt, a);
+    if (!hidden && a.filter && (!a.filter->keyed || !forward)) hidden = !Passes(rt, a);
+    return hidden ? Step(rt, a, forward, !forward) : 0;
+}
+
+int WorkAreas::GoTop(Runtime& rt, WorkArea& a) {
+    WriteBack(rt, a);
+    Table& t = *a.table;
+    uint32_t record = 1;
+    if (!a.indexes.empty()) {
+        AreaIndex& x = *a.indexes.front();
+        if (a.filter && a.filter->keyed) {
+            Value v = Evaluate(rt, a.filter->key, a.number);
+            SeekStatus(rt, a, KeyForm(rt, x, v, false), false);
+            return t.Eof() ? kErrEndOfFile : 0;
+        }
+        if (x.ndx->First() != 0) {
+            EmptyPosition(rt, a);
+            return kErrEndOfFile;
+        }
+        record = x.ndx->Record();
+    } else if (t.RecordCount() == 0) {
+        EmptyPosition(rt, a);
+        return kErrEndOfFile;
+    }
+    if (int e = Read(rt, a, record)) return e;
+    return SettleOn(rt, a, true);
+}
+
+int WorkAreas::GoBottom(Runtime& rt, WorkArea& a) {
+    WriteBack(rt, a);
+    Table& t = *a.table;
+    if (t.File().Shared()) Check(rt, a, t.RereadCount());
+    uint32_t record = t.RecordCount();
+    if (!a.indexes.empty()) {
+        AreaIndex& x = *a.indexes.front();
+        if (x.ndx->Last() != 0) {
+            EmptyPosition(rt, a);
+            return kErrEndOfFile;
+        }
+        record = x.ndx->Record();
+    } else if (record == 0) {
+        EmptyPosition(rt, a);
+        return kErrEndOfFile;
+    }
+    if (int e = Read(rt, a, record)) return e;
+    return SettleOn(rt, a, false);
+}
+
+int WorkAreas::Step(Runtime& rt, WorkArea& a, bool forward, bool keyedAsPlain) {
+    Table& t = *a.table;
+    if (t.File().Shared()) Check(rt, a, t.RereadCount());
+    WriteBack(rt, a);
+    for (;;) {
+        uint32_t record;
+        if (!a.indexes.empty()) {
+            NdxIndex& x = *a.indexes.front()->ndx;
+            if ((forward ? x.Next() : x.Previous()) != 0) {
+                if (forward)
+                    EofPosition(rt, a);
+                else
+                    BofPosition(rt, a);
+                return forward ? kErrEndOfFile : kErrBeginOfFile;
+            }
+            record = x.Record();
+        } else {
+            uint32_t current = t.Current();
+            if (forward && current >= t.RecordCount()) {
+                EofPosition(rt, a);
+                return kErrEndOfFile;
+            }
+            if (!forward && current <= 1) {
+                BofPosition(rt, a);
+                return kErrBeginOfFile;
+            }
+            record = forward ? current + 1 : current - 1;
+        }
+        if (int e = Read(rt, a, record)) return e;
+        if (DeletedHidden(rt, a)) continue;
+        if (!a.filter || Passes(rt, a)) return 0;
+        if (a.filter->keyed && !keyedAsPlain) {
+            if (forward) {
+                EofPosition(rt, a);
+                return kErrEndOfFile;
+            }
+            BofPosition(rt, a);
+            return kErrBeginOfFile;
+        }
+    }
+}
+
+int WorkAreas::Skip(Runtime& rt, WorkArea& a, double n) {
+    if (std::isnan(n)) return 0;
+    bool forward = n > 0;
+    double steps = std::floor(std::fabs(n));
+    Table& t = *a.table;
+    for (double i = 0; i < steps; ++i) {
+        int status;
+        if (forward) {
+            if (t.Eof()) return kErrEndOfFile;
+            status = t.Bof() ? GoTop(rt, a) : Step(rt, a, true);
+        } else {
+            if (t.Bof()) return kErrBeginOfFile;
+            if (t.Eof() && !(a.filter && a.filter->keyed))
+                status = GoBottom(rt, a);
+            else
+                status = Step(rt, a, false);
+        }
+        if (status != 0) return status;
+    }
+    return 0;
+}
+
+// --- Filter and relations ------------------------------------------------------------
+
+void WorkAreas::SetFilter(Runtime& rt, WorkArea& a, const uint16_t* condition,
+                          const uint16_t* key) {
+    a.filter.reset();
+    if (condition) {
+        Filter f;
+        f.condition = StoredBlock(rt, condition);
+        if (key && !a.indexes.empty()) {
+            f.keyed = true;
+            f.key = StoredBlock(rt, key);
+        }
+        a.filter = std::move(f);
+    }
+    GoTop(rt, a);
+}
+
+void WorkAreas::SetRelation(Runtime& rt, WorkArea& a, int child, const uint16_t* expression) {
+    if (child < 0 || child >= kProgramAreas || child == kMemoryArea) RaiseError(rt, kErrNoAlias);
+    if (child == a.number) RaiseError(rt, kErrSameArea);
+    if (!Find(child)) RaiseError(rt, kErrNoTable);
+    Relation r;
+    r.child = child;
+    r.expression = StoredBlock(rt, expression);
+    Value v = Evaluate(rt, r.expression, a.number);
+    if (IsNumber(v))
+        r.type = v.type;
+    else if (v.type == kCharacter)
+        r.type = kCharacter;
+    else
+        RaiseError(rt, kErrBadValue);
+    r.seek = r.type == kCharacter;
+    auto same = std::find_if(a.relations.begin(), a.relations.end(),
+                             [child](const Relation& x) { return x.child == child; });
+    if (same != a.relations.end())
+        *same = std::move(r);
+    else
+        a.relations.push_back(std::move(r));
+    // The child follows the record the parent stands on now.
+    Table& t = *a.table;
+    if (t.Current() >= 1 && t.Current() <= t.RecordCount() && !t.AppendPending())
+        ApplyRelations(rt, a);
+}
+
+// --- Indexes ---------------------------------------------------------------------------
+
+std::string WorkAreas::KeyForm(Runtime& rt, AreaIndex& index, const Value& v, bool full) {
+    NdxIndex& x = *index.ndx;
+    if (x.KeyType() == NdxKeyType::Numeric) {
+        if (IsNumber(v)) return NumericKey(NumberOf(v));
+        if (v.type == kDate) return x.DateKey(v.date);
+        if (!full && IsText(v)) return NumericKey(TextToNumber(v.text ? v.text : ""));
+        RaiseError(rt, kErrBadValue);
+    }
+    std::string text;
+    if (IsText(v))
+        text = v.text ? v.text : "";
+    else if (v.type == kLogical)
+        text = v.i ? "Y" : "N";
+    else if (!full && IsNumber(v))
+        return NumericKey(NumberOf(v));
+    else if (!full && v.type == kDate)
+        return x.DateKey(v.date);
+    else
+        RaiseError(rt, kErrBadValue);
+    if (full) return CharacterKey(text, x.KeyLength());
+    return text.substr(0, size_t(x.KeyLength()));
+}
+
+std::string WorkAreas::KeyOf(Runtime& rt, WorkArea& a, AreaIndex& index) {
+    Value v = Evaluate(rt, index.key, a.number);
+    return KeyForm(rt, index, v, true);
+}
+
+bool WorkAreas::IndexTakes(Runtime& rt, WorkArea& a, AreaIndex& index) {
+    if (index.forCondition.Empty()) return true;
+    Value v = Evaluate(rt, index.forCondition, a.number);
+    if (v.type != kLogical) RaiseError(rt, kErrNotLogical);
+    return v.i != 0;
+}
+
+void WorkAreas::Renumber(WorkArea& a) {
+    int n = 0;
+    for (auto& x : a.indexes) x->ordinal = ++n;
+}
+
+void WorkAreas::OpenIndex(Runtime& rt, WorkArea& a, const std::string& file) {
+    WriteBack(rt, a);
+    auto open = std::find_if(a.indexes.begin(), a.indexes.end(),
+                             [&](const auto& x) { return SameFile(x->fileName, file); });
+    if (open != a.indexes.end()) {
+        std::rotate(a.indexes.begin(), open, open + 1);
+    } else {
+        if (FileInUse(file, a.number) || SameFile(a.table->FileName(), file))
+            RaiseError(rt, kErrAlreadyOpen);
+        int error = 0;
+        std::unique_ptr<SlotPageFile> pages =
+            SlotPageFile::Open(slots_, file, Access::ReadWrite, 0, &error);
+        if (!pages) RaiseError(rt, error ? error : kErrFileNotFound);
+        auto x = std::make_unique<AreaIndex>();
+        x->fileName = file;
+        x->ndx = std::make_unique<NdxIndex>(rt, std::move(pages));
+        x->key = StoredBlock(CompileOrRaise(rt, x->ndx->Expression()));
+        if (!x->ndx->ForText().empty())
+            x->forCondition = StoredBlock(CompileOrRaise(rt, x->ndx->ForText()));
+        if (x->ndx->KeyType() == NdxKeyType::Numeric &&
+            Evaluate(rt, x->key, a.number).type == kDate)
+            x->ndx->UseDateKeys();
+        a.indexes.insert(a.indexes.begin(), std::move(x));
+    }
+    Renumber(a);
+    GoTop(rt, a);
+}
+
+void WorkAreas::CloseIndexes(Runtime& rt, WorkArea& a) {
+    WriteBack(rt, a);
+    a.indexes.clear();
+}
+
+void WorkAreas::CloseIndex(Runtime& rt, WorkArea& a, const std::string& file) {
+    WriteBack(rt, a);
+    std::erase_if(a.indexes, [&](const auto& x) { return SameFile(x->fileName, file); });
+}
+
+void WorkAreas::SetOrder(Runtime& rt, WorkArea& a, int n) {
+    if (n <= 0) n = 1;
+    auto it = std::find_if(a.indexes.begin(), a.indexes.end(),
+                           [n](const auto& x) { return x->ordinal == n; });
+    if (it == a.indexes.end()) RaiseError(rt, kErrNoTable);
+    WriteBack(rt, a);
+    std::rotate(a.indexes.begin(), it, it + 1);
+    PositionIndex(rt, a);
+}
+
+int WorkAreas::SeekStatus(Runtime& rt, WorkArea& a, const std::string& key, bool softSeek) {
+    if (a.indexes.empty()) return -1;
+    WriteBack(rt, a);
+    a.found = false;
+    Table& t = *a.table;
+    if (t.File().Shared()) Check(rt, a, t.RereadCount());
+    if (t.RecordCount() == 0) return 0;
+    NdxIndex& x = *a.indexes.front()->ndx;
+    uint32_t next = 0;
+    int st = x.Seek(key, &next);
+    uint32_t record = x.Record();
+    if (st != 0) {
+        if (!softSeek) {
+            EofPosition(rt, a);
+            return kErrEndOfFile;
+        }
+        if (next == 0) return GoTop(rt, a);
+        record = next;
+    }
+    if (int e = Read(rt, a, record)) return e;
+    if (DeletedHidden(rt, a) || !Passes(rt, a)) {
+        if (int e = Step(rt, a, true)) return e;
+        if (x.Compare(reinterpret_cast<const uint8_t*>(x.Key().data()), key) != 0) {
+            if (!softSeek) {
+                EofPosition(rt, a);
+                return kErrEndOfFile;
+            }
+            return 0;
+        }
+    }
+    a.found = st == 0;
+    return 0;
+}
+
+void WorkAreas::Seek(Runtime& rt, WorkArea& a, const Value& v, bool softSeek) {
+    if (a.indexes.empty()) return;
+    std::string key = KeyForm(rt, *a.indexes.front(), v, false);
+    SeekStatus(rt, a, key, softSeek);
+}
+
+}  // namespace vel::data

@@ -1,0 +1,205 @@
+// The work areas: the table of 27 areas, what each holds about its open
+// table (indexes, relations, filter, alias, FOUND), the record pointer and
+// its movements, and the data engine that name resolution asks (fields of
+// an area, alias -> area).
+//
+// Areas 0-25 are the programs' (A-Z, the letters name them); 12 (M) is the
+// memory variables' and never holds a table; 26 is a scratch area for the
+// bulk statements. The current area is the interpreter's register
+// (rt.reg.currentArea); the selected area is where SELECT left it.
+//
+// Record pointer of an open area, exactly one of:
+//   on a record        1 <= Current() <= count
+//   beginning of file  Current() 0, Bof(), buffer blank
+//   end of file        Current() count + 1 (0 when empty), Eof(), buffer blank
+//   pending new record (the record layer's append)
+// Every movement writes the buffer back first. Movements return the
+// navigation statuses 0, 39 (end reached) and 40 (beginning reached); read
+// and write errors and everything a filter, key or relation expression
+// raises are raised.
+//
+// Choices of this implementation:
+// - An index's keys are kept current by comparing, at write-back, the key of
+//   the record as it was read (a copy of the buffer taken at the first store
+//   into it) with the key of the buffer; every open index is checked.
+// - Closing an area also drops the relations of other areas into it, so no
+//   relation outlives its child; a relation chain that leads back into an
+//   area being positioned stops there instead of recursing without end.
+// - USE refuses a file that is open in any other area (87) whether or not
+//   the area itself had a table open.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "data/file_slots.h"
+#include "data/memo_file.h"
+#include "data/ndx.h"
+#include "data/table.h"
+#include "exec/builtins.h"
+#include "exec/data_engine.h"
+#include "exec/statements.h"
+#include "exec/stored_block.h"
+
+namespace vel::data {
+
+inline constexpr int kAreaCount = 27;
+inline constexpr int kProgramAreas = 26;  // 0..25, A..Z
+inline constexpr int kScratchArea = 26;
+inline constexpr int kMemoryArea = 12;
+inline constexpr int kMaxAlias = 10;
+
+// Run-time errors of the work-area layer.
+inline constexpr int kErrNotLogical = 5;
+inline constexpr int kErrBadArea = 10;
+inline constexpr int kErrNoTable = 11;
+inline constexpr int kErrNoAlias = 53;
+inline constexpr int kErrBadRecord = 79;
+inline constexpr int kErrIndexEmpty = 85;
+inline constexpr int kErrAlreadyOpen = 87;
+inline constexpr int kErrSameArea = 94;
+inline constexpr int kErrBadValue = 100;
+
+// Whether two file names name the same file: equal base names (case does
+// not matter) and equal directories, or no directory on one side.
+bool SameFile(std::string_view a, std::string_view b);
+// A file's base name without directory and extension, upper case, cut to
+// an alias's length.
+std::string AliasOfFile(std::string_view name);
+
+// An index open in a work area: the file, its compiled key and FOR condition.
+struct AreaIndex {
+    std::string fileName;
+    std::unique_ptr<NdxIndex> ndx;
+    StoredBlock key;
+    StoredBlock forCondition;  // empty: none
+    int ordinal = 0;
+};
+
+struct Filter {
+    bool keyed = false;  // kind 1: positioned by seeking the key's value
+    StoredBlock condition;
+    StoredBlock key;
+};
+
+struct Relation {
+    int child = 0;
+    StoredBlock expression;
+    uint8_t type = 0;  // the value type when the relation was set
+    bool seek = false;
+};
+
+struct WorkArea {
+    int number = 0;
+    std::unique_ptr<Table> table;
+    bool found = false;
+    // The first one controls the order.
+    std::vector<std::unique_ptr<AreaIndex>> indexes;
+    std::vector<Relation> relations;
+    std::optional<Filter> filter;
+    std::string alias;
+    // The buffer as read, kept from the first store into the record until
+    // it is written back: the old keys of the indexes come from it.
+    std::vector<uint8_t> before;
+    bool relating = false;  // its relations are being applied
+};
+
+class WorkAreas final : public DataEngine {
+  public:
+    WorkAreas(FileSlots& slots, MemoFiles* memos);
+    // Closes every area, dropping errors.
+    ~WorkAreas() override;
+    WorkAreas(const WorkAreas&) = delete;
+    WorkAreas& operator=(const WorkAreas&) = delete;
+
+    // DataEngine.
+    int AreaOfAlias(Runtime& rt, std::string_view alias) override;
+    Descriptor* FindField(Runtime& rt, int area, std::string_view name) override;
+    void LoadField(Runtime& rt, Descriptor* field) override;
+    void StoreField(Runtime& rt, Descriptor* field, const Value& v) override;
+
+    // The area's record, null when it has no table (or n is no area).
+    WorkArea* Find(int n);
+    // The area with its table; error 11 without one, 10 for no area.
+    WorkArea& Open(Runtime& rt, int n);
+    int Selected() const { return selected_; }
+
+    // SELECT: an area outside 0-25 or 12 raises 10, area 8 is taken when
+    // execution goes on.
+    void Select(Runtime& rt, int n);
+    // USE file in area n.
+    void Use(Runtime& rt, int n, const std::string& file, bool exclusive);
+    void SetAlias(Runtime& rt, int n, std::string_view alias);
+    // Closes the area's table (nothing when it has none).
+    void Close(Runtime& rt, int n);
+    // Every area 0-25 (and the scratch area).
+    void CloseAll(Runtime& rt);
+
+    // Navigation. Statuses 0, 39, 40; errors are raised.
+    int GoTo(Runtime& rt, WorkArea& a, uint32_t n);
+    int GoTop(Runtime& rt, WorkArea& a);
+    int GoBottom(Runtime& rt, WorkArea& a);
+    int Skip(Runtime& rt, WorkArea& a, double n);
+    // Writes the buffer back, keeping the indexes current; raises.
+    void WriteBack(Runtime& rt, WorkArea& a);
+
+    // Filter and relations.
+    void SetFilter(Runtime& rt, WorkArea& a, const uint16_t* condition, const uint16_t* key);
+    void SetRelation(Runtime& rt, WorkArea& a, int child, const uint16_t* expression);
+    void DropRelations(WorkArea& a) { a.relations.clear(); }
+
+    // Indexes.
+    void OpenIndex(Runtime& rt, WorkArea& a, const std::string& file);
+    void CloseIndexes(Runtime& rt, WorkArea& a);
+    void CloseIndex(Runtime& rt, WorkArea& a, const std::string& file);
+    void SetOrder(Runtime& rt, WorkArea& a, int n);
+    // SEEK / FIND on the controlling index; the value in key form is made here.
+    void Seek(Runtime& rt, WorkArea& a, const Value& v, bool softSeek);
+
+  private:
+    bool DeletedHidden(Runtime& rt, WorkArea& a) const;
+    int Read(Runtime& rt, WorkArea& a, uint32_t n);
+    void Check(Runtime& rt, WorkArea& a, int status);
+    void EofPosition(Runtime& rt, WorkArea& a);
+    void BofPosition(Runtime& rt, WorkArea& a);
+    void EmptyPosition(Runtime& rt, WorkArea& a);
+    void ChildrenTo(Runtime& rt, WorkArea& a, bool end);
+    void ApplyRelations(Runtime& rt, WorkArea& a);
+    int Step(Runtime& rt, WorkArea& a, bool forward, bool keyedAsPlain = false);
+    // Whether the record passes the filter; a keyed filter counts as plain.
+    bool Passes(Runtime& rt, WorkArea& a);
+    // After GO TOP / GO BOTTOM read a record: steps on when it is hidden.
+    int SettleOn(Runtime& rt, WorkArea& a, bool forward);
+    int SeekStatus(Runtime& rt, WorkArea& a, const std::string& key, bool softSeek);
+    std::string KeyOf(Runtime& rt, WorkArea& a, AreaIndex& index);
+    // The value as a key of the index: full (padded) for entries, else as
+    // searched (a text compares over its length).
+    std::string KeyForm(Runtime& rt, AreaIndex& index, const Value& v, bool full);
+    bool IndexTakes(Runtime& rt, WorkArea& a, AreaIndex& index);
+    void PositionIndex(Runtime& rt, WorkArea& a);
+    void Renumber(WorkArea& a);
+    bool FileInUse(std::string_view name, int except) const;
+    void Discard(int n);
+
+    FileSlots& slots_;
+    MemoFiles* memos_;
+    std::array<std::unique_ptr<WorkArea>, kAreaCount> areas_;
+    int selected_ = 0;
+};
+
+// The work areas the runtime's data engine is; error 44 when the host has
+// installed none.
+WorkAreas& AreasOf(Runtime& rt);
+
+// The handlers of the work-area, navigation and index statements.
+void RegisterAreaStatements(StatementTable& table);
+// The table functions (RECNO, EOF, FOUND, DBF, ...).
+std::span<const RoutineRow> AreaRoutines();
+
+}  // namespace vel::data

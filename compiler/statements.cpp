@@ -871,7 +871,7 @@ void CompileSetFilter(Statement& s, R) {
             std::vector<uint16_t> key = OperandCode(s, Arg::Expression);
             WrapBlock(key);
             code.insert(code.end(), key.begin(), key.end());
-            code.insert(code.end(), {op::BlockList, 1});
+            code.insert(code.end(), {op::BlockList, 1, op::SetMod2, 1});
         }
     }
     s.ExpectEnd();

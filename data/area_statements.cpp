@@ -92,11 +92,12 @@ int ClearAll(Runtime& rt) {
     return kContinue;
 }
 
-// SET FILTER TO: the FOR condition (none: the filter goes); the first block
-// of the list is the key of a keyed filter.
+// SET FILTER TO: the FOR condition (none: the filter goes); with modifier 2
+// set, the first block of the list is the key of a keyed filter (the list
+// itself may be left from an earlier statement).
 int SetFilter(Runtime& rt) {
     Registers& r = rt.reg;
-    const uint16_t* key = r.blockList.empty() ? nullptr : r.blockList.front();
+    const uint16_t* key = r.mod2 && !r.blockList.empty() ? r.blockList.front() : nullptr;
     AreasOf(rt).SetFilter(rt, StatementArea(rt), r.forCondition, key);
     return kContinue;
 }

@@ -1,0 +1,263 @@
+// The work areas: the record pointer at the file boundaries, filters,
+// relations and the indexes of an area, run from velc-compiled programs
+// over small tables made here.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "data/ndx.h"
+#include "data/page_file.h"
+#include "data/table.h"
+#include "data/work_areas.h"
+#include "exec/value.h"
+#include "tests/unit/data_support.h"
+#include "tests/unit/exec_support.h"
+
+namespace vel::test {
+namespace {
+
+using data::Table;
+
+Value Text(const char* s) {
+    Value v{kCharacter, {}};
+    v.text = s;
+    return v;
+}
+Value Number(double d) {
+    Value v{kNumeric, {}};
+    v.num = d;
+    return v;
+}
+
+// A runtime with the work areas over the fixture's directory, and the
+// tables T1 (five records NR 1..5, NAME "A".."E") and T2 (NR 5, 2, 9).
+class AreasFixture : public ExecFixture {
+  public:
+    AreasFixture() {
+        rt.data = &areas;
+        rt.defaultDirectory = dir.string() + "/";
+        data::RegisterAreaStatements(rt.statements);
+        rt.builtins.Register(data::AreaRoutines());
+        MakeTable("T1.DBF", {{1, "A"}, {2, "B"}, {3, "C"}, {4, "D"}, {5, "E"}});
+        MakeTable("T2.DBF", {{5, "x"}, {2, "y"}, {9, "z"}});
+        MakeTable("T3.DBF", {{5, "x"}, {2, "y"}, {9, "z"}});
+        MakeTable("T0.DBF", {});
+    }
+    ~AreasFixture() {
+        rt.data = &rt.noTables;
+        for (int i = 0; i < data::kAreaCount; ++i) try {
+                areas.Close(rt, i);
+            } catch (...) {
+            }
+    }
+
+    void MakeTable(const std::string& name, const std::vector<std::pair<int, const char*>>& rows) {
+        int error = 0;
+        std::unique_ptr<Table> t = Table::Create(
+            slots, (dir / name).string(), {Field("NR", 'N', 3), Field("NAME", 'C', 4)}, 0, error);
+        ASSERT_TRUE(t) << error;
+        for (const auto& [nr, text] : rows) {
+            ASSERT_EQ(t->StartAppend(), 0);
+            t->StoreField(rt, t->FindField("NR"), Number(nr));
+            t->StoreField(rt, t->FindField("NAME"), Text(text));
+        }
+        ASSERT_EQ(t->Close(), 0);
+    }
+
+    // A character index of the key, with these keys of records 1, 2, ...
+    void MakeIndex(const std::string& name, const char* key, int length,
+                   const std::vector<std::string>& keys) {
+        int error = 0;
+        auto file = data::SlotPageFile::Create(slots, (dir / name).string(), &error);
+        ASSERT_TRUE(file) << error;
+        data::NdxLayout layout;
+        layout.keyLength = length;
+        layout.expression = key;
+        data::CreateNdx(rt, *file, layout);
+        data::NdxIndex index(rt, std::move(file));
+        for (size_t i = 0; i < keys.size(); ++i)
+            index.Insert(data::CharacterKey(keys[i], length), uint32_t(i + 1));
+    }
+
+    data::FileSlots slots{20};
+    data::WorkAreas areas{slots, nullptr};
+};
+
+struct Case {
+    const char* what;
+    std::string source;
+    std::string said;
+    int error = 0;
+};
+
+void RunCases(std::initializer_list<Case> cases) {
+    for (const Case& c : cases) {
+        AreasFixture f;
+        EXPECT_EQ(f.RunSource(c.source), c.error) << c.what;
+        EXPECT_EQ(f.Said(), c.said) << c.what;
+    }
+}
+
+TEST(WorkAreas, TheRecordPointerAtTheFileBoundaries) {
+    RunCases({
+        {"SKIP -1 on record 1: beginning of file, record 0, blank buffer",
+         "USE t1\nSKIP -1\n?? RECNO(), BOF(), EOF(), name = '    '\nSKIP\n?? RECNO()",
+         "8:0|6:.T.|6:.F.|6:.T.|8:1"},
+        {"the step after the beginning goes to the first record the filter passes",
+         "USE t1\nSET FILTER TO nr > 2\nGO TOP\nSKIP -1\n?? RECNO(), BOF()\nSKIP\n?? RECNO()",
+         "8:0|6:.T.|8:3"},
+        {"SKIP past the last record: end of file at count + 1, then SKIP -1 is the last",
+         "USE t1\nGO BOTTOM\nSKIP\n?? RECNO(), EOF(), BOF()\nSKIP\n?? RECNO()\nSKIP -1\n"
+         "?? RECNO()",
+         "8:6|6:.T.|6:.F.|8:6|8:5"},
+        {"SKIP n stops at the first step that fails",
+         "USE t1\nSKIP 10\n?? RECNO(), EOF()\nSKIP -10\n?? RECNO(), BOF()", "8:6|6:.T.|8:0|6:.T."},
+        {"an empty table: both boundaries at record 0",
+         "USE t0\n?? RECNO(), BOF(), EOF()\nGO BOTTOM\nSKIP\nSKIP -1\n?? RECNO(), BOF(), EOF()",
+         "8:0|6:.T.|6:.T.|8:0|6:.T.|6:.T."},
+        {"GO 0 is refused with 79", "USE t1\nGO 0", "", 79},
+        {"GO count + 1 is refused with 79", "USE t1\nGO 6", "", 79},
+        {"a store at the end of file is 39", "USE t1\nGO BOTTOM\nSKIP\nnr = 3", "", 39},
+        {"a statement on an area without a table is 11", "SKIP", "", 11},
+        {"SELECT M is refused with 10", "SELECT M", "", 10},
+        {"SELECT of an alias no area has is 53", "SELECT kunden", "", 53},
+    });
+}
+
+TEST(WorkAreas, DeletedRecordsAndFilters) {
+    // Records are marked deleted through the record layer before the run.
+    for (bool allDeleted : {false, true}) {
+        AreasFixture f;
+        {
+            int error = 0;
+            data::OpenOptions o;
+            auto t = Table::Open(f.slots, (f.dir / "T1.DBF").string(), o, 0, error);
+            ASSERT_TRUE(t);
+            for (uint32_t n = 1; n <= 5; ++n) {
+                ASSERT_EQ(t->Read(n), 0);
+                if (allDeleted || n % 2 == 0) t->MarkDeleted();
+                ASSERT_EQ(t->WriteBack(), 0);
+            }
+            ASSERT_EQ(t->Close(), 0);
+        }
+        EXPECT_EQ(f.RunSource("SET DELETED ON\nUSE t1\n?? RECNO(), EOF()\nSKIP\n?? RECNO()\n"
+                              "GO BOTTOM\n?? RECNO()\nSKIP -1\n?? RECNO()"),
+                  0);
+        // All deleted: the step back from the bottom ends at the beginning.
+        EXPECT_EQ(f.Said(), allDeleted ? "8:6|6:.T.|8:6|8:0|8:0" : "8:1|6:.F.|8:3|8:5|8:3")
+            << allDeleted;
+    }
+    RunCases({
+        {"a filter that gives no logical value is 5", "USE t1\nSET FILTER TO nr", "", 5},
+        {"GO n does not test the filter",
+         "USE t1\nSET FILTER TO nr > 3\n?? RECNO()\nGO 2\n?? RECNO(), nr\nSKIP\n?? RECNO()",
+         "8:4|8:2|8:2|8:4"},
+        {"a filter no record passes: end of file",
+         "USE t1\nSET FILTER TO nr > 9\n?? RECNO(), EOF()", "8:6|6:.T."},
+    });
+}
+
+TEST(WorkAreas, ARelationThatRaisesLeavesTheAreasAsTheyWere) {
+    AreasFixture f;
+    // B's relation reads a[3], which the array lacks, when A's relation
+    // takes B to its record 3: B's expression raises while B is current.
+    const std::string setup =
+        "DECLARE a[2]\na[1] = 1\na[2] = 2\nUSE t1\nSELECT 2\nUSE t2\nSELECT 3\nUSE t3\n"
+        "SELECT 2\nSET RELATION TO a[RECNO()] INTO C\nSELECT 1\n"
+        "SET RELATION TO RECNO() INTO B\n";
+    EXPECT_EQ(f.RunSource(setup + "GO 3"), 131);
+    EXPECT_EQ(f.rt.reg.currentArea, 0);
+    for (int area : {0, 1, 2}) EXPECT_FALSE(f.areas.Find(area)->relating) << area;
+    // The areas still move, and follow each other.
+    f.output.clear();
+    EXPECT_EQ(f.RunSource("GO 2\n?? RECNO(), RECNO(2), RECNO(3)"), 0);
+    EXPECT_EQ(f.Said(), "8:2|8:2|8:2");
+}
+
+TEST(WorkAreas, Relations) {
+    const std::string open = "USE t1\nSELECT 2\nUSE t2\nSELECT 3\nUSE t3\nSELECT 1\n";
+    RunCases({
+        {"by record number: the child follows, and goes to its end past its records",
+         open + "SET RELATION TO nr INTO B\n?? b->name\nSKIP\n?? b->name\nGO 4\n?? b->nr, EOF(2)",
+         "9:x   |9:y   |8:0|6:.T."},
+        {"by seeking, on a child without index: the child stays, the later relations too",
+         open + "SET RELATION TO name INTO B\nSET RELATION TO nr INTO C ADDITIVE\nGO 2\n"
+                "?? RECNO(2), RECNO(3)",
+         "8:1|8:1"},
+        {"SET RELATION without ADDITIVE replaces the relations",
+         open + "SET RELATION TO name INTO B\nSET RELATION TO nr INTO C\nGO 2\n?? RECNO(3)", "8:2"},
+        {"a relation that leads back into its parent stops there",
+         open + "SET RELATION TO RECNO() INTO B\nSELECT 2\nSET RELATION TO RECNO() INTO A\n"
+                "SELECT 1\nGO 3\n?? RECNO(1), RECNO(2)",
+         "8:3|8:3"},
+        {"the children go to the boundaries with the parent",
+         open + "SET RELATION TO RECNO() INTO B\nSKIP -1\n?? BOF(2), RECNO(2)\nGO BOTTOM\nSKIP\n"
+                "?? EOF(2)",
+         "6:.T.|8:0|6:.T."},
+        {"INTO the memory variables' area is 53", open + "SET RELATION TO nr INTO M", "", 53},
+        {"INTO the area itself is 94", open + "SET RELATION TO nr INTO A", "", 94},
+        {"INTO an area without a table is 11", open + "SET RELATION TO nr INTO D", "", 11},
+        {"an expression neither number nor text is 100", open + "SET RELATION TO nr > 1 INTO B", "",
+         100},
+    });
+}
+
+TEST(WorkAreas, RelationsBySeeking) {
+    AreasFixture f;
+    f.MakeIndex("T2NR.NDX", "STR(NR, 3)", 4, {"  5", "  2", "  9"});
+    EXPECT_EQ(f.RunSource("USE t1\nSELECT 2\nUSE t2 INDEX t2nr\nSELECT 1\n"
+                          "SET RELATION TO STR(nr, 3) INTO B\nGO 2\n?? b->nr\nGO 5\n?? b->nr\n"
+                          "SET SOFTSEEK ON\nGO 1\n?? EOF(2), RECNO(2)"),
+              0);
+    EXPECT_EQ(f.Said(), "8:2|8:5|6:.T.|8:4");
+}
+
+TEST(WorkAreas, UsingTheSameTableAgainResetsTheArea) {
+    AreasFixture f;
+    f.MakeIndex("T1NAME.NDX", "NAME", 4, {"A", "B", "C", "D", "E"});
+    EXPECT_EQ(f.RunSource("SELECT 2\nUSE t2\nSELECT 1\nUSE t1 INDEX t1name\n"
+                          "SET FILTER TO nr > 2\nSET RELATION TO RECNO() INTO B\n"
+                          "?? INDEXORD(), RECNO(), RECNO(2)\nUSE t1\n?? INDEXORD(), RECNO()\n"
+                          "SKIP\n?? RECNO(), RECNO(2)"),
+              0);
+    EXPECT_EQ(f.Said(), "5:1|8:3|8:3|5:0|8:1|8:2|8:3");
+}
+
+TEST(WorkAreas, AKeyedFilterEndsAtTheFirstRecordThatFails) {
+    AreasFixture f;
+    f.MakeIndex("T1NAME.NDX", "NAME", 4, {"A", "B", "C", "D", "E"});
+    // D would pass, but the movement ends at C; as a plain filter it reaches D.
+    EXPECT_EQ(f.RunSource("USE t1 INDEX t1name\n"
+                          "SET FILTER TO name = 'B' .OR. name = 'D' KEY 'B'\n?? RECNO()\n"
+                          "SKIP\n?? EOF(), RECNO()\n"
+                          "SET FILTER TO name = 'B' .OR. name = 'D'\nSKIP\n?? RECNO()"),
+              0);
+    EXPECT_EQ(f.Said(), "8:2|6:.T.|8:6|8:4");
+}
+
+TEST(WorkAreas, IndexesFollowAppendsAndChangedKeys) {
+    AreasFixture f;
+    f.MakeIndex("T1NAME.NDX", "NAME", 4, {"A", "B", "C", "D", "E"});
+    f.MakeIndex("T1NR.NDX", "STR(NR, 3)", 4, {"  1", "  2", "  3", "  4", "  5"});
+    // A changed key field moves the record in every open index.
+    EXPECT_EQ(f.RunSource("USE t1 INDEX t1name, t1nr\nGO 2\nname = 'Z'\nnr = 7\nGO TOP\n"
+                          "?? name\nGO BOTTOM\n?? name\nSET ORDER TO 2\n?? INDEXORD()\n"
+                          "GO BOTTOM\n?? nr\nSEEK '  7'\n?? FOUND(), RECNO()\nSEEK '  2'\n"
+                          "?? FOUND(), EOF()"),
+              0);
+    EXPECT_EQ(f.Said(), "9:A   |9:Z   |5:2|8:7|6:.T.|8:2|6:.F.|6:.T.");
+    // An appended record gets its keys when it is written back.
+    data::WorkArea& a = f.areas.Open(f.rt, 0);
+    ASSERT_EQ(a.table->StartAppend(), 0);
+    a.table->StoreField(f.rt, a.table->FindField("NR"), Number(0));
+    a.table->StoreField(f.rt, a.table->FindField("NAME"), Text("AA"));
+    f.areas.WriteBack(f.rt, a);
+    f.output.clear();
+    EXPECT_EQ(f.RunSource("USE t1 INDEX t1name, t1nr\nSKIP\n?? name\nSET ORDER TO 2\n?? nr"), 0);
+    EXPECT_EQ(f.Said(), "9:AA  |8:0");
+}
+
+}  // namespace
+}  // namespace vel::test

@@ -791,7 +791,7 @@ void CompileUse(Statement& s, R) {
 
 // SELECT n | letter | alias | &macro: the area is the statement area.
 void CompileSelect(Statement& s, R) {
-    const Token& t = s.Peek();
+    const Token t = s.Peek();
     std::vector<uint16_t> code;
     if (t.Is(TokenClass::Number)) {
         Token n = s.Lex().Next();
@@ -806,8 +806,7 @@ void CompileSelect(Statement& s, R) {
     } else {
         size_t at = t.start;
         std::vector<uint16_t> word = OperandCode(s, Arg::Word);
-        std::string_view name = s.source.text.substr(at, s.Lex().Position() - at);
-        std::string upper(name);
+        std::string upper(s.source.text.substr(at, s.Lex().Position() - at));
         for (char& c : upper) c = UpperCp1252(c);
         if (upper.size() == 1 && upper[0] >= 'A' && upper[0] <= 'Z')
             code = {op::StatementArea, uint16_t(upper[0] - 'A')};

@@ -24,6 +24,11 @@ using K = StructureKind;
 using R = const StatementRule&;
 using enum TokenClass;
 
+// Statement op-codes of the data engine that lang/opcodes.h has no name for.
+constexpr uint16_t kSeek = 80, kSetFilter = 105, kSetRelation = 107, kUseClose = 113, kSelect = 120,
+                   kSetIndex = 152, kUse = 155, kNoRelation = 156, kGo = 158, kCloseDatabases = 159,
+                   kCloseIndex = 160, kClearAll = 164, kSetOrder = 171;
+
 // --- Structures ------------------------------------------------------------------
 
 Structure& Open(Statement& s, K kind) {
@@ -327,6 +332,13 @@ void CompileScan(Statement& s, R row) {
     Open(s, K::Scan);
     ParsedParts parts = ParseParts(s, row);
     const ParsedPart &forCond = parts[0], &whileCond = parts[1];
+    // All records from the top; a WHILE condition goes on from where the area stands.
+    if (!whileCond.given) {
+        s.Begin();
+        s.Out().Op(op::SetMod1, 1);
+        s.Out().Op(kGo);
+        s.End();
+    }
     uint16_t top = s.Here();
     s.Begin();
     size_t exit = s.Placeholder();
@@ -724,11 +736,6 @@ void CompileDeclare(Statement& s, R) {
 }
 
 // --- Work areas ---------------------------------------------------------------------------
-
-// Statement op-codes of the data engine that lang/opcodes.h has no name for.
-constexpr uint16_t kSeek = 80, kSetFilter = 105, kSetRelation = 107, kUseClose = 113, kSelect = 120,
-                   kSetIndex = 152, kUse = 155, kNoRelation = 156, kGo = 158, kCloseDatabases = 159,
-                   kCloseIndex = 160, kClearAll = 164, kSetOrder = 171;
 
 // One statement of the given code words.
 void Emit(Statement& s, const std::vector<uint16_t>& code) {

@@ -354,6 +354,7 @@ std::string RunCode(const std::vector<uint16_t>& code, int records = 0) {
                     break;
                 }
                 case 110: record += pop(); break;  // SKIP
+                case 158: record = 1; break;       // GO TOP
                 case op::ProcName: pop(); break;
                 case op::NewLine: out += '|'; break;
                 case op::Say: out += std::to_string(pop()) + ' '; break;
@@ -407,6 +408,10 @@ TEST(Compile, ControlFlow) {
          " ?? RECNO()\nENDSCAN\n?? 0",
          "1 4 0 ", 6},
         {"scan to the end", "SCAN\n?? RECNO()\nENDSCAN", "1 2 3 ", 3},
+        {"scan from the top, with WHILE from where it stands",
+         "SCAN\n?? RECNO()\nENDSCAN\nSCAN\n?? RECNO()\nENDSCAN\nSCAN WHILE .T.\n?? "
+         "RECNO()\nENDSCAN",
+         "1 2 1 2 ", 2},
         {"end closes any",
          "i = 0\nDO WHILE i < 2\ni = i + 1\nIF i = 1\n?? i\nEND\nEND\n"
          "FOR k = 1 TO 2\n?? k\nEND",

@@ -39,6 +39,13 @@ DO WHILE .NOT. EOF()
    ?? TRIM(name) + " "
    SKIP
 ENDDO
+* SCAN goes over the whole table, wherever the area stood.
+GO 4
+?
+SCAN FOR ort = "Bonn"
+   ?? TRIM(name) + " "
+ENDSCAN
+? EOF()
 ? DBF(), FCOUNT(), FIELDNAME(2), FIELDNAME(9) = ""
 USE
 ? USED(), EOF(), BOF(), DBF() = ""

@@ -86,24 +86,17 @@ const std::string& FileSlots::Name(int slot) const {
     return s ? s->name : none;
 }
 
-int FileSlots::FindOpen(std::string_view name, int from) const {
+int FileSlots::FindOpen(std::string_view name, bool writing) const {
     struct stat want;
     if (::stat(platform::HostPath(name).c_str(), &want) != 0) return -1;
-    for (int i = std::max(from, 0); i < Count(); ++i) {
+    for (int i = 0; i < Count(); ++i) {
         const Slot& s = slots_[size_t(i)];
         struct stat st;
-        if (s.handle >= 0 && ::fstat(s.handle, &st) == 0 && st.st_dev == want.st_dev &&
-            st.st_ino == want.st_ino)
+        if (s.handle >= 0 && (!writing || s.access != Access::Read) &&
+            ::fstat(s.handle, &st) == 0 && st.st_dev == want.st_dev && st.st_ino == want.st_ino)
             return i;
     }
     return -1;
-}
-
-int FileSlots::FlushFile(std::string_view name) {
-    int result = 0;
-    for (int i = FindOpen(name); i >= 0; i = FindOpen(name, i + 1))
-        if (int error = Flush(i); error && !result) result = error;
-    return result;
 }
 
 int FileSlots::Open(std::string_view name, Access access, uint16_t flags) {
@@ -133,6 +126,7 @@ int FileSlots::Open(std::string_view name, Access access, uint16_t flags) {
     free->name = std::string(name);
     free->handle = fd;
     free->flags = uint16_t(flags & kSlotShared);
+    free->access = access;
     error_ = 0;
     return int(free - slots_.begin());
 }

@@ -63,12 +63,10 @@ class FileSlots {
     int LastError() const { return error_; }
     bool IsOpen(int slot) const;
     const std::string& Name(int slot) const;
-    // The first slot from `from` on that holds the file of that name (the
-    // same file on disk, whatever name it was opened by), or -1.
-    int FindOpen(std::string_view name, int from = 0) const;
-    // Writes the pending bytes of every slot that holds the file; 0 or the
-    // first error.
-    int FlushFile(std::string_view name);
+    // The first slot that holds the file of that name (the same file on disk,
+    // whatever name it was opened by), or -1; with `writing` set, the first
+    // that may write to it.
+    int FindOpen(std::string_view name, bool writing = false) const;
 
     // Slot number, or -1 with LastError() set (79 not found, 38 too many open
     // files or no free slot, 29 sharing, 10 anything else).
@@ -119,6 +117,7 @@ class FileSlots {
         int64_t bufferStart = 0;
         int64_t position = 0;
         uint16_t flags = 0;
+        Access access = Access::Read;
     };
 
     Slot* Get(int slot);

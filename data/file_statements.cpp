@@ -54,19 +54,21 @@ int Rename(Runtime& rt) {
     return kContinue;
 }
 
-// File name register 2 is copied to register 1. An open source is copied as
-// the runtime has written it; an open target would be emptied under its
-// slot. A target that is the source itself is the copy's own error (10).
+// File name register 2 is copied to register 1. A source the runtime may
+// be writing to is refused: its file need not hold what the runtime holds
+// (a table's record count is written when it closes). An open target would
+// be emptied under its slot. A target that is the source itself is the
+// copy's own error (10).
 int CopyFileStatement(Runtime& rt) {
     const std::string &from = rt.reg.fileName2, &to = rt.reg.fileName1;
     CheckName(rt, from);
     CheckName(rt, to);
+    if (rt.fileSlots && rt.fileSlots->FindOpen(from, true) >= 0) RaiseError(rt, kErrFileOpen);
     int target = OpenSlot(rt, to);
     if (target >= 0 && target != OpenSlot(rt, from)) RaiseError(rt, kErrFileOpen);
     std::optional<FileSlots> own;
     FileSlots* slots = rt.fileSlots;
     if (!slots) slots = &own.emplace(2);
-    if (int error = slots->FlushFile(from)) RaiseError(rt, error);
     if (int error = CopyFile(*slots, from, to)) RaiseError(rt, error);
     return kContinue;
 }

@@ -4,13 +4,16 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "data/dbf_file.h"
 #include "data/file_slots.h"
 #include "data/file_statements.h"
 #include "tests/unit/exec_support.h"
@@ -55,7 +58,7 @@ struct FileState {
 TEST(FileStatements, NamesErrorsAndOpenFiles) {
     struct Case {
         std::string source;
-        std::string open;  // a file a slot holds while the statement runs
+        std::string open;  // a file a slot holds while the statement runs ("r:" read-only)
         int error;
         std::vector<FileState> after;
     };
@@ -92,9 +95,12 @@ TEST(FileStatements, NamesErrorsAndOpenFiles) {
         {"COPY FILE a.txt TO c.txt", "", 0, {{"c.txt", "A"}}},
         {"COPY FILE a.txt TO a.txt", "", 10, {{"a.txt", "A"}}},
         {"COPY FILE a.txt TO A.TXT", "", 10, {{"a.txt", "A"}}},
-        {"COPY FILE a.txt TO A.TXT", "a.txt", 10, {{"a.txt", "A"}}},
+        {"COPY FILE a.txt TO A.TXT", "r:a.txt", 10, {{"a.txt", "A"}}},
+        {"COPY FILE a.txt TO A.TXT", "a.txt", 87, {{"a.txt", "A"}}},
         {"COPY FILE a.txt TO c.txt", "c.txt", 87, {{"c.txt", "C"}}},
-        {"COPY FILE a.txt TO b.txt", "a.txt", 0, {{"b.txt", "A"}}},
+        {"COPY FILE a.txt TO b.txt", "r:a.txt", 0, {{"b.txt", "A"}}},
+        {"COPY FILE a.txt TO b.txt", "a.txt", 87, {{"b.txt", {}}}},
+        {"COPY FILE a.txt TO c.txt", "r:c.txt", 87, {{"c.txt", "C"}}},
         {"COPY FILE missing.txt TO b.txt", "", 79, {{"b.txt", {}}}},
         {"COPY FILE a.txt TO nodir\\b.txt", "", 79, {}},
         {"COPY FILE a.txt TO \"b*.txt\"", "", 79, {}},
@@ -127,7 +133,11 @@ TEST(FileStatements, NamesErrorsAndOpenFiles) {
         fx.Make("a.txt", "A");
         fx.Make("c.txt", "C");
         fx.Make("sub/a.txt", "S");
-        int slot = c.open.empty() ? -1 : fx.slots.Open(c.open, data::Access::ReadWrite);
+        bool reading = c.open.starts_with("r:");
+        int slot = c.open.empty()
+                       ? -1
+                       : fx.slots.Open(c.open.substr(reading ? 2 : 0),
+                                       reading ? data::Access::Read : data::Access::ReadWrite);
         ASSERT_TRUE(c.open.empty() || slot >= 0) << c.open;
         EXPECT_EQ(fx.RunSource(c.source), c.error) << c.source;
         fs::current_path(fx.dir);
@@ -137,16 +147,34 @@ TEST(FileStatements, NamesErrorsAndOpenFiles) {
     }
 }
 
-// A copy of a file whose slot still holds bytes not written takes them too.
-TEST(FileStatements, CopyFileTakesWhatAnOpenSlotHasNotWrittenYet) {
+// A table open in the runtime is neither copied (its file lacks the count of
+// the record just appended), erased nor renamed; closed, its copy opens as a
+// table of that record.
+TEST(FileStatements, AnOpenTable) {
     FileFixture fx;
-    fx.Make("a.txt", "");
-    int slot = fx.slots.Open("a.txt", data::Access::ReadWrite);
-    ASSERT_GE(slot, 0);
-    fx.slots.SetBuffering(slot, data::kWriteBuffering);
-    ASSERT_EQ(fx.slots.Write(slot, "pending", 7), 7);
-    EXPECT_EQ(fx.RunSource("COPY FILE a.txt TO b.txt"), 0);
-    EXPECT_EQ(fx.Contents("b.txt"), "pending");
+    data::FieldLayout name;
+    std::strcpy(name.name, "NAME");
+    name.letter = 'C';
+    name.width = 4;
+    int error = 0;
+    std::unique_ptr<data::DbfFile> table =
+        data::DbfFile::Create(fx.slots, "kunden.dbf", {name}, error);
+    ASSERT_TRUE(table) << error;
+    ASSERT_EQ(table->AppendRecord(reinterpret_cast<const uint8_t*>(" Ute")), 0);
+    EXPECT_EQ(fx.RunSource("ERASE KUNDEN.DBF"), 87);
+    EXPECT_EQ(fx.RunSource("RENAME kunden.dbf TO alt.dbf"), 87);
+    EXPECT_EQ(fx.RunSource("COPY FILE kunden.dbf TO kopie.dbf"), 87);
+    EXPECT_FALSE(fx.Contents("kopie.dbf"));
+    ASSERT_EQ(table->UpdateHeader(true), 0);  // as closing the table does
+    table.reset();
+    EXPECT_EQ(fx.RunSource("COPY FILE kunden.dbf TO kopie.dbf"), 0);
+    std::unique_ptr<data::DbfFile> copy =
+        data::DbfFile::Open(fx.slots, "kopie.dbf", data::OpenOptions{}, error);
+    ASSERT_TRUE(copy) << error;
+    EXPECT_EQ(copy->RecordCount(), 1u);
+    copy.reset();
+    EXPECT_EQ(fx.RunSource("ERASE kunden.dbf"), 0);
+    EXPECT_FALSE(fx.Contents("kunden.dbf"));
 }
 
 // With one slot left the source takes it: the copy fails with 38 and the

@@ -27,7 +27,8 @@ using enum TokenClass;
 // Statement op-codes of the data engine that lang/opcodes.h has no name for.
 constexpr uint16_t kSeek = 80, kSetFilter = 105, kSetRelation = 107, kUseClose = 113, kSelect = 120,
                    kSetIndex = 152, kUse = 155, kNoRelation = 156, kGo = 158, kCloseDatabases = 159,
-                   kCloseIndex = 160, kClearAll = 164, kSetOrder = 171;
+                   kCloseIndex = 160, kClearAll = 164, kSetOrder = 171, kFlushRecord = 163,
+                   kDropNew = 151;
 
 // --- Structures ------------------------------------------------------------------
 
@@ -1044,6 +1045,8 @@ constexpr StatementRule kStatements[] = {
     Row(cmd::Set, "RELATION", CompileSetRelation),
     Row(cmd::Set, "INDEX", CompileSetIndex),
     Row(cmd::Set, "ORDER", CompileSetOrder),
+    Row(cmd::Commit).Mod1(0).Emits({kFlushRecord}),
+    Row(cmd::Unpend).Emits({kDropNew}),
 
     // SET
     Row(cmd::Set, "", CompileSet),

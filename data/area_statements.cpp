@@ -156,11 +156,28 @@ int SetOrder(Runtime& rt) {
     return kContinue;
 }
 
+// Op 163: the changes of the record written to the file now (of the second
+// area with modifier 1 bit 0x80).
+int FlushRecord(Runtime& rt) {
+    Registers& r = rt.reg;
+    WorkAreas& areas = AreasOf(rt);
+    areas.WriteBack(rt, areas.Open(rt, (r.mod1 & 0x80) ? r.secondArea : r.statementArea));
+    return kContinue;
+}
+
+// Op 151: the pending new record is given up; the record last read comes back.
+int DropNewRecord(Runtime& rt) {
+    WorkArea& a = StatementArea(rt);
+    if (int e = a.table->CancelAppend()) RaiseError(rt, e);
+    return kContinue;
+}
+
 constexpr StatementRow kRows[] = {
-    {155, Use},       {113, UseClose},    {120, Select},         {158, Go},
-    {79, GoFirst},    {op::Skip, Skip},   {159, CloseDatabases}, {164, ClearAll},
-    {105, SetFilter}, {107, SetRelation}, {156, DropRelations},  {80, Seek},
-    {152, SetIndex},  {160, CloseIndex},  {171, SetOrder},
+    {155, Use},           {113, UseClose},    {120, Select},         {158, Go},
+    {79, GoFirst},        {op::Skip, Skip},   {159, CloseDatabases}, {164, ClearAll},
+    {105, SetFilter},     {107, SetRelation}, {156, DropRelations},  {80, Seek},
+    {152, SetIndex},      {160, CloseIndex},  {171, SetOrder},       {163, FlushRecord},
+    {151, DropNewRecord},
 };
 
 }  // namespace

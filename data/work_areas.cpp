@@ -264,6 +264,37 @@ void WorkAreas::CloseAll(Runtime& rt) {
     for (int i = 0; i < kAreaCount; ++i) Close(rt, i);
 }
 
+std::string WorkAreas::AliasList() const {
+    std::string list;
+    for (int i = 0; i < kProgramAreas; ++i) {
+        const WorkArea* a = areas_[size_t(i)].get();
+        if (!a || i == kMemoryArea) continue;
+        if (!list.empty()) list += '\t';
+        list += a->alias;
+    }
+    return list;
+}
+
+int64_t WorkAreas::BrowsePosition(Runtime& rt, WorkArea& a) {
+    Table& t = *a.table;
+    WriteBack(rt, a);
+    uint32_t record = t.Current();
+    bool onRecord = record >= 1 && record <= t.RecordCount();
+    if (!a.indexes.empty()) {
+        if (!onRecord) return -1;
+        AreaIndex& x = *a.indexes.front();
+        if (x.ndx->PositionOnRecord(KeyOf(rt, a, x), record) != 0) return -1;
+        int64_t n = x.ndx->Ordinal();
+        GoTo(rt, a, record);
+        return n;
+    }
+    if (!a.filter || !onRecord) return record;
+    int64_t n = 0;
+    for (int st = GoTop(rt, a); st == 0 && t.Current() <= record; st = Step(rt, a, true)) ++n;
+    GoTo(rt, a, record);
+    return n;
+}
+
 // --- Record pointer ---------------------------------------------------------------
 
 bool WorkAreas::DeletedHidden(Runtime& rt, WorkArea& a) const {

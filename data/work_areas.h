@@ -129,6 +129,13 @@ class WorkAreas final : public DataEngine {
     // The area with its table; error 11 without one, 10 for no area.
     WorkArea& Open(Runtime& rt, int n);
     int Selected() const { return selected_; }
+    // The aliases of the open areas 0-25 in area order, separated by tabs (DDE).
+    std::string AliasList() const;
+    // Where BROWSE shows the current record: with a controlling index the
+    // count of keys up to the record's own (-1 when it is not in the index),
+    // else the record number, or with a filter the count of records that pass
+    // it from the top up to this one. The area stays on its record.
+    int64_t BrowsePosition(Runtime& rt, WorkArea& a);
 
     // SELECT: an area outside 0-25 or 12 raises 10, area 8 is taken when
     // execution goes on.

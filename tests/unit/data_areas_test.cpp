@@ -259,5 +259,36 @@ TEST(WorkAreas, IndexesFollowAppendsAndChangedKeys) {
     EXPECT_EQ(f.Said(), "9:AA  |8:0");
 }
 
+TEST(WorkAreas, CommitWritesTheRecordAndUnpendDropsANewOne) {
+    AreasFixture f;
+    ASSERT_EQ(f.RunSource("USE t1\nGO 2\nname = 'Q'\nCOMMIT"), 0);
+    // Header 97 bytes, records of 8: record 2's name starts at 97 + 8 + 4.
+    std::vector<uint8_t> bytes = ReadBytes((f.dir / "T1.DBF").string());
+    EXPECT_EQ(std::string(bytes.begin() + 109, bytes.begin() + 113), "Q   ");
+    data::WorkArea& a = f.areas.Open(f.rt, 0);
+    ASSERT_EQ(a.table->StartAppend(), 0);
+    ASSERT_EQ(f.RunSource("UNPEND\n?? RECNO(), RECCOUNT(), name"), 0);
+    EXPECT_EQ(f.Said(), "8:2|8:5|9:Q   ");
+}
+
+TEST(WorkAreas, TheAliasListAndWhereBrowseShowsTheRecord) {
+    AreasFixture f;
+    f.MakeIndex("T1DOWN.NDX", "STR(10 - NR, 3)", 4, {"  9", "  8", "  7", "  6", "  5"});
+    ASSERT_EQ(f.RunSource("USE t1 ALIAS eins\nSELECT 3\nUSE t2\nSELECT 1\nGO 4"), 0);
+    EXPECT_EQ(f.areas.AliasList(), "EINS\tT2");
+    data::WorkArea& a = f.areas.Open(f.rt, 0);
+    EXPECT_EQ(f.areas.BrowsePosition(f.rt, a), 4);
+    // With a filter: the records that pass it up to this one (2 and 4).
+    ASSERT_EQ(f.RunSource("SET FILTER TO nr % 2 = 0\nGO 4"), 0);
+    EXPECT_EQ(f.areas.BrowsePosition(f.rt, a), 2);
+    EXPECT_EQ(a.table->Current(), 4u);
+    // With an index: the keys up to the record's own (records 5 4 3 2 1: 4 is the second).
+    ASSERT_EQ(f.RunSource("SET FILTER TO\nSET INDEX TO t1down\nGO 4"), 0);
+    EXPECT_EQ(f.areas.BrowsePosition(f.rt, a), 2);
+    EXPECT_EQ(a.table->Current(), 4u);
+    ASSERT_EQ(f.RunSource("GO BOTTOM\nSKIP"), 0);
+    EXPECT_EQ(f.areas.BrowsePosition(f.rt, a), -1);
+}
+
 }  // namespace
 }  // namespace vel::test

@@ -4,28 +4,15 @@
 #include <algorithm>
 
 #include "data/table.h"
-#include "exec/errors.h"
-#include "exec/runtime.h"
 #include "fuzz/harness.h"
 
 using namespace vel;
+using fuzz::Raising;
 
 namespace {
 
 // Enough to pass every record of the seed tables and the end of the file.
 constexpr uint32_t kRecordsRead = 16;
-
-// Field loads and stores raise their errors (74 for a damaged date) at a
-// recovery point, as a statement would.
-template <typename F>
-void Raising(Runtime& rt, F f) {
-    ++rt.err.recoveryPoints;
-    try {
-        f();
-    } catch (const RaisedError&) {
-    }
-    --rt.err.recoveryPoints;
-}
 
 }  // namespace
 

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "exec/errors.h"
+#include "exec/runtime.h"
 #include "platform/headless.h"
 
 namespace vel::fuzz {
@@ -33,6 +35,18 @@ std::vector<uint8_t> CompileSource(std::string_view text);
 // their defaults, silently. Returns the exit status.
 int RunOverlayFile(const std::string& name, platform::Script script = {});
 int RunImage(const std::vector<uint8_t>& image, platform::Script script = {});
+
+// Runs f at a recovery point, as a statement would: an error it raises (92
+// for a damaged index, 74 for a damaged date) ends it and is dropped.
+template <typename F>
+void Raising(Runtime& rt, F f) {
+    ++rt.err.recoveryPoints;
+    try {
+        f();
+    } catch (const RaisedError&) {
+    }
+    --rt.err.recoveryPoints;
+}
 
 // Reads the input as a little-endian cursor.
 class Input {

@@ -9,29 +9,16 @@
 #include "data/file_slots.h"
 #include "data/ndx.h"
 #include "data/page_file.h"
-#include "exec/errors.h"
-#include "exec/runtime.h"
 #include "fuzz/harness.h"
 
 using namespace vel;
+using fuzz::Raising;
 
 namespace {
 
 // Enough steps to pass every key of the seed indexes and to leave the tree.
 constexpr int kSteps = 200;
 constexpr int kInserts = 40;
-
-// The index raises its errors (92 for a damaged tree) at a recovery point,
-// as a statement would.
-template <typename F>
-void Raising(Runtime& rt, F f) {
-    ++rt.err.recoveryPoints;
-    try {
-        f();
-    } catch (const RaisedError&) {
-    }
-    --rt.err.recoveryPoints;
-}
 
 void Walk(data::NdxIndex& index, std::vector<std::string>* keys) {
     int status = index.First();

@@ -523,12 +523,15 @@ int RewriteTable(FileSlots& slots, MemoFiles* memos, std::unique_ptr<Table>& tab
     table->Close();
     table.reset();
     int exchanged = ExchangeFiles(replacements);
+    if (exchanged == 0) {
+        // The temporary names are gone; nothing may be deleted by them now.
+        remover.Keep();
+        result = {kept, true};
+    }
     int error = 0;
     table = Table::Open(slots, files.name, reopen, area, error, memos);
     if (exchanged != 0) return exchanged;
-    if (!table) return error;
-    result = {kept, true};
-    return 0;
+    return table ? 0 : error;
 }
 
 int Rewrite(FileSlots& slots, MemoFiles* memos, std::unique_ptr<Table>& table,

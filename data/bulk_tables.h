@@ -120,8 +120,9 @@ struct RewriteOptions {
 
 struct RewriteResult {
     uint32_t kept = 0;  // records in the new table
-    // The table's files were replaced and the table reopened: the caller
-    // goes to the top, and every index of the area must be rebuilt.
+    // The table's files were replaced (and the table reopened unless an
+    // error says otherwise): the caller goes to the top, and every index of
+    // the area must be rebuilt.
     bool rewritten = false;
 };
 

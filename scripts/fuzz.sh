@@ -42,6 +42,14 @@ fi
 scratch=${TMPDIR:-/tmp}
 [ -d /dev/shm ] && [ -w /dev/shm ] && scratch=/dev/shm
 
+# Inputs run ERASE, RENAME, COPY FILE and SET PATH with any names they make.
+# Run as root, the targets drop to nobody, who can write nothing but the
+# scratch and run directories, so no input reaches the tree or the system.
+as=()
+if [ "$(id -u)" = 0 ] && command -v setpriv >/dev/null && id nobody >/dev/null 2>&1; then
+    as=(setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups --)
+fi
+
 printf '%-12s %14s %10s %9s %9s\n' target executions exec/s seconds findings
 for t in $targets; do
     run=$out/runs/$t
@@ -50,13 +58,14 @@ for t in $targets; do
     start=$SECONDS
     tmp=$(mktemp -d "$scratch/vel-fuzz-$t-XXXXXX")
     mkdir -p "$run/corpus"
+    [ ${#as[@]} -gt 0 ] && chown -R nobody "$run" "$tmp"
     # Scratch directories of crashed children stay in tmp/ until the run ends.
-    (cd "$run" && TMPDIR=$tmp "$out/fuzz/fuzz_$t" -fork="$jobs" -ignore_crashes=1 \
+    (cd "$run" && TMPDIR=$tmp "${as[@]}" "$out/fuzz/fuzz_$t" -fork="$jobs" -ignore_crashes=1 \
         -max_total_time="$secs" -timeout=10 -rss_limit_mb=2048 -max_len="${VEL_FUZZ_MAX_LEN:-1024}" \
         -artifact_prefix="$run/" "$run/corpus" "$here/fuzz/corpus/$t" >"$run/log" 2>&1) || true
     rm -rf "$tmp"
     # The fork mode's last status line: "#EXECS: cov: ... exec/s N ...".
-    last=$(grep -E '^#[0-9]+: cov:' "$run/log" | tail -1)
+    last=$(grep -E '^#[0-9]+: cov:' "$run/log" | tail -1 || true)
     execs=$(sed -E 's/^#([0-9]+):.*/\1/' <<<"$last")
     rate=$(sed -E 's/.*exec\/s ([0-9]+).*/\1/' <<<"$last")
     # Findings of this run only: earlier ones stay beside them.

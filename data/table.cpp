@@ -372,9 +372,16 @@ void Table::StoreField(Runtime& rt, Descriptor* field, const Value& v) {
                 x = v.text ? TextToNumber(v.text) : 0;
             else
                 RaiseError(rt, 99);
-            std::string text(size_t(width) + 2, ' ');
-            FormatNumberJustified(x, text.data(), width, field->decimals, rt.decimals);
-            out.assign(text.data(), size_t(width));
+            // The field holds the whole number or stars. The display rule lets a
+            // text one character wider through and cuts it, which would store
+            // 123456.7 for 123456.70 in N(8,2), or 1 for 10 in N(1).
+            std::string text(size_t(width) + 2, '\0');
+            FormatNumber(x, width, field->decimals, text.data(), true, rt.decimals);
+            size_t n = std::strlen(text.c_str());
+            if (n > size_t(width))
+                out.assign(size_t(width), '*');
+            else
+                out.assign(size_t(width) - n, ' ').append(text.data(), n);
             break;
         }
         case kCharacter: {

@@ -114,6 +114,9 @@ TEST(Table, StoreConvertsOrRaises) {
         {"AMOUNT", Num(-3.456), "   -3.46", 0},
         {"AMOUNT", Char(" 12.5abc"), "   12.50", 0},
         {"AMOUNT", Num(123456789), "********", 0},
+        {"AMOUNT", Num(12345.678), "12345.68", 0},
+        {"AMOUNT", Num(123456.7), "********", 0},  // one wider: never cut
+        {"AMOUNT", Num(-12345.67), "********", 0},
         {"AMOUNT", Logical(true), nullptr, 99},
         {"NAME", Char("Meierhof"), "Meierh", 0},
         {"NAME", Char("Li"), "Li    ", 0},

@@ -3,7 +3,7 @@
 set -euo pipefail
 pkgs=(build-essential cmake ninja-build pkg-config libgtest-dev libgmock-dev
       libcli11-dev libfmt-dev libtermkey-dev lua5.4 desktop-file-utils
-      libdbd-xbase-perl python3-dbf pgdbf)
+      libdbd-xbase-perl python3-dbf pgdbf libsqlite3-dev)
 missing=()
 for p in "${pkgs[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

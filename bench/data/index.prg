@@ -1,0 +1,4 @@
+* Indexes the table by name.
+USE recs
+INDEX ON NAME TO names
+USE

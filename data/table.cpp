@@ -23,13 +23,19 @@ bool IsTrueLetter(char c) {
 // The day number of a date field's "yyyymmdd" bytes: -1 when they hold
 // anything but digits and spaces, 0 for blanks. Blanks among digits count as
 // zeros, and a day no calendar has reads as the blank date.
-int32_t DayOfFieldText(std::string text) {
-    if (text.find_first_not_of("0123456789 ") != std::string::npos) return -1;
-    if (text.find_first_not_of(' ') == std::string::npos) return 0;
-    std::replace(text.begin(), text.end(), ' ', '0');
-    text.resize(8, '0');
-    int y = std::stoi(text.substr(0, 4)), m = std::stoi(text.substr(4, 2)),
-        d = std::stoi(text.substr(6, 2));
+int32_t DayOfFieldText(std::string_view text) {
+    int digit[8] = {};
+    bool blank = true;
+    for (size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c == ' ') continue;
+        if (c < '0' || c > '9') return -1;
+        blank = false;
+        if (i < 8) digit[i] = c - '0';
+    }
+    if (blank) return 0;
+    int y = digit[0] * 1000 + digit[1] * 100 + digit[2] * 10 + digit[3];
+    int m = digit[4] * 10 + digit[5], d = digit[6] * 10 + digit[7];
     return IsValidDate(y, m, d) ? DayNumber(y, m, d) : 0;
 }
 

@@ -62,6 +62,15 @@ uint16_t CollationWeight(unsigned char c) {
 int CollateCompare(const char* p, const char* q, int count, bool useSecondary) {
     const unsigned char* a = reinterpret_cast<const unsigned char*>(p);
     const unsigned char* b = reinterpret_cast<const unsigned char*>(q);
+    // Equal bytes weigh the same on both sides (expanding ones alike), so a
+    // common start is passed over at once; a common end byte ends both texts.
+    int same = 0;
+    while (same < count && a[same] == b[same]) {
+        if (!a[same]) return 0;
+        ++same;
+    }
+    a += same;
+    b += same;
     // An expanded letter is compared as itself, then as a following "E":
     // the override holds that "E" while the other side moves on.
     uint16_t overA = 0, overB = 0;
@@ -73,7 +82,7 @@ int CollateCompare(const char* p, const char* q, int count, bool useSecondary) {
         overB = 0;
         if (*b) ++b;
     };
-    for (int n = 0; n < count;) {
+    for (int n = same; n < count;) {
         uint16_t wa = overA ? overA : kWeights[*a];
         uint16_t wb = overB ? overB : kWeights[*b];
         uint8_t pa = uint8_t(wa), pb = uint8_t(wb);

@@ -9,7 +9,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "${1:-$here/../../build/bin}" && pwd)
-side=${2:-}
+side=${2:+$(realpath "$2")}
 records=${BENCH_RECORDS:-1000000}
 runs=${BENCH_RUNS:-3}
 work=$(mktemp -d)

@@ -68,6 +68,9 @@ TEST(Collation, CountLimitsTheComparedPositions) {
     EXPECT_EQ(CollateCompare("Smith", "Sm", 2, true), 0);
     EXPECT_LT(CollateCompare("Sm", "Smith", 5, true), 0);  // the terminator sorts first
     EXPECT_EQ(CollateCompare("abc", "", 0, true), 0);
+    EXPECT_EQ(CollateCompare("ab\0x", "ab\0y", 4, true), 0);  // nothing counts past the end
+    EXPECT_GT(CollateCompare("M\xFCllerin", "M\xFCller", 10, true), 0);
+    EXPECT_LT(CollateCompare("M\xFCller", "M\xFCmmer", 8, true), 0);
 }
 
 TEST(CaseMapping, AnsiLettersIncluded) {

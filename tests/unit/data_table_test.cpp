@@ -188,6 +188,7 @@ TEST(Table, LoadDecodesFieldBytes) {
         {"AMOUNT", "********", 0, 0},
         {"BORN", "19970909", double(DayNumber(1997, 9, 9)), 0},
         {"BORN", "        ", 0, 0},
+        {"BORN", "1997 9 9", double(DayNumber(1997, 9, 9)), 0},  // blanks count as zeros
         {"BORN", "19970231", 0, 0},
         {"BORN", "1997-9-9", 0, 74},
     };

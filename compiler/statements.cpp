@@ -934,6 +934,98 @@ void CompileSetOrder(Statement& s, R) {
     s.End();
 }
 
+// --- Bulk statements ------------------------------------------------------------------------
+
+// Statement op-codes of the bulk statements.
+constexpr uint16_t kAverage = 72, kListRecords = 83, kStatistics = 85, kPack = 89, kAppend = 90,
+                   kContinue = 93, kCopyStructure = 96, kCreateFrom = 97, kLocate = 98,
+                   kReplace = 99, kDeviation = 104, kSum = 112, kZap = 116,
+                   kCopyStructureExtended = 119, kCopyTo = 125, kDeleteRecall = 129,
+                   kAppendFrom = 145, kCount = 150, kInsert = 189;
+
+// The scope kinds that velc sets.
+constexpr uint16_t kScopeWhile = 15, kScopeCurrent = 90;
+
+// The part of the row whose word is `word`, or -1.
+int PartOf(R row, std::string_view word) {
+    for (size_t i = 0; i < row.partCount; ++i)
+        if (row.parts[i].word == word) return int(i);
+    return -1;
+}
+
+// A scoped statement: `prefix`, the scope, the parts and `ops`. The scope
+// register keeps its value from statement to statement, so every scoped
+// statement sets it: the scope given; with WHILE kind 15, its count the n of
+// a NEXT n given with it (else 0); or the statement's default, which is ALL
+// for a statement of the current record given a FOR condition. The FOR
+// condition is cleared when none is given, since a statement run from a
+// block would see its caller's.
+void EmitScoped(Statement& s, R row, ParsedParts parts, uint16_t defaultKind, Code ops,
+                int16_t mod1, std::vector<uint16_t> code) {
+    auto given = [&](std::string_view word) {
+        int i = PartOf(row, word);
+        return i >= 0 && parts[size_t(i)].given ? i : -1;
+    };
+    int next = given("NEXT"), rest = given("REST");
+    bool any = next >= 0 || rest >= 0 || given("ALL") >= 0 || given("RECORD") >= 0;
+    if (given("WHILE") >= 0) {
+        if (given("ALL") >= 0 || given("RECORD") >= 0)
+            s.Fail(s.commandAt, "WHILE does not go with ALL or RECORD");
+        if (next >= 0)
+            code.insert(code.end(), parts[size_t(next)].words.begin(),
+                        parts[size_t(next)].words.end());
+        else
+            code.insert(code.end(), {op::PushInt, 0});
+        code.insert(code.end(), {op::ScopeCount, op::ScopeKind, kScopeWhile});
+        if (next >= 0) parts[size_t(next)].given = false;
+        if (rest >= 0) parts[size_t(rest)].given = false;
+    } else if (!any) {
+        // A FOR condition alone looks at every record.
+        if (defaultKind == kScopeCurrent && given("FOR") >= 0) defaultKind = 0;
+        code.insert(code.end(), {op::ScopeKind, defaultKind});
+    }
+    if (given("FOR") < 0) code.push_back(op::ClearFor);
+    StatementRule r = row;
+    r.code = ops;
+    r.mod1 = mod1;
+    std::vector<uint16_t> rest_ = PartsCode(r, parts);
+    code.insert(code.end(), rest_.begin(), rest_.end());
+    Emit(s, code);
+}
+
+template <uint16_t kDefault, uint16_t kOp, int16_t kMod1 = kNoModifier>
+void CompileScoped(Statement& s, R row) {
+    EmitScoped(s, row, ParseParts(s, row), kDefault, {kOp}, kMod1, {});
+}
+
+// REPLACE field WITH expression [, ...]: the fields as a field list, the
+// expressions as blocks, then the scope.
+void CompileReplace(Statement& s, R row) {
+    std::vector<uint16_t> fields, blocks;
+    uint16_t pairs = 0;
+    do {
+        std::vector<uint16_t> field = OperandCode(s, Arg::References);
+        s.ExpectClause(clause::With, "WITH");
+        std::vector<uint16_t> value = OperandCode(s, Arg::Expression);
+        WrapBlock(value);
+        fields.insert(fields.end(), field.begin(), field.end());
+        blocks.insert(blocks.end(), value.begin(), value.end());
+        ++pairs;
+    } while (s.Accept(Operator, tok::Comma));
+    std::vector<uint16_t> code = fields;
+    code.insert(code.end(), {op::FieldList, pairs});
+    code.insert(code.end(), blocks.begin(), blocks.end());
+    code.insert(code.end(), {op::BlockList, pairs});
+    EmitScoped(s, row, ParseParts(s, row), kScopeCurrent, {kReplace}, kNoModifier, code);
+}
+
+// INSERT [BLANK] [BEFORE]: modifier 1 bit 0 BEFORE, bit 1 BLANK.
+void CompileInsert(Statement& s, R row) {
+    ParsedParts parts = ParseParts(s, row);
+    uint16_t mod1 = uint16_t((parts[0].given ? 2 : 0) | (parts[1].given ? 1 : 0));
+    Emit(s, {op::SetMod1, mod1, kInsert});
+}
+
 // --- The table ---------------------------------------------------------------------------
 
 // One row per statement form; the longest words after the command choose the
@@ -1047,6 +1139,67 @@ constexpr StatementRule kStatements[] = {
     Row(cmd::Set, "ORDER", CompileSetOrder),
     Row(cmd::Commit).Mod1(0).Emits({kFlushRecord}),
     Row(cmd::Unpend).Emits({kDropNew}),
+
+    // Bulk statements. The scope parts and conditions come last, so that an
+    // expression list or a file name before them is read first.
+    Row(cmd::Replace, "", CompileReplace).Takes(kScope).Takes(kConditions),
+    Row(cmd::Delete, "", CompileScoped<kScopeCurrent, kDeleteRecall, 0>)
+        .Takes(kScope).Takes(kConditions),
+    Row(cmd::Recall, "", CompileScoped<kScopeCurrent, kDeleteRecall, 1>)
+        .Takes(kScope).Takes(kConditions),
+    Row(cmd::Append, "BLANK").Emits({kAppend}),
+    Row(cmd::Insert, "", CompileInsert).Takes({Word("BLANK"), Word("BEFORE")}),
+    Row(cmd::Locate, "", CompileScoped<0, kLocate>).Takes(kScope).Takes(kConditions),
+    Row(cmd::Continue).Emits({kContinue}),
+    Row(cmd::Count, "", CompileScoped<0, kCount>).Takes({
+        Word("TO", Arg::References).Counted(Count::Inline).Then({op::VarListCreate}).Required()})
+        .Takes(kScope).Takes(kConditions),
+    Row(cmd::Sum, "", CompileScoped<0, kSum>).Takes({
+        Positional(Arg::Blocks).Counted(Count::Inline).Then({op::BlockList}),
+        Word("TO", Arg::References).Counted(Count::Inline).Then({op::VarListCreate}).Required()})
+        .Takes(kScope).Takes(kConditions),
+    Row(cmd::Average, "", CompileScoped<0, kAverage>).Takes({
+        Positional(Arg::Blocks).Counted(Count::Inline).Then({op::BlockList}),
+        Word("TO", Arg::References).Counted(Count::Inline).Then({op::VarListCreate}).Required()})
+        .Takes(kScope).Takes(kConditions),
+    Row(cmd::Calculate, "", CompileScoped<0, kStatistics>).Takes({
+        Positional(Arg::Blocks).Counted(Count::Inline).Then({op::BlockList}),
+        Word("TO", Arg::References).Counted(Count::Inline).Then({op::VarListCreate}).Required()})
+        .Takes(kScope).Takes(kConditions),
+    Row(cmd::Calculate, "DEVIATION", CompileScoped<0, kDeviation>).Takes({
+        Positional(Arg::Blocks).Counted(Count::Inline).Then({op::BlockList}),
+        Word("TO", Arg::References).Counted(Count::Inline).Then({op::VarListCreate}).Required()})
+        .Takes(kScope).Takes(kConditions),
+    Row(cmd::List, "", CompileScoped<0, kListRecords, 0>).Takes({
+        Positional(Arg::Blocks).Counted(Count::Inline).Then({op::SetMod2, 1, op::BlockList})
+            .Optional(),
+        Word("OFF").Mod1(1),
+        Word("TO PRINT").Mod1(16)}).Takes(kScope).Takes(kConditions),
+    Row(cmd::Display, "", CompileScoped<kScopeCurrent, kListRecords, 0>).Takes({
+        Positional(Arg::Blocks).Counted(Count::Inline).Then({op::SetMod2, 1, op::BlockList})
+            .Optional(),
+        Word("OFF").Mod1(1),
+        Word("TO PRINT").Mod1(16)}).Takes(kScope).Takes(kConditions),
+    Row(cmd::Pack).Emits({kPack}),
+    Row(cmd::Zap).Emits({kZap}),
+    Row(cmd::Copy, "STRUCTURE").Takes({
+        Word("TO", Arg::FileName).Then({op::FileDbf}).Required(),
+        Word("FIELDS", Arg::Names).Counted(Count::Inline).Then({op::SetMod2, 1, op::FieldList})})
+        .Emits({kCopyStructure}),
+    Row(cmd::Copy, "STRUCTURE EXTENDED").Takes({
+        Word("TO", Arg::FileName).Then({op::FileDbf}).Required()}).Emits({kCopyStructureExtended}),
+    // The structure file goes into file name register 2, the new table into 1.
+    Row(cmd::Create).Takes({
+        Word("FROM", Arg::FileName).Then({op::FileDbf, op::FileCopy}).Required(),
+        Positional(Arg::FileName).Then({op::FileDbf})}).Emits({kCreateFrom}),
+    Row(cmd::Copy, "TO", CompileScoped<0, kCopyTo>).Takes({
+        Positional(Arg::FileName).Then({op::FileDbf}),
+        Word("FIELDS", Arg::Names).Counted(Count::Inline).Then({op::SetMod2, 1, op::FieldList})})
+        .Takes(kScope).Takes(kConditions),
+    Row(cmd::Append, "FROM", CompileScoped<0, kAppendFrom>).Takes({
+        Positional(Arg::FileName).Then({op::FileDbf}),
+        Word("FIELDS", Arg::Names).Counted(Count::Inline).Then({op::SetMod2, 1, op::FieldList})})
+        .Takes(kScope).Takes(kConditions),
 
     // SET
     Row(cmd::Set, "", CompileSet),

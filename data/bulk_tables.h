@@ -50,7 +50,6 @@ class Table;
 inline constexpr char kExtendedTemplate[] = "s$ext.dat";
 inline constexpr int kExtendedFieldCount = 4;
 inline constexpr int kErrNoTableInArea = 81;
-inline constexpr int kErrAlreadyOpen = 87;
 inline constexpr int kErrEmptyStructure = 85;
 
 // The four fields of the structure-extended table.

@@ -34,6 +34,7 @@ inline constexpr int kErrEndOfFile = 39;
 inline constexpr int kErrBeginOfFile = 40;
 inline constexpr int kErrNotATable = 42;
 inline constexpr int kErrFileNotFound = 79;
+inline constexpr int kErrAlreadyOpen = 87;  // the runtime holds the file open
 inline constexpr int kErrSeek = 83;
 inline constexpr int kErrNetwork = 98;
 inline constexpr int kErrOther = 101;

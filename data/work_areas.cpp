@@ -15,6 +15,19 @@
 #include "lang/set_switches.h"
 
 namespace vel::data {
+AreaCurrent::AreaCurrent(Runtime& rt, int area) : rt_(rt), saved_(rt.reg.currentArea) {
+    if (saved_ == area) return;
+    rt.reg.currentArea = int16_t(area);
+    rt.scope.Changed();
+    switched_ = true;
+}
+
+AreaCurrent::~AreaCurrent() {
+    if (!switched_) return;
+    rt_.reg.currentArea = saved_;
+    rt_.scope.Changed();
+}
+
 namespace {
 
 std::string_view DirectoryOf(std::string_view name) {
@@ -34,31 +47,6 @@ bool EqualNoCase(std::string_view a, std::string_view b) {
             return false;
     return true;
 }
-
-// Makes an area current while an expression of it runs (a filter, a key,
-// a relation), and the previous one current again however it ends. Names
-// bound in the other area must be looked up again on both sides.
-class AreaCurrent {
-  public:
-    AreaCurrent(Runtime& rt, int area) : rt_(rt), saved_(rt.reg.currentArea) {
-        if (saved_ == area) return;
-        rt.reg.currentArea = int16_t(area);
-        rt.scope.Changed();
-        switched_ = true;
-    }
-    ~AreaCurrent() {
-        if (!switched_) return;
-        rt_.reg.currentArea = saved_;
-        rt_.scope.Changed();
-    }
-    AreaCurrent(const AreaCurrent&) = delete;
-    AreaCurrent& operator=(const AreaCurrent&) = delete;
-
-  private:
-    Runtime& rt_;
-    int16_t saved_;
-    bool switched_ = false;
-};
 
 // Sets a flag for as long as it lives.
 class FlagWhile {
@@ -258,6 +246,13 @@ void WorkAreas::Close(Runtime& rt, int n) {
     int e = owned->table->Close();
     owned.reset();
     if (e) RaiseError(rt, e);
+}
+
+void WorkAreas::Forget(Runtime& rt, int n) {
+    if (!Find(n)) return;
+    areas_[size_t(n)]->indexes.clear();
+    Discard(n);
+    rt.scope.Changed();
 }
 
 void WorkAreas::CloseAll(Runtime& rt) {
@@ -675,6 +670,27 @@ void WorkAreas::CloseIndexes(Runtime& rt, WorkArea& a) {
 void WorkAreas::CloseIndex(Runtime& rt, WorkArea& a, const std::string& file) {
     WriteBack(rt, a);
     std::erase_if(a.indexes, [&](const auto& x) { return SameFile(x->fileName, file); });
+}
+
+void WorkAreas::RebuildIndexes(Runtime& rt, WorkArea& a) {
+    WriteBack(rt, a);
+    Table& t = *a.table;
+    for (auto& x : a.indexes) {
+        struct Entry {
+            std::string key;
+            uint32_t record;
+        };
+        std::vector<Entry> old;
+        for (int s = x->ndx->First(); s == 0; s = x->ndx->Next())
+            old.push_back({x->ndx->Key(), x->ndx->Record()});
+        for (const Entry& e : old) x->ndx->Delete(e.key, e.record);
+    }
+    for (uint32_t n = 1; n <= t.RecordCount(); ++n) {
+        Check(rt, a, t.Read(n));
+        for (auto& x : a.indexes)
+            if (IndexTakes(rt, a, *x)) x->ndx->Insert(KeyOf(rt, a, *x), n);
+    }
+    GoTop(rt, a);
 }
 
 void WorkAreas::SetOrder(Runtime& rt, WorkArea& a, int n) {

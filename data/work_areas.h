@@ -62,7 +62,6 @@ inline constexpr int kErrNoTable = 11;
 inline constexpr int kErrNoAlias = 53;
 inline constexpr int kErrBadRecord = 79;
 inline constexpr int kErrIndexEmpty = 85;
-inline constexpr int kErrAlreadyOpen = 87;
 inline constexpr int kErrSameArea = 94;
 inline constexpr int kErrBadValue = 100;
 
@@ -95,6 +94,15 @@ struct Relation {
     bool seek = false;
 };
 
+// What LOCATE left for CONTINUE: its scope, the count still left to NEXT,
+// and copies of its conditions.
+struct LocateState {
+    int16_t kind = 0;
+    int32_t count = 0;
+    StoredBlock forCondition;
+    StoredBlock whileCondition;
+};
+
 struct WorkArea {
     int number = 0;
     std::unique_ptr<Table> table;
@@ -108,6 +116,7 @@ struct WorkArea {
     // it is written back: the old keys of the indexes come from it.
     std::vector<uint8_t> before;
     bool relating = false;  // its relations are being applied
+    std::optional<LocateState> locate;
 };
 
 class WorkAreas final : public DataEngine {
@@ -136,6 +145,8 @@ class WorkAreas final : public DataEngine {
     // else the record number, or with a filter the count of records that pass
     // it from the top up to this one. The area stays on its record.
     int64_t BrowsePosition(Runtime& rt, WorkArea& a);
+    FileSlots& Slots() { return slots_; }
+    MemoFiles* Memos() { return memos_; }
 
     // SELECT: an area outside 0-25 or 12 raises 10, area 8 is taken when
     // execution goes on.
@@ -147,6 +158,8 @@ class WorkAreas final : public DataEngine {
     void Close(Runtime& rt, int n);
     // Every area 0-25 (and the scratch area).
     void CloseAll(Runtime& rt);
+    // Drops the area whose table is gone (a rewrite that could not reopen it).
+    void Forget(Runtime& rt, int n);
 
     // Navigation. Statuses 0, 39, 40; errors are raised.
     int GoTo(Runtime& rt, WorkArea& a, uint32_t n);
@@ -166,6 +179,9 @@ class WorkAreas final : public DataEngine {
     void CloseIndexes(Runtime& rt, WorkArea& a);
     void CloseIndex(Runtime& rt, WorkArea& a, const std::string& file);
     void SetOrder(Runtime& rt, WorkArea& a, int n);
+    // Every open index of the area made again from the table's records (after
+    // PACK and ZAP), then the area at the top.
+    void RebuildIndexes(Runtime& rt, WorkArea& a);
     // SEEK / FIND on the controlling index; the value in key form is made here.
     void Seek(Runtime& rt, WorkArea& a, const Value& v, bool softSeek);
 
@@ -198,6 +214,22 @@ class WorkAreas final : public DataEngine {
     MemoFiles* memos_;
     std::array<std::unique_ptr<WorkArea>, kAreaCount> areas_;
     int selected_ = 0;
+};
+
+// Makes an area current while an expression of it runs (a filter, a key,
+// a relation), and the previous one current again however it ends. Names
+// bound in the other area must be looked up again on both sides.
+class AreaCurrent {
+  public:
+    AreaCurrent(Runtime& rt, int area);
+    ~AreaCurrent();
+    AreaCurrent(const AreaCurrent&) = delete;
+    AreaCurrent& operator=(const AreaCurrent&) = delete;
+
+  private:
+    Runtime& rt_;
+    int16_t saved_;
+    bool switched_ = false;
 };
 
 // The work areas the runtime's data engine is; error 44 when the host has

@@ -5,6 +5,7 @@
 #include <cassert>
 #include <cstring>
 
+#include "data/bulk_statements.h"
 #include "data/file_statements.h"
 #include "exec/errors.h"
 #include "exec/loader.h"
@@ -448,6 +449,7 @@ void RegisterSubsystems(Runtime& rt) {
     data::RegisterFileStatements(rt.statements);
     RegisterLanguageFunctions(rt.builtins);
     data::RegisterAreaStatements(rt.statements);
+    data::RegisterBulkStatements(rt.statements);
     rt.builtins.Register(data::AreaRoutines());
 }
 

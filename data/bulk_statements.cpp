@@ -1,0 +1,609 @@
+#include "data/bulk_statements.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "data/bulk_tables.h"
+#include "data/scope.h"
+#include "data/work_areas.h"
+#include "exec/errors.h"
+#include "exec/interp.h"
+#include "exec/runtime.h"
+#include "exec/value.h"
+#include "exec/variables.h"
+#include "lang/set_switches.h"
+
+namespace vel::data {
+namespace {
+
+inline constexpr int kErrNoText = 75;
+inline constexpr int kErrMemoValue = 97;
+inline constexpr int kErrNotNumber = 113;
+inline constexpr int kErrNoField = 64;
+
+WorkArea& StatementArea(Runtime& rt) {
+    return AreasOf(rt).Open(rt, rt.reg.statementArea);
+}
+
+// The statement area of a statement that rewrites its table: 81 without one.
+WorkArea& RewrittenArea(Runtime& rt) {
+    WorkAreas& areas = AreasOf(rt);
+    if (WorkArea* a = areas.Find(rt.reg.statementArea)) return *a;
+    areas.Open(rt, rt.reg.statementArea);  // 10 for no area at all
+    RaiseError(rt, kErrNoTableInArea);
+}
+
+// A table operation's error, shown with the file name when it is the file's.
+void CheckTable(Runtime& rt, int e, const std::string& fileName) {
+    if (e == 0) return;
+    switch (e) {
+        case 10:
+        case 42:
+        case kErrEmptyStructure:
+        case kErrAlreadyOpen:
+        case 130: break;
+        default: ShowFileError(rt, e, fileName); break;
+    }
+    RaiseError(rt, e);
+}
+
+// Holds a setting at a value for the statement, the old value back however it ends.
+class SettingWhile {
+  public:
+    SettingWhile(Runtime& rt, int option, int16_t value)
+        : rt_(rt), option_(option), saved_(rt.sets.Get(option)) {
+        rt.sets.Set(option, value);
+    }
+    ~SettingWhile() { rt_.sets.Set(option_, saved_); }
+    SettingWhile(const SettingWhile&) = delete;
+    SettingWhile& operator=(const SettingWhile&) = delete;
+
+  private:
+    Runtime& rt_;
+    int option_;
+    int16_t saved_;
+};
+
+// The file lock of a shared table for a statement that rewrites it.
+void LockShared(Runtime& rt, Table& t, HeldLock& lock) {
+    if (!t.File().Shared()) return;
+    CheckTable(rt, lock.Take(), t.FileName());
+}
+
+bool IsNumber(const Value& v) {
+    return v.type == kInteger || v.type == kNumeric;
+}
+
+double NumberOf(const Value& v) {
+    return v.type == kInteger ? double(v.i) : v.num;
+}
+
+void StoreNumber(Runtime& rt, Descriptor* d, double n) {
+    Value v{kNumeric, {}};
+    v.num = n;
+    StoreIntoDescriptor(rt, d, v);
+}
+
+// Writes the buffer back and starts a blank new record (pending).
+void StartAppend(Runtime& rt, WorkArea& a) {
+    AreasOf(rt).WriteBack(rt, a);
+    CheckTable(rt, a.table->StartAppend(), a.table->FileName());
+    a.before.clear();
+}
+
+// Puts a whole record's bytes (deletion flag included) into the buffer as a
+// change, so that write-back keeps the indexes current.
+void PutRecordBytes(WorkArea& a, const std::vector<uint8_t>& bytes) {
+    Table& t = *a.table;
+    if (a.before.empty() && !t.AppendPending() && !a.indexes.empty()) a.before = t.Buffer();
+    std::memcpy(t.RecordBytes(), bytes.data(), bytes.size());
+    if (bytes[0] == '*')
+        t.MarkDeleted();
+    else
+        t.MarkRecalled();
+}
+
+// --- REPLACE ------------------------------------------------------------------------
+
+// The value a field may take from REPLACE: 97 for a memo field given no
+// text, 75 for a value of no field type.
+void CheckReplaceValue(Runtime& rt, const Descriptor& field, const Value& v) {
+    bool text = v.type == kCharacter || v.type == kMemo;
+    if (field.type == kMemo) {
+        if (!text) RaiseError(rt, kErrMemoValue);
+        return;
+    }
+    if (!(IsNumber(v) || v.type == kLogical || v.type == kDate || text || v.type == kPicture))
+        RaiseError(rt, kErrNoText);
+}
+
+// REPLACE field WITH expression [, ...] [scope]: the fields are the field
+// list, their expressions the block list in the same order.
+int Replace(Runtime& rt) {
+    WorkAreas& areas = AreasOf(rt);
+    WorkArea& a = StatementArea(rt);
+    std::vector<Descriptor*> fields = rt.reg.fieldList;
+    std::vector<const uint16_t*> blocks = rt.reg.blockList;
+    if (fields.size() != blocks.size()) RaiseError(rt, 44);
+    for (Descriptor* f : fields)
+        if (f->area == kMemVarArea) RaiseError(rt, kErrNoField);
+    ForEachInScope(rt, a, ScopeOfStatement(rt), [&] {
+        for (size_t k = 0; k < fields.size(); ++k) {
+            Value v = EvaluateBlock(rt, blocks[k], true);
+            CheckReplaceValue(rt, *fields[k], v);
+            StoreIntoDescriptor(rt, fields[k], v);
+        }
+        // Written now, and the controlling index put on the record where its
+        // new key placed it: the scope goes on from there.
+        if (!a.indexes.empty() && a.table->Changed()) {
+            uint32_t record = a.table->Current();
+            areas.WriteBack(rt, a);
+            areas.GoTo(rt, a, record);
+        }
+    });
+    return kContinue;
+}
+
+// --- DELETE, RECALL -----------------------------------------------------------------
+
+// Modifier 1 = 0 DELETE, 1 RECALL. RECALL reaches deleted records whatever
+// SET DELETED says.
+int DeleteRecall(Runtime& rt) {
+    WorkArea& a = StatementArea(rt);
+    bool recall = rt.reg.mod1 != 0;
+    std::optional<SettingWhile> shown;
+    if (recall) shown.emplace(rt, setopt::Deleted, int16_t(0));
+    ForEachInScope(rt, a, ScopeOfStatement(rt), [&] {
+        if (recall)
+            a.table->MarkRecalled();
+        else
+            a.table->MarkDeleted();
+    });
+    return kContinue;
+}
+
+// --- APPEND BLANK, INSERT -----------------------------------------------------------
+
+// Modifier 2 set: the full-screen APPEND.
+int Append(Runtime& rt) {
+    if (rt.reg.mod2) RaiseNotAvailable(rt, "APPEND");
+    StartAppend(rt, StatementArea(rt));
+    return kContinue;
+}
+
+// INSERT [BLANK] [BEFORE]: modifier 1 bit 0 BEFORE, bit 1 BLANK. The records
+// from the position on move one place towards the end, through the buffer,
+// so that the indexes follow each record's new number.
+int Insert(Runtime& rt) {
+    if (!(rt.reg.mod1 & 2)) RaiseNotAvailable(rt, "INSERT");
+    WorkAreas& areas = AreasOf(rt);
+    WorkArea& a = StatementArea(rt);
+    Table& t = *a.table;
+    if (!(rt.reg.mod1 & 1) && !t.Eof()) areas.Skip(rt, a, 1);
+    HeldLock lock(t.File(), &Storage::LockFile, &Storage::UnlockFile);
+    LockShared(rt, t, lock);
+    areas.WriteBack(rt, a);
+    if (t.Eof() || t.AppendPending() || t.RecordCount() == 0) {
+        StartAppend(rt, a);
+        return kContinue;
+    }
+    uint32_t at = t.Bof() ? 1 : t.Current();
+    uint32_t last = t.RecordCount();
+    areas.GoTo(rt, a, last);
+    std::vector<uint8_t> bytes = t.Buffer();
+    StartAppend(rt, a);
+    PutRecordBytes(a, bytes);
+    areas.WriteBack(rt, a);
+    for (uint32_t n = last; n > at; --n) {
+        areas.GoTo(rt, a, n - 1);
+        bytes = t.Buffer();
+        areas.GoTo(rt, a, n);
+        PutRecordBytes(a, bytes);
+        areas.WriteBack(rt, a);
+    }
+    areas.GoTo(rt, a, at);
+    std::vector<uint8_t> blank = t.Buffer();
+    {
+        // A blank record of the table's layout.
+        CheckTable(rt, t.StartAppend(), t.FileName());
+        blank = t.Buffer();
+        CheckTable(rt, t.CancelAppend(), t.FileName());
+    }
+    areas.GoTo(rt, a, at);
+    PutRecordBytes(a, blank);
+    areas.WriteBack(rt, a);
+    CheckTable(rt, t.UpdateHeader(true), t.FileName());
+    return kContinue;
+}
+
+// --- LOCATE, CONTINUE ---------------------------------------------------------------
+
+// Runs the LOCATE state's search from where it stands (first: the scope's
+// start) and keeps what is left of its count.
+void Search(Runtime& rt, WorkArea& a, bool first) {
+    LocateState state = *a.locate;  // its blocks stay alive while they run
+    ScopeSpec spec{state.kind, state.count, state.forCondition.Block(),
+                   state.whileCondition.Block()};
+    ScopeWalk walk(rt, a, spec);
+    a.found = walk.On(first ? walk.First() : walk.Next());
+    if (a.locate) a.locate->count = walk.Left();
+}
+
+int Locate(Runtime& rt) {
+    WorkArea& a = StatementArea(rt);
+    ScopeSpec spec = ScopeOfStatement(rt);
+    LocateState state;
+    state.kind = spec.kind;
+    state.count = spec.count;
+    if (spec.forCondition) state.forCondition = StoredBlock(rt, spec.forCondition);
+    if (spec.kind == kScopeWhile && spec.whileCondition)
+        state.whileCondition = StoredBlock(rt, spec.whileCondition);
+    a.locate = std::move(state);
+    Search(rt, a, true);
+    return kContinue;
+}
+
+int Continue(Runtime& rt) {
+    WorkArea& a = StatementArea(rt);
+    if (!a.locate) {
+        a.found = false;
+        return kContinue;
+    }
+    Search(rt, a, false);
+    return kContinue;
+}
+
+// --- COUNT, SUM, AVERAGE, statistics -----------------------------------------------
+
+int Count(Runtime& rt) {
+    WorkArea& a = StatementArea(rt);
+    std::vector<Descriptor*> vars = rt.reg.varList;
+    uint32_t n = ForEachInScope(rt, a, ScopeOfStatement(rt), [] {});
+    if (vars.empty()) return kContinue;
+    if (n <= 32767) {
+        // A count shows as the whole number it is.
+        Value v{kInteger, {}};
+        v.i = int16_t(n);
+        rt.vars.Store(rt, vars.front(), v);
+    } else {
+        StoreNumber(rt, vars.front(), double(n));
+    }
+    return kContinue;
+}
+
+enum class Statistic { Sum, Average, All, Deviation };
+
+struct Figures {
+    double sum = 0, smallest = 0, largest = 0, squares = 0;
+};
+
+// One handler for the four variants: the expressions are the block list,
+// the targets the variable list, filled in order.
+int Statistics(Runtime& rt, Statistic variant) {
+    WorkAreas& areas = AreasOf(rt);
+    WorkArea& a = StatementArea(rt);
+    std::vector<const uint16_t*> blocks = rt.reg.blockList;
+    std::vector<Descriptor*> vars = rt.reg.varList;
+    ScopeSpec spec = ScopeOfStatement(rt);
+    uint32_t start = a.table->Current();
+    std::vector<Figures> figures(blocks.size());
+    auto valueOf = [&](size_t k) {
+        Value v = EvaluateBlock(rt, blocks[k], true);
+        if (!IsNumber(v)) RaiseError(rt, kErrNotNumber);
+        return NumberOf(v);
+    };
+    uint32_t seen = 0;
+    uint32_t count = ForEachInScope(rt, a, spec, [&] {
+        for (size_t k = 0; k < blocks.size(); ++k) {
+            double x = valueOf(k);
+            Figures& f = figures[k];
+            f.sum += x;
+            if (seen == 0 || x < f.smallest) f.smallest = x;
+            if (seen == 0 || x > f.largest) f.largest = x;
+        }
+        ++seen;
+    });
+    auto average = [&](const Figures& f) { return count ? f.sum / count : 0.0; };
+    if (count && (variant == Statistic::All || variant == Statistic::Deviation)) {
+        // The second pass visits the same records again.
+        if (spec.kind != kScopeAll && spec.kind != kScopeRecord) areas.GoTo(rt, a, start);
+        ForEachInScope(rt, a, spec, [&] {
+            for (size_t k = 0; k < blocks.size(); ++k) {
+                double d = valueOf(k) - average(figures[k]);
+                figures[k].squares += d * d;
+            }
+        });
+    }
+    std::vector<double> results;
+    for (const Figures& f : figures) {
+        double deviation = count ? std::sqrt(f.squares / count) : 0.0;
+        switch (variant) {
+            case Statistic::Sum: results.push_back(f.sum); break;
+            case Statistic::Average: results.push_back(average(f)); break;
+            case Statistic::All:
+                results.insert(results.end(),
+                               {f.sum, average(f), f.smallest, f.largest, deviation});
+                break;
+            case Statistic::Deviation: results.push_back(deviation); break;
+        }
+    }
+    for (size_t k = 0; k < vars.size() && k < results.size(); ++k)
+        StoreNumber(rt, vars[k], results[k]);
+    if (!a.table->Eof()) areas.GoTo(rt, a, a.table->RecordCount() + 1);
+    return kContinue;
+}
+
+int Sum(Runtime& rt) {
+    return Statistics(rt, Statistic::Sum);
+}
+int Average(Runtime& rt) {
+    return Statistics(rt, Statistic::Average);
+}
+int AllStatistics(Runtime& rt) {
+    return Statistics(rt, Statistic::All);
+}
+int Deviation(Runtime& rt) {
+    return Statistics(rt, Statistic::Deviation);
+}
+
+// --- LIST, DISPLAY ------------------------------------------------------------------
+
+// Modifier 1 bit 0 OFF, bit 4 TO PRINT; modifier 2 set: the block list is
+// the expression list, else every field is shown.
+int ListRecords(Runtime& rt) {
+    if (rt.reg.mod1 & 16) RaiseNotAvailable(rt, "Druckerausgabe");
+    WorkArea& a = StatementArea(rt);
+    bool numbers = !(rt.reg.mod1 & 1);
+    std::vector<const uint16_t*> blocks;
+    if (rt.reg.mod2) blocks = rt.reg.blockList;
+    ForEachInScope(rt, a, ScopeOfStatement(rt), [&] {
+        Table& t = *a.table;
+        std::string line;
+        if (numbers) {
+            char head[16];
+            std::snprintf(head, sizeof head, "%7u%c", unsigned(t.Current()),
+                          t.Deleted() ? '*' : ' ');
+            line = head;
+        }
+        std::vector<std::string> items;
+        if (blocks.empty()) {
+            for (const Descriptor& f : t.Fields()) items.push_back(t.FieldText(rt, f));
+        } else {
+            for (const uint16_t* block : blocks) {
+                Value v = EvaluateBlock(rt, block, true);
+                if (v.type == kInteger) {
+                    items.push_back(std::to_string(v.i));
+                    continue;
+                }
+                if (v.type == kPicture) RaiseNotAvailable(rt, "Bild");
+                PushValue(rt, v);
+                items.emplace_back(PopAsText(rt));
+            }
+        }
+        for (size_t k = 0; k < items.size(); ++k) {
+            if (k || numbers) line += ' ';
+            line += items[k];
+        }
+        rt.host->OutputText("\r\n");
+        rt.host->OutputText(line);
+    });
+    return kContinue;
+}
+
+// --- PACK, ZAP ----------------------------------------------------------------------
+
+// After a rewrite the table's fields are new descriptors and its indexes
+// hold the old record numbers.
+void AfterRewrite(Runtime& rt, WorkArea& a, const RewriteResult& result) {
+    if (!result.rewritten) return;
+    rt.scope.Changed();
+    a.before.clear();
+    AreasOf(rt).RebuildIndexes(rt, a);
+}
+
+int Rewrite(Runtime& rt, bool pack) {
+    WorkAreas& areas = AreasOf(rt);
+    WorkArea& a = RewrittenArea(rt);
+    areas.WriteBack(rt, a);
+    std::string name = a.table->FileName();
+    RewriteOptions options;
+    RewriteResult result;
+    int e = pack ? Pack(areas.Slots(), areas.Memos(), a.table, options, result)
+                 : Zap(areas.Slots(), areas.Memos(), a.table, options, result);
+    if (!a.table) {
+        // The exchange happened but the table cannot be opened again.
+        areas.Forget(rt, a.number);
+        CheckTable(rt, e ? e : kErrFileNotFound, name);
+    }
+    AfterRewrite(rt, a, result);
+    CheckTable(rt, e, name);
+    return kContinue;
+}
+
+int PackStatement(Runtime& rt) {
+    return Rewrite(rt, true);
+}
+int ZapStatement(Runtime& rt) {
+    return Rewrite(rt, false);
+}
+
+// --- COPY STRUCTURE [EXTENDED], CREATE FROM ------------------------------------------
+
+// The FIELDS list of the statement (modifier 2 set), else none.
+std::vector<Descriptor*> FieldsClause(Runtime& rt) {
+    return rt.reg.mod2 ? rt.reg.fieldList : std::vector<Descriptor*>{};
+}
+
+int CopyStructureStatement(Runtime& rt) {
+    WorkAreas& areas = AreasOf(rt);
+    WorkArea& a = StatementArea(rt);
+    areas.WriteBack(rt, a);
+    const std::string& target = rt.reg.fileName1;
+    CheckTable(rt, CopyStructure(areas.Slots(), *a.table, target, FieldsClause(rt)), target);
+    return kContinue;
+}
+
+int CopyStructureExtendedStatement(Runtime& rt) {
+    WorkAreas& areas = AreasOf(rt);
+    WorkArea& a = StatementArea(rt);
+    areas.WriteBack(rt, a);
+    std::string templatePath = FindSystemFileOrAsk(rt, kExtendedTemplate);
+    const std::string& target = rt.reg.fileName1;
+    CheckTable(rt, CopyStructureExtended(areas.Slots(), *a.table, target, templatePath), target);
+    return kContinue;
+}
+
+// CREATE file (file name 1) FROM structure (file name 2).
+int CreateFrom(Runtime& rt) {
+    WorkAreas& areas = AreasOf(rt);
+    const std::string& target = rt.reg.fileName1;
+    bool skipDeleted = rt.sets.Get(setopt::Deleted) != 0;
+    CheckTable(rt, CreateFromStructure(areas.Slots(), target, rt.reg.fileName2, skipDeleted),
+               target);
+    return kContinue;
+}
+
+// --- COPY TO, APPEND FROM between tables ---------------------------------------------
+
+// Whether records move as whole buffers: the same fields by type and width,
+// and no memo or picture field.
+bool SameLayout(const Table& from, const Table& to) {
+    const auto& f = from.Layout().fields;
+    const auto& t = to.Layout().fields;
+    if (f.size() != t.size()) return false;
+    for (size_t k = 0; k < f.size(); ++k) {
+        if (f[k].letter != t[k].letter || f[k].width != t[k].width ||
+            f[k].decimals != t[k].decimals)
+            return false;
+        if (f[k].letter == 'M' || f[k].letter == 'P') return false;
+    }
+    return true;
+}
+
+// Stores the value of a field of one table into a field of another, as a
+// store converts it.
+void CopyValue(Runtime& rt, Descriptor* from, Descriptor* to) {
+    PushDescriptorValue(rt, from, nullptr);
+    Value v = rt.stack.Pop();
+    std::string text;
+    if (v.type == kCharacter || v.type == kMemo) {
+        text = v.text ? v.text : "";  // the stack's text may be overwritten on the way
+        v.text = text.c_str();
+    }
+    StoreIntoDescriptor(rt, to, v);
+}
+
+// Appends the source area's record to the target: whole, or into each of
+// the target fields (all of them when none are given) from the source
+// field of its name.
+void AppendCopy(Runtime& rt, WorkArea& from, WorkArea& to, bool whole,
+                const std::vector<Descriptor*>& fields) {
+    StartAppend(rt, to);
+    Table& source = *from.table;
+    Table& target = *to.table;
+    if (whole) {
+        PutRecordBytes(to, source.Buffer());
+        return;
+    }
+    if (source.Deleted()) target.MarkDeleted();
+    auto copy = [&](Descriptor* field) {
+        if (Descriptor* other = source.FindField(field->Name())) CopyValue(rt, other, field);
+    };
+    if (fields.empty())
+        for (Descriptor& field : target.Fields()) copy(&field);
+    for (Descriptor* field : fields) copy(field);
+}
+
+// Opens a table in the scratch area, closed again however the statement ends.
+class ScratchTable {
+  public:
+    ScratchTable(Runtime& rt, const std::string& file) : rt_(rt) {
+        AreasOf(rt).Use(rt, kScratchArea, file, true);
+    }
+    ~ScratchTable() {
+        try {
+            AreasOf(rt_).Close(rt_, kScratchArea);
+        } catch (...) {
+            // An error of its own while another unwinds: the first one counts.
+        }
+    }
+    // Closes it, raising its errors.
+    void Close() { AreasOf(rt_).Close(rt_, kScratchArea); }
+    WorkArea& Area() { return AreasOf(rt_).Open(rt_, kScratchArea); }
+    ScratchTable(const ScratchTable&) = delete;
+    ScratchTable& operator=(const ScratchTable&) = delete;
+
+  private:
+    Runtime& rt_;
+};
+
+// COPY TO file [FIELDS] [scope]: the new table takes the structure of the
+// statement area's table (or of the FIELDS list) and its records in scope.
+int CopyTo(Runtime& rt) {
+    WorkAreas& areas = AreasOf(rt);
+    WorkArea& a = StatementArea(rt);
+    areas.WriteBack(rt, a);
+    const std::string target = rt.reg.fileName1;
+    std::vector<FieldLayout> fields;
+    CheckTable(rt, FieldsForCopy(*a.table, FieldsClause(rt), fields), target);
+    CheckTable(rt, CreateEmptyTable(areas.Slots(), target, fields), target);
+    ScratchTable scratch(rt, target);
+    WorkArea& to = scratch.Area();
+    bool whole = SameLayout(*a.table, *to.table);
+    ForEachInScope(rt, a, ScopeOfStatement(rt), [&] { AppendCopy(rt, a, to, whole, {}); });
+    areas.WriteBack(rt, to);
+    scratch.Close();
+    return kContinue;
+}
+
+// APPEND FROM file [FIELDS] [scope]: the records in scope of the other table
+// (opened in the scratch area) are appended to the statement area's table.
+// The FIELDS list limits which of its fields are filled.
+int AppendFrom(Runtime& rt) {
+    WorkAreas& areas = AreasOf(rt);
+    WorkArea& a = StatementArea(rt);
+    std::vector<Descriptor*> only = FieldsClause(rt);
+    ScopeSpec spec = ScopeOfStatement(rt);
+    ScratchTable scratch(rt, rt.reg.fileName1);
+    WorkArea& from = scratch.Area();
+    bool whole = only.empty() && SameLayout(*from.table, *a.table);
+    ForEachInScope(rt, from, spec, [&] { AppendCopy(rt, from, a, whole, only); });
+    areas.WriteBack(rt, a);
+    CheckTable(rt, a.table->UpdateHeader(true), a.table->FileName());
+    scratch.Close();
+    return kContinue;
+}
+
+constexpr StatementRow kRows[] = {
+    {99, Replace},
+    {129, DeleteRecall},
+    {90, Append},
+    {189, Insert},
+    {98, Locate},
+    {93, Continue},
+    {150, Count},
+    {112, Sum},
+    {72, Average},
+    {85, AllStatistics},
+    {104, Deviation},
+    {83, ListRecords},
+    {89, PackStatement},
+    {116, ZapStatement},
+    {96, CopyStructureStatement},
+    {119, CopyStructureExtendedStatement},
+    {97, CreateFrom},
+    {125, CopyTo},
+    {145, AppendFrom},
+};
+
+}  // namespace
+
+void RegisterBulkStatements(StatementTable& table) {
+    table.Register(kRows);
+}
+
+}  // namespace vel::data

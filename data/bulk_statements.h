@@ -1,0 +1,24 @@
+// The statements over many records or whole tables: REPLACE, DELETE and
+// RECALL, APPEND BLANK and INSERT, LOCATE and CONTINUE, COUNT, SUM, AVERAGE
+// and the statistics, LIST and DISPLAY of records, PACK and ZAP, COPY
+// STRUCTURE [EXTENDED], CREATE FROM, COPY TO and APPEND FROM between tables.
+// Each works on the statement area through the scope engine (data/scope.h)
+// with the operands velc lays out (compiler/CODEGEN.md).
+//
+// Choices of this implementation:
+// - LOCATE keeps what is left of a NEXT count for CONTINUE, so NEXT n bounds
+//   the whole search, not each step of it.
+// - CONTINUE without a LOCATE in the area finds nothing (FOUND() .F.).
+// - Statements that rewrite a table (INSERT, PACK, ZAP) take the storage's
+//   file lock (data/storage.h) when the table is shared.
+#pragma once
+
+namespace vel {
+class StatementTable;
+}
+
+namespace vel::data {
+
+void RegisterBulkStatements(StatementTable& table);
+
+}  // namespace vel::data

@@ -993,14 +993,65 @@ void EmitScoped(Statement& s, R row, ParsedParts parts, uint16_t defaultKind, Co
     Emit(s, code);
 }
 
-template <uint16_t kDefault, uint16_t kOp, int16_t kMod1 = kNoModifier>
-void CompileScoped(Statement& s, R row) {
-    EmitScoped(s, row, ParseParts(s, row), kDefault, {kOp}, kMod1, {});
+// A scoped statement whose parts the row says: its default scope, its
+// op-code and modifier 1.
+void CompileScoped(Statement& s, R row, uint16_t defaultKind, uint16_t op, int16_t mod1) {
+    EmitScoped(s, row, ParseParts(s, row), defaultKind, {op}, mod1, {});
+}
+void CompileDelete(Statement& s, R row) {
+    CompileScoped(s, row, kScopeCurrent, kDeleteRecall, 0);
+}
+void CompileRecall(Statement& s, R row) {
+    CompileScoped(s, row, kScopeCurrent, kDeleteRecall, 1);
+}
+void CompileLocate(Statement& s, R row) {
+    CompileScoped(s, row, 0, kLocate, kNoModifier);
+}
+void CompileCount(Statement& s, R row) {
+    CompileScoped(s, row, 0, kCount, kNoModifier);
+}
+void CompileSum(Statement& s, R row) {
+    CompileScoped(s, row, 0, kSum, kNoModifier);
+}
+void CompileAverage(Statement& s, R row) {
+    CompileScoped(s, row, 0, kAverage, kNoModifier);
+}
+void CompileCalculate(Statement& s, R row) {
+    CompileScoped(s, row, 0, kStatistics, kNoModifier);
+}
+void CompileDeviation(Statement& s, R row) {
+    CompileScoped(s, row, 0, kDeviation, kNoModifier);
+}
+void CompileList(Statement& s, R row) {
+    CompileScoped(s, row, 0, kListRecords, 0);
+}
+void CompileDisplay(Statement& s, R row) {
+    CompileScoped(s, row, kScopeCurrent, kListRecords, 0);
+}
+void CompileCopyTo(Statement& s, R row) {
+    CompileScoped(s, row, 0, kCopyTo, kNoModifier);
+}
+void CompileAppendFrom(Statement& s, R row) {
+    CompileScoped(s, row, 0, kAppendFrom, kNoModifier);
 }
 
 // REPLACE field WITH expression [, ...]: the fields as a field list, the
 // expressions as blocks, then the scope.
 void CompileReplace(Statement& s, R row) {
+    // The scope may come first (REPLACE ALL f WITH e).
+    ParsedParts before{};
+    constexpr std::pair<uint16_t, std::string_view> kScopeWords[] = {{clause::All, "ALL"},
+                                                                     {clause::Rest, "REST"},
+                                                                     {clause::Next, "NEXT"},
+                                                                     {clause::Record, "RECORD"}};
+    for (auto [word, name] : kScopeWords) {
+        if (!s.IsClause(s.Peek(), word)) continue;
+        s.Lex().Next();
+        ParsedPart& part = before[size_t(PartOf(row, name))];
+        part.given = true;
+        if (name == "NEXT" || name == "RECORD") part.words = OperandCode(s, Arg::Numeric);
+        break;
+    }
     std::vector<uint16_t> fields, blocks;
     uint16_t pairs = 0;
     do {
@@ -1016,7 +1067,15 @@ void CompileReplace(Statement& s, R row) {
     code.insert(code.end(), {op::FieldList, pairs});
     code.insert(code.end(), blocks.begin(), blocks.end());
     code.insert(code.end(), {op::BlockList, pairs});
-    EmitScoped(s, row, ParseParts(s, row), kScopeCurrent, {kReplace}, kNoModifier, code);
+    ParsedParts parts = ParseParts(s, row);
+    for (size_t i = 0; i < row.partCount; ++i) {
+        if (!before[i].given) continue;
+        for (size_t j = 0; j < row.partCount; ++j)
+            if (parts[j].given && row.parts[j].group == row.parts[i].group)
+                s.Fail(s.commandAt, "a scope is given twice");
+        parts[i] = before[i];
+    }
+    EmitScoped(s, row, parts, kScopeCurrent, {kReplace}, kNoModifier, code);
 }
 
 // INSERT [BLANK] [BEFORE]: modifier 1 bit 0 BEFORE, bit 1 BLANK.
@@ -1025,6 +1084,18 @@ void CompileInsert(Statement& s, R row) {
     uint16_t mod1 = uint16_t((parts[0].given ? 2 : 0) | (parts[1].given ? 1 : 0));
     Emit(s, {op::SetMod1, mod1, kInsert});
 }
+
+// SUM, AVERAGE, CALCULATE: the expressions, then the targets.
+constexpr Part kStatisticsParts[] = {
+    Positional(Arg::Blocks).Counted(Count::Inline).Then({op::BlockList}),
+    Word("TO", Arg::References).Counted(Count::Inline).Then({op::VarListCreate}).Required(),
+};
+// LIST, DISPLAY: the expression list (modifier 2 says it is given), OFF, TO PRINT.
+constexpr Part kListParts[] = {
+    Positional(Arg::Blocks).Counted(Count::Inline).Then({op::SetMod2, 1, op::BlockList}).Optional(),
+    Word("OFF").Mod1(1),
+    Word("TO PRINT").Mod1(16),
+};
 
 // --- The table ---------------------------------------------------------------------------
 
@@ -1143,43 +1214,29 @@ constexpr StatementRule kStatements[] = {
     // Bulk statements. The scope parts and conditions come last, so that an
     // expression list or a file name before them is read first.
     Row(cmd::Replace, "", CompileReplace).Takes(kScope).Takes(kConditions),
-    Row(cmd::Delete, "", CompileScoped<kScopeCurrent, kDeleteRecall, 0>)
+    Row(cmd::Delete, "", CompileDelete)
         .Takes(kScope).Takes(kConditions),
-    Row(cmd::Recall, "", CompileScoped<kScopeCurrent, kDeleteRecall, 1>)
+    Row(cmd::Recall, "", CompileRecall)
         .Takes(kScope).Takes(kConditions),
     Row(cmd::Append, "BLANK").Emits({kAppend}),
     Row(cmd::Insert, "", CompileInsert).Takes({Word("BLANK"), Word("BEFORE")}),
-    Row(cmd::Locate, "", CompileScoped<0, kLocate>).Takes(kScope).Takes(kConditions),
+    Row(cmd::Locate, "", CompileLocate).Takes(kScope).Takes(kConditions),
     Row(cmd::Continue).Emits({kContinue}),
-    Row(cmd::Count, "", CompileScoped<0, kCount>).Takes({
+    Row(cmd::Count, "", CompileCount).Takes({
         Word("TO", Arg::References).Counted(Count::Inline).Then({op::VarListCreate}).Required()})
         .Takes(kScope).Takes(kConditions),
-    Row(cmd::Sum, "", CompileScoped<0, kSum>).Takes({
-        Positional(Arg::Blocks).Counted(Count::Inline).Then({op::BlockList}),
-        Word("TO", Arg::References).Counted(Count::Inline).Then({op::VarListCreate}).Required()})
+    Row(cmd::Sum, "", CompileSum).Takes(kStatisticsParts)
         .Takes(kScope).Takes(kConditions),
-    Row(cmd::Average, "", CompileScoped<0, kAverage>).Takes({
-        Positional(Arg::Blocks).Counted(Count::Inline).Then({op::BlockList}),
-        Word("TO", Arg::References).Counted(Count::Inline).Then({op::VarListCreate}).Required()})
+    Row(cmd::Average, "", CompileAverage).Takes(kStatisticsParts)
         .Takes(kScope).Takes(kConditions),
-    Row(cmd::Calculate, "", CompileScoped<0, kStatistics>).Takes({
-        Positional(Arg::Blocks).Counted(Count::Inline).Then({op::BlockList}),
-        Word("TO", Arg::References).Counted(Count::Inline).Then({op::VarListCreate}).Required()})
+    Row(cmd::Calculate, "", CompileCalculate).Takes(kStatisticsParts)
         .Takes(kScope).Takes(kConditions),
-    Row(cmd::Calculate, "DEVIATION", CompileScoped<0, kDeviation>).Takes({
-        Positional(Arg::Blocks).Counted(Count::Inline).Then({op::BlockList}),
-        Word("TO", Arg::References).Counted(Count::Inline).Then({op::VarListCreate}).Required()})
+    Row(cmd::Calculate, "DEVIATION", CompileDeviation).Takes(kStatisticsParts)
         .Takes(kScope).Takes(kConditions),
-    Row(cmd::List, "", CompileScoped<0, kListRecords, 0>).Takes({
-        Positional(Arg::Blocks).Counted(Count::Inline).Then({op::SetMod2, 1, op::BlockList})
-            .Optional(),
-        Word("OFF").Mod1(1),
-        Word("TO PRINT").Mod1(16)}).Takes(kScope).Takes(kConditions),
-    Row(cmd::Display, "", CompileScoped<kScopeCurrent, kListRecords, 0>).Takes({
-        Positional(Arg::Blocks).Counted(Count::Inline).Then({op::SetMod2, 1, op::BlockList})
-            .Optional(),
-        Word("OFF").Mod1(1),
-        Word("TO PRINT").Mod1(16)}).Takes(kScope).Takes(kConditions),
+    Row(cmd::List, "", CompileList)
+        .Takes(kListParts).Takes(kScope).Takes(kConditions),
+    Row(cmd::Display, "", CompileDisplay)
+        .Takes(kListParts).Takes(kScope).Takes(kConditions),
     Row(cmd::Pack).Emits({kPack}),
     Row(cmd::Zap).Emits({kZap}),
     Row(cmd::Copy, "STRUCTURE").Takes({
@@ -1192,11 +1249,11 @@ constexpr StatementRule kStatements[] = {
     Row(cmd::Create).Takes({
         Word("FROM", Arg::FileName).Then({op::FileDbf, op::FileCopy}).Required(),
         Positional(Arg::FileName).Then({op::FileDbf})}).Emits({kCreateFrom}),
-    Row(cmd::Copy, "TO", CompileScoped<0, kCopyTo>).Takes({
+    Row(cmd::Copy, "TO", CompileCopyTo).Takes({
         Positional(Arg::FileName).Then({op::FileDbf}),
         Word("FIELDS", Arg::Names).Counted(Count::Inline).Then({op::SetMod2, 1, op::FieldList})})
         .Takes(kScope).Takes(kConditions),
-    Row(cmd::Append, "FROM", CompileScoped<0, kAppendFrom>).Takes({
+    Row(cmd::Append, "FROM", CompileAppendFrom).Takes({
         Positional(Arg::FileName).Then({op::FileDbf}),
         Word("FIELDS", Arg::Names).Counted(Count::Inline).Then({op::SetMod2, 1, op::FieldList})})
         .Takes(kScope).Takes(kConditions),

@@ -94,7 +94,7 @@ TEST(Compile, Diagnostics) {
         {"SCAN\nENDDO\nENDSCAN", "T.PRG:2:1: ENDDO without DO WHILE\n"},
         {"END", "T.PRG:1:1: END without an open structure\n"},
         {"FOO = 1\nFOO 1", "T.PRG:2:1: unknown command 'FOO'\n"},
-        {"REPLACE name WITH 1", "T.PRG:1:1: REPLACE is not supported yet\n"},
+        {"JOIN WITH b TO c FOR .T.", "T.PRG:1:1: JOIN is not supported yet\n"},
         {"! dir", "T.PRG:1:1: ! is not supported yet\n"},  // a short command names itself
         {"x = 1 +", "T.PRG:1:8: incomplete expression\n"},
         {"x = (1", "T.PRG:1:7: missing ')'\n"},
@@ -232,6 +232,47 @@ TEST(Compile, StatementForms) {
     for (const Case& c : cases) EXPECT_EQ(Body(c.source), c.body) << c.source;
 }
 
+// The bulk statements: every one sets the scope (its default when none is
+// given), WHILE becomes kind 15 with the NEXT count, and FOR is cleared when
+// not given.
+TEST(Compile, BulkStatements) {
+    struct Case {
+        std::string source, body;
+    };
+    const Case cases[] = {
+        {"REPLACE ALL a WITH 1, b WITH 'x' FOR c",
+         "PUSHREF 0 (A)  PUSHREF 1 (B)  FIELDS 2  BLOCK { [4]  INT 1  END }  "
+         "BLOCK { [4]  CHARCONST 6 \"x\"  END }  BLOCKS 2  SCOPE 0  FOR  "
+         "BLOCK { [4]  PUSHVAR 2 (C)  END }  REPLACE"},
+        {"REPLACE a WITH 1",
+         "PUSHREF 0 (A)  FIELDS 1  BLOCK { [4]  INT 1  END }  BLOCKS 1  "
+         "SCOPE 90  NOFOR  REPLACE"},
+        {"DELETE NEXT 5 WHILE c",
+         "INT 5  SCOPECOUNT  SCOPE 15  NOFOR  WHILE  "
+         "BLOCK { [4]  PUSHVAR 0 (C)  END }  MOD1 0  DELETE"},
+        {"RECALL FOR c", "SCOPE 0  FOR  BLOCK { [4]  PUSHVAR 0 (C)  END }  MOD1 1  DELETE"},
+        {"COUNT REST TO n", "NOFOR  PUSHREF 0 (N)  VARSNEW 1  SCOPE 5  COUNT"},
+        {"SUM a, b TO x, y",
+         "SCOPE 0  NOFOR  BLOCK { [4]  PUSHVAR 0 (A)  END }  BLOCK { [4]  PUSHVAR 1 (B)  END }  "
+         "BLOCKS 2  PUSHREF 2 (X)  PUSHREF 3 (Y)  VARSNEW 2  SUM"},
+        {"LIST a OFF",
+         "SCOPE 0  NOFOR  BLOCK { [4]  PUSHVAR 0 (A)  END }  MOD2 1  BLOCKS 1  "
+         "MOD1 1  LIST"},
+        {"DISPLAY RECORD 3", "NOFOR  INT 3  SCOPECOUNT  SCOPE 4  MOD1 0  LIST"},
+        {"CREATE n FROM s",
+         "CHARCONST 4 \"s\"  FILEDBF  FILECOPY  CHARCONST 2 \"n\"  FILEDBF  CREATEFROM"},
+        {"INSERT BLANK BEFORE", "MOD1 3  INSERT"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Body(c.source), c.body) << c.source;
+    const std::pair<const char*, const char*> errors[] = {
+        {"COUNT ALL WHILE c TO n", "T.PRG:1:1: WHILE does not go with ALL or RECORD\n"},
+        {"REPLACE ALL a WITH 1 NEXT 2", "T.PRG:1:1: a scope is given twice\n"},
+        {"REPLACE a 1", "T.PRG:1:11: expected WITH before '1'\n"},
+    };
+    for (auto [source, diagnostics] : errors)
+        EXPECT_EQ(CompileText(source).diagnostics, diagnostics) << source;
+}
+
 // File names: a word as written, a quoted text, (expression), a macro alone
 // (its variable's text) or a word holding macros (substituted when it runs).
 TEST(Compile, FileStatements) {
@@ -259,7 +300,7 @@ TEST(Compile, FileStatements) {
         {"RENAME a.txt", "T.PRG:1:13: expected TO\n"},
         {"COPY FILE a TO", "T.PRG:1:15: expected a file name\n"},
         {"ERASE", "T.PRG:1:6: expected a file name\n"},
-        {"DELETE", "T.PRG:1:1: DELETE is not supported yet\n"},
+        {"DELETE FILE", "T.PRG:1:12: expected a file name\n"},
     };
     for (auto [source, diagnostics] : errors)
         EXPECT_EQ(CompileText(source).diagnostics, diagnostics) << source;

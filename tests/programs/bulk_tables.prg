@@ -1,0 +1,20 @@
+* Bulk statements over whole tables: COPY TO, APPEND FROM, COPY STRUCTURE
+* [EXTENDED], CREATE FROM, INSERT, PACK and ZAP.
+USE kunden
+COPY TO kopie FIELDS name, nr FOR nr >= 30
+COPY STRUCTURE EXTENDED TO struk
+USE struk
+LIST
+CREATE neu FROM struk
+USE neu
+APPEND FROM kopie
+GO 2
+INSERT BLANK BEFORE
+LIST name, nr
+DELETE FOR nr = 0
+PACK
+? RECCOUNT()
+ZAP
+? RECCOUNT(), EOF()
+USE kunden
+LIST name TO PRINT

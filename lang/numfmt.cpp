@@ -1,6 +1,7 @@
 #include "lang/numfmt.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +18,62 @@ constexpr int kFreeWidth = 24;
 
 // A double's binary fraction ends within 1074 decimal places.
 constexpr int kExactDecimals = 1100;
+
+constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                   1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+
+// snprintf's "%w.df" of a finite x, for the numbers of tables and STR: up to 15
+// decimals and x * 10^d below 2^50. Rounds the exact binary value to nearest,
+// ties to even, as snprintf does: x * 10^d is y + err exactly (fma), and the
+// fraction of y compared with one half decides with err. False: not handled.
+bool FixedText(double x, int w, int d, char* text) {
+    if (d < 0 || d > 15) return false;
+    double scale = kPowersOfTen[d];
+    double ax = std::fabs(x), y = ax * scale;
+    if (!(y < 1125899906842624.0)) return false;
+    double err = std::fma(ax, scale, -y);
+    double whole = std::floor(y);
+    double above = (y - whole) - 0.5;  // exact where it is near zero
+    bool up = above > -err || (above == -err && std::fmod(whole, 2.0) != 0);
+    uint64_t r = uint64_t(whole) + (up ? 1 : 0);
+    char digits[40];
+    int n = 0;
+    for (int i = 0; i < d; ++i, r /= 10) digits[n++] = char('0' + r % 10);
+    if (d > 0) digits[n++] = '.';
+    do {
+        digits[n++] = char('0' + r % 10);
+        r /= 10;
+    } while (r);
+    if (std::signbit(x)) digits[n++] = '-';
+    int pad = w > n ? w - n : 0;
+    std::memset(text, ' ', size_t(pad));
+    for (int i = 0; i < n; ++i) text[pad + i] = digits[n - 1 - i];
+    text[pad + n] = 0;
+    return true;
+}
+
+// A decimal of up to 15 digits without exponent in [from, to): the digits and
+// the power of ten are exact doubles, so their quotient is strtod's correctly
+// rounded value. False for longer ones and exponents.
+bool ShortDecimal(const char* from, const char* to, double& value) {
+    bool negative = *from == '-';
+    if (*from == '+' || *from == '-') ++from;
+    uint64_t mantissa = 0;
+    int count = 0, decimals = 0;
+    bool point = false;
+    for (; from < to; ++from) {
+        if (*from == '.') {
+            point = true;
+            continue;
+        }
+        if (*from < '0' || *from > '9' || ++count > 15) return false;
+        mantissa = mantissa * 10 + uint64_t(*from - '0');
+        if (point) ++decimals;
+    }
+    value = double(mantissa) / kPowersOfTen[decimals];
+    if (negative) value = -value;
+    return true;
+}
 
 }  // namespace
 
@@ -57,6 +114,7 @@ int FormatNumber(double x, int w, int d, char* out, bool terminate, int decimals
     // character when terminated), never written past it.
     if (tooLong) {
         std::strcpy(text, "Zu lang");
+    } else if (FixedText(x, w, d, text)) {
     } else if (d >= 0) {
         std::snprintf(format, sizeof format, "%%%d.%df", w, d);
         std::snprintf(text, sizeof text, format, x);
@@ -123,6 +181,8 @@ double TextToNumber(const char* text) {
             p = e;
         }
     }
+    double value;
+    if (ShortDecimal(start, p, value)) return value;
     // Only the part that fits the form reaches strtod, which would also read
     // "inf", "nan" and hexadecimal numbers.
     std::string part(start, p);

@@ -1,9 +1,14 @@
 // The number formatter and the numeric functions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "lang/function_table.h"
 #include "lang/numfmt.h"
@@ -56,6 +61,67 @@ TEST(NumberFormat, FormatNumber) {
         if (!c.terminate) {
             EXPECT_EQ(out[size_t(c.width)], '#') << "wrote past the width";
         }
+    }
+}
+
+// Fixed decimals are formatted without the C library where they can be; the
+// text must be the library's all the same: ties, values just beside them,
+// negative zero, cents, wide and tiny numbers, the largest handled.
+TEST(NumberFormat, FixedDecimalsAsTheCLibrary) {
+    std::mt19937_64 random(20261225);
+    std::vector<double> values = {0.0,   -0.0,     0.5,   1.5,    2.5,    -2.5,  0.125,
+                                  0.375, 1.005,    2.675, -0.001, 1e-300, 0.045, 1125899906842623.0,
+                                  1e15,  99999.995};
+    for (int i = 0; i < 4000; ++i) {
+        values.push_back(double(int64_t(random() % 20000000001) - 10000000000) / 100);
+        values.push_back(double(int64_t(random() % 4096) - 2048) / 64);  // exact halves and more
+        double m = double(random() >> 11) / double(1ull << 53);
+        values.push_back(std::ldexp(m, int(random() % 80) - 40) * (random() % 2 ? 1 : -1));
+    }
+    for (double x : values) {
+        for (int d : {0, 1, 2, 3, 5, 9, 15}) {
+            for (int w : {0, 8, 20}) {
+                char reference[400];
+                std::snprintf(reference, sizeof reference, "%*.*f", w, d, x);
+                int len = int(std::strlen(reference));
+                std::string expected = len > w + d + 1
+                                           ? std::string(size_t(w), '*')
+                                           : std::string(reference, size_t(std::min(len, w + 1)));
+                std::string out(64, '#');
+                FormatNumber(x, w, d, out.data(), true, 2);
+                ASSERT_EQ(std::string(out.c_str()), expected) << x << " " << w << "," << d;
+            }
+        }
+    }
+}
+
+// Numeric texts read short decimals without the C library; the value must be
+// strtod's: cents, many digits, signs, exponents, negative zero.
+TEST(NumberFormat, TextToNumberAsTheCLibrary) {
+    std::mt19937_64 random(1225);
+    std::vector<std::string> texts = {"  -12.25",
+                                      "0.1",
+                                      "-0.00",
+                                      "+7.",
+                                      ".5",
+                                      "123456789012345",
+                                      "1234567890123456",
+                                      "0.000000000000001",
+                                      "9.007199254740993",
+                                      "1e5",
+                                      "2.5E-3",
+                                      "  99999.99"};
+    for (int i = 0; i < 20000; ++i) {
+        std::string digits = std::to_string(random() % 10000000000000000ull);
+        size_t point = random() % (digits.size() + 1);
+        std::string text =
+            (random() % 2 ? "-" : "") + digits.substr(0, point) + "." + digits.substr(point);
+        texts.push_back(text);
+    }
+    for (const std::string& text : texts) {
+        double expected = std::strtod(text.c_str(), nullptr);
+        double got = TextToNumber(text.c_str());
+        ASSERT_EQ(std::memcmp(&got, &expected, sizeof got), 0) << text;
     }
 }
 

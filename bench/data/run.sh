@@ -30,13 +30,14 @@ for prg in "$here"/*.prg; do
 done
 cp "$build/s\$ext.dat" "$work/ours/struct.dbf"
 
-# run DIR OUT cmd...: runs cmd in DIR, its screen or output to OUT; sets
+# run DIR OUT cmd...: runs cmd in DIR, its screen or output to OUT (errors to
+# OUT.err); sets
 # rc, secs (wall time) and kib (peak resident memory).
 run() {
     local dir=$1 out=$2; shift 2
     local t0 t1
     t0=$(date +%s.%N)
-    (cd "$dir" && /usr/bin/time -f %M -o "$work/rss" "$@" >"$out") && rc=0 || rc=$?
+    (cd "$dir" && /usr/bin/time -f %M -o "$work/rss" "$@" >"$out" 2>"$out.err") && rc=0 || rc=$?
     t1=$(date +%s.%N)
     secs=$(awk "BEGIN { print $t1 - $t0 }")
     kib=$(tail -n 1 "$work/rss")
@@ -46,12 +47,13 @@ velrun() {  # velrun NAME: the program's screen to $work/NAME.out; fails when it
     run "$work/ours" "$work/$1.out" "$build/velrun" --headless --dump - "$1.VLO"
     grep -q '^Normales Beenden' "$work/$1.out" && return
     echo "$1.prg did not end normally:"
+    cat "$work/$1.out.err"
     grep -v '^ *$' "$work/$1.out" | tail -n 5
     return 1
 }
 sqlite() {  # sqlite WORK: the side's answer to $work/sqlite.out
     run "$work/sqlite" "$work/sqlite.out" "$side" recs.db "$records" "$1"
-    [ "$rc" = 0 ] || { echo "the SQLite side failed at $1"; exit 1; }
+    [ "$rc" = 0 ] || { echo "the SQLite side failed at $1:"; cat "$work/sqlite.out.err"; exit 1; }
 }
 answer() { grep -v '^ *$' "$1" | head -n 1 | tr -d ' '; }
 

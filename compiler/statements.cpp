@@ -941,7 +941,7 @@ constexpr uint16_t kAverage = 72, kListRecords = 83, kStatistics = 85, kPack = 8
                    kContinue = 93, kCopyStructure = 96, kCreateFrom = 97, kLocate = 98,
                    kReplace = 99, kDeviation = 104, kSum = 112, kZap = 116,
                    kCopyStructureExtended = 119, kCopyTo = 125, kDeleteRecall = 129,
-                   kAppendFrom = 145, kCount = 150, kInsert = 189;
+                   kAppendFrom = 145, kCount = 150, kInsert = 189, kJoin = 132, kTotal = 167;
 
 // The scope kinds that velc sets.
 constexpr uint16_t kScopeWhile = 15, kScopeCurrent = 90;
@@ -1030,6 +1030,9 @@ void CompileDisplay(Statement& s, R row) {
 }
 void CompileCopyTo(Statement& s, R row) {
     CompileScoped(s, row, 0, kCopyTo, kNoModifier);
+}
+void CompileTotal(Statement& s, R row) {
+    CompileScoped(s, row, 0, kTotal, kNoModifier);
 }
 void CompileAppendFrom(Statement& s, R row) {
     CompileScoped(s, row, 0, kAppendFrom, kNoModifier);
@@ -1237,6 +1240,17 @@ constexpr StatementRule kStatements[] = {
         .Takes(kListParts).Takes(kScope).Takes(kConditions),
     Row(cmd::Display, "", CompileDisplay)
         .Takes(kListParts).Takes(kScope).Takes(kConditions),
+    Row(cmd::Join, "WITH").Takes({
+        Positional(Arg::Word).Then({op::TextArg1}),
+        Word("TO", Arg::FileName).Then({op::FileDbf}).Required(),
+        Word("FOR", Arg::Condition).Then({op::ForCondition}).Required(),
+        Word("FIELDS", Arg::Names).Counted(Count::Inline).Then({op::SetMod2, 1, op::FieldList})})
+        .Emits({kJoin}),
+    Row(cmd::Total, "ON", CompileTotal).Takes({
+        Positional(Arg::Blocks).Counted(Count::Inline).Then({op::BlockList}),
+        Word("TO", Arg::FileName).Then({op::FileDbf}).Required(),
+        Word("FIELDS", Arg::Names).Counted(Count::Inline).Then({op::SetMod2, 1, op::FieldList})})
+        .Takes(kScope).Takes(kConditions),
     Row(cmd::Pack).Emits({kPack}),
     Row(cmd::Zap).Emits({kZap}),
     Row(cmd::Copy, "STRUCTURE").Takes({

@@ -15,6 +15,7 @@
 #include "exec/runtime.h"
 #include "exec/value.h"
 #include "exec/variables.h"
+#include "lang/collate.h"
 #include "lang/set_switches.h"
 
 namespace vel::data {
@@ -578,6 +579,120 @@ int AppendFrom(Runtime& rt) {
     return kContinue;
 }
 
+// --- JOIN, TOTAL --------------------------------------------------------------------
+
+double FieldNumber(Runtime& rt, Descriptor* field) {
+    PushDescriptorValue(rt, field, nullptr);
+    Value v = rt.stack.Pop();
+    return IsNumber(v) ? NumberOf(v) : 0.0;
+}
+
+// The fields of a new table made from two: the first's, then those of the
+// second whose names the first has not.
+std::vector<FieldLayout> JoinedFields(Runtime& rt, const Table& first, const Table& second) {
+    std::vector<FieldLayout> fields, more;
+    CheckTable(rt, FieldsForCopy(first, {}, fields), first.FileName());
+    CheckTable(rt, FieldsForCopy(second, {}, more), second.FileName());
+    for (const FieldLayout& f : more) {
+        bool known = false;
+        for (const FieldLayout& g : fields) known = known || std::strcmp(f.name, g.name) == 0;
+        if (!known) fields.push_back(f);
+    }
+    return fields;
+}
+
+// JOIN WITH alias (text argument 1) TO file FOR condition [FIELDS list]:
+// for every record of the statement area, every record of the other area
+// that satisfies the condition gives a record of the new table, each field
+// filled from the field of its name (the statement area's first), or from
+// the list's field in its place.
+int Join(Runtime& rt) {
+    WorkAreas& areas = AreasOf(rt);
+    WorkArea& a = StatementArea(rt);
+    std::string alias(WithoutBlanks(rt.reg.text1));
+    for (char& c : alias) c = char(UpperAnsi(static_cast<unsigned char>(c)));
+    int other = areas.AreaOfAlias(rt, alias);
+    if (other < 0) RaiseError(rt, kErrNoAlias);
+    if (other == a.number) RaiseError(rt, kErrSameArea);
+    WorkArea& b = areas.Open(rt, other);
+    const uint16_t* condition = rt.reg.forCondition;
+    std::vector<Descriptor*> list = FieldsClause(rt);
+    const std::string target = rt.reg.fileName1;
+    HeldLock lockA(a.table->File(), &Storage::LockFile, &Storage::UnlockFile);
+    HeldLock lockB(b.table->File(), &Storage::LockFile, &Storage::UnlockFile);
+    LockShared(rt, *a.table, lockA);
+    LockShared(rt, *b.table, lockB);
+    areas.WriteBack(rt, a);
+    areas.WriteBack(rt, b);
+    std::vector<FieldLayout> fields;
+    if (list.empty())
+        fields = JoinedFields(rt, *a.table, *b.table);
+    else
+        CheckTable(rt, FieldsForCopy(*a.table, list, fields), target);
+    CheckTable(rt, CreateEmptyTable(areas.Slots(), target, fields), target);
+    ScratchTable scratch(rt, target);
+    WorkArea& to = scratch.Area();
+    ForEachInScope(rt, a, ScopeSpec{}, [&] {
+        for (int s = areas.GoTop(rt, b); s == 0; s = areas.Skip(rt, b, 1)) {
+            if (condition) {
+                Value v = EvaluateBlock(rt, condition, true);
+                if (v.type != kLogical) RaiseError(rt, kErrNotLogical);
+                if (!v.i) continue;
+            }
+            StartAppend(rt, to);
+            std::vector<Descriptor>& into = to.table->Fields();
+            for (size_t k = 0; k < into.size(); ++k) {
+                Descriptor* from = k < list.size() ? list[k] : a.table->FindField(into[k].Name());
+                if (!from) from = b.table->FindField(into[k].Name());
+                if (from) CopyValue(rt, from, &into[k]);
+            }
+        }
+    });
+    areas.WriteBack(rt, to);
+    scratch.Close();
+    return kContinue;
+}
+
+// TOTAL ON key (the first block) TO file [FIELDS list] [scope]: one record
+// of the new table (the statement area's structure) per run of records of
+// equal key, its numeric fields (those of the list, or all) the sums of the
+// run's.
+int Total(Runtime& rt) {
+    WorkAreas& areas = AreasOf(rt);
+    WorkArea& a = StatementArea(rt);
+    if (rt.reg.blockList.empty()) RaiseError(rt, 44);
+    const uint16_t* key = rt.reg.blockList.front();
+    std::vector<Descriptor*> summed = FieldsClause(rt);
+    if (summed.empty())
+        for (Descriptor& f : a.table->Fields())
+            if (f.type == kNumeric) summed.push_back(&f);
+    ScopeSpec spec = ScopeOfStatement(rt);
+    const std::string target = rt.reg.fileName1;
+    areas.WriteBack(rt, a);
+    std::vector<FieldLayout> fields;
+    CheckTable(rt, FieldsForCopy(*a.table, {}, fields), target);
+    CheckTable(rt, CreateEmptyTable(areas.Slots(), target, fields), target);
+    ScratchTable scratch(rt, target);
+    WorkArea& to = scratch.Area();
+    std::optional<std::string> last;
+    ForEachInScope(rt, a, spec, [&] {
+        PushValue(rt, EvaluateBlock(rt, key, true));
+        std::string now = PopAsText(rt);
+        if (!last || *last != now) {
+            last = now;
+            AppendCopy(rt, a, to, false, {});
+            to.table->MarkRecalled();
+            return;
+        }
+        for (Descriptor* f : summed)
+            if (Descriptor* t = to.table->FindField(f->Name()))
+                StoreNumber(rt, t, FieldNumber(rt, t) + FieldNumber(rt, f));
+    });
+    areas.WriteBack(rt, to);
+    scratch.Close();
+    return kContinue;
+}
+
 constexpr StatementRow kRows[] = {
     {99, Replace},
     {129, DeleteRecall},
@@ -598,6 +713,8 @@ constexpr StatementRow kRows[] = {
     {97, CreateFrom},
     {125, CopyTo},
     {145, AppendFrom},
+    {132, Join},
+    {167, Total},
 };
 
 }  // namespace

@@ -94,7 +94,7 @@ TEST(Compile, Diagnostics) {
         {"SCAN\nENDDO\nENDSCAN", "T.PRG:2:1: ENDDO without DO WHILE\n"},
         {"END", "T.PRG:1:1: END without an open structure\n"},
         {"FOO = 1\nFOO 1", "T.PRG:2:1: unknown command 'FOO'\n"},
-        {"JOIN WITH b TO c FOR .T.", "T.PRG:1:1: JOIN is not supported yet\n"},
+        {"UPDATE ON a FROM b REPLACE c WITH 1", "T.PRG:1:1: UPDATE is not supported yet\n"},
         {"! dir", "T.PRG:1:1: ! is not supported yet\n"},  // a short command names itself
         {"x = 1 +", "T.PRG:1:8: incomplete expression\n"},
         {"x = (1", "T.PRG:1:7: missing ')'\n"},
@@ -262,6 +262,12 @@ TEST(Compile, BulkStatements) {
         {"CREATE n FROM s",
          "CHARCONST 4 \"s\"  FILEDBF  FILECOPY  CHARCONST 2 \"n\"  FILEDBF  CREATEFROM"},
         {"INSERT BLANK BEFORE", "MOD1 3  INSERT"},
+        {"JOIN WITH b TO c FOR x",
+         "CHARCONST 2 \"B\"  TEXT1  CHARCONST 4 \"c\"  FILEDBF  FOR  "
+         "BLOCK { [4]  PUSHVAR 0 (X)  END }  JOIN"},
+        {"TOTAL ON k TO t NEXT 3",
+         "NOFOR  BLOCK { [4]  PUSHVAR 0 (K)  END }  BLOCKS 1  CHARCONST 4 \"t\"  FILEDBF  INT 3  "
+         "SCOPECOUNT  SCOPE 1  TOTAL"},
     };
     for (const Case& c : cases) EXPECT_EQ(Body(c.source), c.body) << c.source;
     const std::pair<const char*, const char*> errors[] = {

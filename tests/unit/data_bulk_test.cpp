@@ -189,6 +189,18 @@ TEST(BulkStatements, WhatEachStatementLeaves) {
          "USE t1\nAPPEND FROM l8\nGO BOTTOM\n?? name, nr", "9:ABCD|8:7"},
         {"APPEND FROM with FIELDS fills those fields only",
          "USE t1\nAPPEND FROM l8 FIELDS nr\nGO BOTTOM\n?? '[' + name + ']', nr", "9:[    ]|8:7"},
+        {"TOTAL: one record per run of equal keys, its numbers summed",
+         "USE t1\nTOTAL ON nr > 2 TO tt\nUSE tt\n?? RECCOUNT()\n" + std::string(kNumbers) +
+             "\nGO 1\n?? name",
+         "8:2|9:312|9:A   "},
+        {"TOTAL FIELDS sums those fields only, the others come from the run's first record",
+         "USE t4\nTOTAL ON 1 TO tt FIELDS name\nUSE tt\n?? RECCOUNT(), nr", "8:1|8:1"},
+        {"JOIN: a record per pair that satisfies the condition, fields by name",
+         "SELECT 2\nUSE t4\nSELECT 1\nUSE t1\nJOIN WITH t4 TO jj FOR nr = t4->nr .AND. nr > 1\n"
+         "USE jj\n?? FCOUNT(), RECCOUNT()\n" + std::string(kNumbers),
+         "5:2|8:2|9:2 3"},
+        {"JOIN with its own area is refused with 94", "USE t1\nJOIN WITH t1 TO jj FOR .T.", "",
+         94},
         {"COPY STRUCTURE FIELDS: the fields of the list, no records",
          "USE t1\nCOPY STRUCTURE TO s1 FIELDS name\nUSE s1\n?? FCOUNT(), FIELDNAME(1), RECCOUNT()",
          "5:1|9:NAME|8:0"},

@@ -227,22 +227,22 @@ int Insert(Runtime& rt) {
 // start) and keeps what is left of its count.
 void Search(Runtime& rt, WorkArea& a, bool first) {
     LocateState state = *a.locate;  // its blocks stay alive while they run
-    ScopeSpec spec{state.kind, state.count, state.forCondition.Block(),
-                   state.whileCondition.Block()};
-    ScopeWalk walk(rt, a, spec);
+    ScopeClauses clauses{state.kind, state.count, state.forCondition.Block(),
+                         state.whileCondition.Block()};
+    ScopeWalk walk(rt, a, clauses);
     a.found = walk.On(first ? walk.First() : walk.Next());
     if (a.locate) a.locate->count = walk.Left();
 }
 
 int Locate(Runtime& rt) {
     WorkArea& a = StatementArea(rt);
-    ScopeSpec spec = ScopeOfStatement(rt);
+    ScopeClauses clauses = ScopeOfStatement(rt);
     LocateState state;
-    state.kind = spec.kind;
-    state.count = spec.count;
-    if (spec.forCondition) state.forCondition = StoredBlock(rt, spec.forCondition);
-    if (spec.kind == kScopeWhile && spec.whileCondition)
-        state.whileCondition = StoredBlock(rt, spec.whileCondition);
+    state.kind = clauses.kind;
+    state.count = clauses.count;
+    if (clauses.forCondition) state.forCondition = StoredBlock(rt, clauses.forCondition);
+    if (clauses.kind == kScopeWhile && clauses.whileCondition)
+        state.whileCondition = StoredBlock(rt, clauses.whileCondition);
     a.locate = std::move(state);
     Search(rt, a, true);
     return kContinue;
@@ -289,7 +289,7 @@ int Statistics(Runtime& rt, Statistic variant) {
     WorkArea& a = StatementArea(rt);
     std::vector<const uint16_t*> blocks = rt.reg.blockList;
     std::vector<Descriptor*> vars = rt.reg.varList;
-    ScopeSpec spec = ScopeOfStatement(rt);
+    ScopeClauses clauses = ScopeOfStatement(rt);
     uint32_t start = a.table->Current();
     std::vector<Figures> figures(blocks.size());
     auto valueOf = [&](size_t k) {
@@ -298,7 +298,7 @@ int Statistics(Runtime& rt, Statistic variant) {
         return NumberOf(v);
     };
     uint32_t seen = 0;
-    uint32_t count = ForEachInScope(rt, a, spec, [&] {
+    uint32_t count = ForEachInScope(rt, a, clauses, [&] {
         for (size_t k = 0; k < blocks.size(); ++k) {
             double x = valueOf(k);
             Figures& f = figures[k];
@@ -311,8 +311,8 @@ int Statistics(Runtime& rt, Statistic variant) {
     auto average = [&](const Figures& f) { return count ? f.sum / count : 0.0; };
     if (count && (variant == Statistic::All || variant == Statistic::Deviation)) {
         // The second pass visits the same records again.
-        if (spec.kind != kScopeAll && spec.kind != kScopeRecord) areas.GoTo(rt, a, start);
-        ForEachInScope(rt, a, spec, [&] {
+        if (clauses.kind != kScopeAll && clauses.kind != kScopeRecord) areas.GoTo(rt, a, start);
+        ForEachInScope(rt, a, clauses, [&] {
             for (size_t k = 0; k < blocks.size(); ++k) {
                 double d = valueOf(k) - average(figures[k]);
                 figures[k].squares += d * d;
@@ -568,11 +568,11 @@ int AppendFrom(Runtime& rt) {
     WorkAreas& areas = AreasOf(rt);
     WorkArea& a = StatementArea(rt);
     std::vector<Descriptor*> only = FieldsClause(rt);
-    ScopeSpec spec = ScopeOfStatement(rt);
+    ScopeClauses clauses = ScopeOfStatement(rt);
     ScratchTable scratch(rt, rt.reg.fileName1);
     WorkArea& from = scratch.Area();
     bool whole = only.empty() && SameLayout(*from.table, *a.table);
-    ForEachInScope(rt, from, spec, [&] { AppendCopy(rt, from, a, whole, only); });
+    ForEachInScope(rt, from, clauses, [&] { AppendCopy(rt, from, a, whole, only); });
     areas.WriteBack(rt, a);
     CheckTable(rt, a.table->UpdateHeader(true), a.table->FileName());
     scratch.Close();
@@ -632,7 +632,7 @@ int Join(Runtime& rt) {
     CheckTable(rt, CreateEmptyTable(areas.Slots(), target, fields), target);
     ScratchTable scratch(rt, target);
     WorkArea& to = scratch.Area();
-    ForEachInScope(rt, a, ScopeSpec{}, [&] {
+    ForEachInScope(rt, a, ScopeClauses{}, [&] {
         for (int s = areas.GoTop(rt, b); s == 0; s = areas.Skip(rt, b, 1)) {
             if (condition) {
                 Value v = EvaluateBlock(rt, condition, true);
@@ -666,7 +666,7 @@ int Total(Runtime& rt) {
     if (summed.empty())
         for (Descriptor& f : a.table->Fields())
             if (f.type == kNumeric) summed.push_back(&f);
-    ScopeSpec spec = ScopeOfStatement(rt);
+    ScopeClauses clauses = ScopeOfStatement(rt);
     const std::string target = rt.reg.fileName1;
     areas.WriteBack(rt, a);
     std::vector<FieldLayout> fields;
@@ -675,7 +675,7 @@ int Total(Runtime& rt) {
     ScratchTable scratch(rt, target);
     WorkArea& to = scratch.Area();
     std::optional<std::string> last;
-    ForEachInScope(rt, a, spec, [&] {
+    ForEachInScope(rt, a, clauses, [&] {
         PushValue(rt, EvaluateBlock(rt, key, true));
         std::string now = PopAsText(rt);
         if (!last || *last != now) {

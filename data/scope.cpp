@@ -7,15 +7,15 @@
 
 namespace vel::data {
 
-ScopeSpec ScopeOfStatement(const Runtime& rt) {
+ScopeClauses ScopeOfStatement(const Runtime& rt) {
     const Registers& r = rt.reg;
     return {r.scopeKind, r.scopeCount, r.forCondition, r.whileCondition};
 }
 
-ScopeWalk::ScopeWalk(Runtime& rt, WorkArea& area, const ScopeSpec& spec)
-    : rt_(rt), areas_(AreasOf(rt)), area_(area), spec_(spec) {
-    counted_ = spec_.kind == kScopeNext || (spec_.kind == kScopeWhile && spec_.count > 0);
-    left_ = spec_.count;
+ScopeWalk::ScopeWalk(Runtime& rt, WorkArea& area, const ScopeClauses& clauses)
+    : rt_(rt), areas_(AreasOf(rt)), area_(area), clauses_(clauses) {
+    counted_ = clauses_.kind == kScopeNext || (clauses_.kind == kScopeWhile && clauses_.count > 0);
+    left_ = clauses_.count;
 }
 
 bool ScopeWalk::On(int status) {
@@ -32,16 +32,16 @@ int ScopeWalk::Holds(const uint16_t* block) {
 
 int ScopeWalk::First() {
     Table& t = *area_.table;
-    switch (spec_.kind) {
+    switch (clauses_.kind) {
         case kScopeAll:
             if (areas_.GoTop(rt_, area_) != 0) return kErrEndOfFile;
             break;
         case kScopeRecord: {
             if (t.File().Shared())
                 if (int e = t.RereadCount()) RaiseError(rt_, e);
-            if (!(spec_.count >= 1 && uint32_t(spec_.count) <= t.RecordCount()))
+            if (!(clauses_.count >= 1 && uint32_t(clauses_.count) <= t.RecordCount()))
                 RaiseError(rt_, kErrBadRecord);
-            if (areas_.GoTo(rt_, area_, uint32_t(spec_.count)) != 0) return kErrEndOfFile;
+            if (areas_.GoTo(rt_, area_, uint32_t(clauses_.count)) != 0) return kErrEndOfFile;
             break;
         }
         default:
@@ -54,7 +54,7 @@ int ScopeWalk::First() {
 }
 
 int ScopeWalk::Step() {
-    switch (spec_.kind) {
+    switch (clauses_.kind) {
         case kScopeRecord:
         case kScopeCurrent: return kErrEndOfFile;
         default: break;
@@ -74,13 +74,13 @@ int ScopeWalk::Next() {
 int ScopeWalk::Qualify() {
     for (;;) {
         bool passes = !(rt_.sets.Get(setopt::Deleted) != 0 && area_.table->Deleted());
-        if (spec_.kind == kScopeWhile && spec_.whileCondition) {
-            int holds = Holds(spec_.whileCondition);
+        if (clauses_.kind == kScopeWhile && clauses_.whileCondition) {
+            int holds = Holds(clauses_.whileCondition);
             if (holds < 0) return kErrNotLogical;
             if (holds == 0) return kErrEndOfFile;
         }
-        if (passes && spec_.forCondition) {
-            int holds = Holds(spec_.forCondition);
+        if (passes && clauses_.forCondition) {
+            int holds = Holds(clauses_.forCondition);
             if (holds < 0) return kErrNotLogical;
             passes = holds == 1;
         }

@@ -31,7 +31,7 @@ namespace vel::data {
 inline constexpr int16_t kScopeAll = 0, kScopeNext = 1, kScopeRecord = 4, kScopeRest = 5,
                          kScopeWhile = 15, kScopeCurrent = 90;
 
-struct ScopeSpec {
+struct ScopeClauses {
     int16_t kind = kScopeAll;
     int32_t count = 0;
     const uint16_t* forCondition = nullptr;    // a block (op 10), or none
@@ -39,11 +39,11 @@ struct ScopeSpec {
 };
 
 // The scope the running statement's clause registers hold.
-ScopeSpec ScopeOfStatement(const Runtime& rt);
+ScopeClauses ScopeOfStatement(const Runtime& rt);
 
 class ScopeWalk {
   public:
-    ScopeWalk(Runtime& rt, WorkArea& area, const ScopeSpec& spec);
+    ScopeWalk(Runtime& rt, WorkArea& area, const ScopeClauses& clauses);
     int First();
     int Next();
     // Raises 5 for status 5 and passes the others on: whether the walk is on
@@ -62,15 +62,15 @@ class ScopeWalk {
     Runtime& rt_;
     WorkAreas& areas_;
     WorkArea& area_;
-    ScopeSpec spec_;
+    ScopeClauses clauses_;
     int32_t left_ = 0;  // records NEXT may still visit
     bool counted_ = false;
 };
 
 // Runs `visit` on every record of the scope; the number of records visited.
 template <typename F>
-uint32_t ForEachInScope(Runtime& rt, WorkArea& area, const ScopeSpec& spec, F&& visit) {
-    ScopeWalk walk(rt, area, spec);
+uint32_t ForEachInScope(Runtime& rt, WorkArea& area, const ScopeClauses& clauses, F&& visit) {
+    ScopeWalk walk(rt, area, clauses);
     uint32_t visited = 0;
     for (bool on = walk.On(walk.First()); on; on = walk.On(walk.Next())) {
         ++visited;

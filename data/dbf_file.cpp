@@ -160,14 +160,18 @@ std::unique_ptr<DbfFile> DbfFile::Open(FileSlots& slots, std::string_view fileNa
         return nullptr;  // the table's destructor closes the slot
     }
     table->shared_ = options.shared;
-    // A count beyond the records the file holds (a writer that died before
-    // writing them, or damage) is taken down to the whole records present,
-    // in memory only: the header changes when the table does.
+    // The count follows the whole records present, in memory only: the
+    // header changes when the table does. A count beyond them (a writer that
+    // died before writing them, or damage) is taken down. Whole records
+    // behind a count that is too low are appends whose header was never
+    // written (an exclusive writer only writes it on close), so they are
+    // kept rather than overwritten by the next append; a shared table's
+    // count is the one under the append lock and is not raised.
     int64_t size = slots.Size(table->slot_);
     if (size >= 0) {
         int64_t data = std::max<int64_t>(size - int64_t(table->layout_.headerLength), 0);
-        uint32_t whole = uint32_t(data / table->layout_.recordLength);
-        table->count_ = std::min(table->count_, whole);
+        int64_t whole = std::min<int64_t>(data / table->layout_.recordLength, UINT32_MAX);
+        if (whole < table->count_ || !options.shared) table->count_ = uint32_t(whole);
     }
     error = 0;
     return table;

@@ -392,7 +392,9 @@ const Damage kDamage[] = {
     {"record length larger than the fields", 42, [](auto& b) { Put16(b, 10, 32); }},
     {"record length smaller than the fields", 42, [](auto& b) { Put16(b, 10, 29); }},
     {"count past the end", 0, [](auto& b) { b[4] = 200; }},
-    {"last record cut short", 0, [](auto& b) { b.resize(b.size() - 5); }},
+    {"last record cut short", 0, [](auto& b) { b.erase(b.end() - 5, b.end()); }},
+    {"count below the records", 0, [](auto& b) { b[4] = 1; }},
+    {"count below the records, then 0x1A", 0, [](auto& b) { b[4] = 0, b.push_back(0x1A); }},
 };
 
 TEST(DbfFile, DamagedHeadersAreRefusedAndLeftUnchanged) {
@@ -409,7 +411,7 @@ TEST(DbfFile, DamagedHeadersAreRefusedAndLeftUnchanged) {
         EXPECT_EQ(error, d.error);
         EXPECT_EQ(bool(table), d.error == 0);
         if (table) {
-            // The count is taken down to the whole records the file holds.
+            // The count is the whole records the file holds.
             EXPECT_EQ(table->RecordCount(), (image.size() - 161) / 30);
             std::vector<uint8_t> record(30);
             EXPECT_EQ(table->ReadRecord(table->RecordCount() + 1, record.data()), 39);
@@ -419,6 +421,22 @@ TEST(DbfFile, DamagedHeadersAreRefusedAndLeftUnchanged) {
         EXPECT_EQ(slots.Open(dir.Path("D.DBF"), Access::Read), 0) << "no slot left behind";
         slots.Close(0);
     }
+}
+
+TEST(DbfFile, SharedCountIsNotRaised) {
+    // Records behind a shared table's count may be another writer's append
+    // that has not reached the header yet: the header count stands.
+    std::vector<uint8_t> image = SampleImage();
+    image[4] = 1;
+    ScratchDir dir;
+    WriteBytes(dir.Path("D.DBF"), image);
+    FileSlots slots(2);
+    int error = -1;
+    data::OpenOptions shared;
+    shared.shared = true;
+    auto table = DbfFile::Open(slots, dir.Path("D.DBF"), shared, error);
+    ASSERT_EQ(error, 0);
+    EXPECT_EQ(table->RecordCount(), 1u);
 }
 
 TEST(DbfFile, DescriptorCountLimits) {

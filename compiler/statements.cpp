@@ -25,10 +25,10 @@ using R = const StatementRule&;
 using enum TokenClass;
 
 // Statement op-codes of the data engine that lang/opcodes.h has no name for.
-constexpr uint16_t kSeek = 80, kSetFilter = 105, kSetRelation = 107, kUseClose = 113, kSelect = 120,
-                   kSetIndex = 152, kUse = 155, kNoRelation = 156, kGo = 158, kCloseDatabases = 159,
-                   kCloseIndex = 160, kClearAll = 164, kSetOrder = 171, kFlushRecord = 163,
-                   kDropNew = 151;
+constexpr uint16_t kSeek = 80, kSetFilter = 105, kSetRelation = 107, kSort = 111, kUseClose = 113,
+                   kSelect = 120, kIndexOn = 143, kDropNew = 151, kSetIndex = 152, kUse = 155,
+                   kNoRelation = 156, kGo = 158, kCloseDatabases = 159, kCloseIndex = 160,
+                   kReindex = 161, kFlushRecord = 163, kClearAll = 164, kSetOrder = 171;
 
 // --- Structures ------------------------------------------------------------------
 
@@ -1100,6 +1100,117 @@ constexpr Part kListParts[] = {
     Word("TO PRINT").Mod1(16),
 };
 
+// An expression that the runtime compiles and keeps (an index's key or FOR
+// condition) as the text the program wrote; a macro standing alone is the
+// text of its variable. The expression is checked here all the same.
+void ExpressionText(Statement& s, Arg arg, std::span<const uint16_t> ends) {
+    size_t at = s.Peek().start;
+    if (s.Peek().Is(TokenClass::Macro)) {
+        s.Lex().Next();
+        s.Lex().Next();
+        bool alone = s.AtEnd();
+        for (uint16_t c : ends) alone = alone || s.IsClause(s.Peek(), c);
+        s.Lex().Seek(at);
+        if (alone) return s.Append(OperandCode(s, Arg::Text));
+    }
+    OperandCode(s, arg);
+    std::string_view text = s.source.text;
+    size_t to = std::min(s.Peek().start, text.size());
+    while (to > at && (text[to - 1] == ' ' || text[to - 1] == '\t')) --to;
+    s.Out().Text(std::string(text.substr(at, to - at)));
+}
+
+// INDEX ON key TO file [FOR condition] [UNIQUE]: the key's text TEXT1, the
+// condition's TEXT2 with MOD2 1, UNIQUE MOD1 1.
+void CompileIndexOn(Statement& s, R) {
+    s.Begin();
+    static constexpr uint16_t kEnds[] = {clause::To, clause::For, clause::Unique};
+    if (s.AtEnd()) s.Missing("the key expression");
+    ExpressionText(s, Arg::Expression, kEnds);
+    s.Out().Op(op::TextArg1);
+    bool to = false, condition = false, unique = false;
+    while (!s.AtEnd()) {
+        size_t at = s.Peek().start;
+        if (s.AcceptClause(clause::To)) {
+            if (to) s.Fail(at, "TO given twice");
+            to = true;
+            s.Append(OperandCode(s, Arg::FileName));
+            s.Out().Op(op::FileNdx);
+        } else if (s.AcceptClause(clause::For)) {
+            if (condition) s.Fail(at, "FOR given twice");
+            condition = true;
+            ExpressionText(s, Arg::Logical, kEnds);
+            s.Out().Op(op::TextArg2);
+        } else if (s.AcceptClause(clause::Unique)) {
+            unique = true;
+        } else if (s.Peek().IsWord()) {
+            s.Missing("TO, FOR or UNIQUE");
+        } else {
+            s.ExpectEnd();
+        }
+    }
+    if (!to) s.Missing("TO and the index file");
+    s.Out().Op(op::SetMod2, condition ? 1 : 0);
+    s.Out().Op(op::SetMod1, unique ? 1 : 0);
+    s.Out().Op(kIndexOn);
+    s.End();
+}
+
+// SORT TO file ON field [/A | /D] [/C] [, ...] [ASCENDING | DESCENDING]: the
+// fields FIELDLIST n, their directions TEXT1 (a letter each), DESCENDING
+// MOD1 1. /C asks for what the comparison always does: case does not count.
+void CompileSort(Statement& s, R) {
+    s.Begin();
+    bool to = false, on = false, order = false, descending = false;
+    uint16_t fields = 0;
+    std::string directions;
+    while (!s.AtEnd()) {
+        size_t at = s.Peek().start;
+        if (s.AcceptClause(clause::To)) {
+            if (to) s.Fail(at, "TO given twice");
+            to = true;
+            s.Append(OperandCode(s, Arg::FileName));
+            s.Out().Op(op::FileDbf);
+        } else if (s.AcceptClause(clause::On)) {
+            if (on) s.Fail(at, "ON given twice");
+            on = true;
+            do {
+                s.Out().Reference(s.Name());
+                ++fields;
+                char direction = ' ';
+                while (s.Accept(Operator, tok::Slash)) {
+                    Token word = s.Lex().Next();
+                    if (!word.IsWord() || word.text.find_first_not_of("ADC") != std::string::npos ||
+                        (word.text.find('A') != std::string::npos &&
+                         word.text.find('D') != std::string::npos))
+                        s.Fail(word.start, "expected /A, /D or /C after the field");
+                    if (word.text.find('A') != std::string::npos) direction = 'A';
+                    if (word.text.find('D') != std::string::npos) direction = 'D';
+                }
+                directions += direction;
+            } while (s.Accept(Operator, tok::Comma));
+        } else if (s.IsClause(s.Peek(), clause::Ascending) ||
+                   s.IsClause(s.Peek(), clause::Descending)) {
+            if (order) s.Fail(at, "ASCENDING or DESCENDING given twice");
+            order = true;
+            descending = s.IsClause(s.Peek(), clause::Descending);
+            s.Lex().Next();
+        } else if (s.Peek().IsWord()) {
+            s.Missing("TO, ON, ASCENDING or DESCENDING");
+        } else {
+            s.ExpectEnd();
+        }
+    }
+    if (!to) s.Missing("TO and the target file");
+    if (!on) s.Missing("ON and the fields to sort by");
+    s.Out().Op(op::FieldList, fields);
+    s.Out().Text(directions);
+    s.Out().Op(op::TextArg1);
+    s.Out().Op(op::SetMod1, descending ? 1 : 0);
+    s.Out().Op(kSort);
+    s.End();
+}
+
 // --- The table ---------------------------------------------------------------------------
 
 // One row per statement form; the longest words after the command choose the
@@ -1213,6 +1324,9 @@ constexpr StatementRule kStatements[] = {
     Row(cmd::Set, "ORDER", CompileSetOrder),
     Row(cmd::Commit).Mod1(0).Emits({kFlushRecord}),
     Row(cmd::Unpend).Emits({kDropNew}),
+    Row(cmd::Index, "ON", CompileIndexOn),
+    Row(cmd::Reindex).Emits({kReindex}),
+    Row(cmd::Sort, "", CompileSort),
 
     // Bulk statements. The scope parts and conditions come last, so that an
     // expression list or a file name before them is read first.

@@ -172,12 +172,48 @@ int DropNewRecord(Runtime& rt) {
     return kContinue;
 }
 
+// The area of INDEX ON and REINDEX, which without a table is 81.
+WorkArea& IndexedArea(Runtime& rt) {
+    WorkArea* a = AreasOf(rt).Find(rt.reg.statementArea);
+    if (!a) RaiseError(rt, 81);
+    return *a;
+}
+
+// INDEX ON key TO file [FOR condition] [UNIQUE]: the key's text is text
+// argument 1, the file name 2; modifier 1 bit 0 UNIQUE; modifier 2 set:
+// text argument 2 is the FOR condition's text.
+int IndexOn(Runtime& rt) {
+    Registers& r = rt.reg;
+    IndexSpec spec;
+    spec.file = r.fileName2;
+    spec.key = WithoutBlanks(r.text1);
+    if (r.mod2) spec.forText = WithoutBlanks(r.text2);
+    spec.unique = (r.mod1 & 1) != 0;
+    AreasOf(rt).IndexOn(rt, IndexedArea(rt), spec);
+    return kContinue;
+}
+
+int Reindex(Runtime& rt) {
+    AreasOf(rt).Reindex(rt, IndexedArea(rt));
+    return kContinue;
+}
+
+// SORT TO file ON fields: the fields are the field list, text argument 1
+// holds a direction letter per field ('A', 'D' or a blank), modifier 1 = 1
+// DESCENDING; the target is file name 1.
+int Sort(Runtime& rt) {
+    Registers& r = rt.reg;
+    std::string target = r.fileName1;
+    AreasOf(rt).Sort(rt, StatementArea(rt), target, r.fieldList, r.text1, r.mod1 == 1);
+    return kContinue;
+}
+
 constexpr StatementRow kRows[] = {
     {155, Use},           {113, UseClose},    {120, Select},         {158, Go},
     {79, GoFirst},        {op::Skip, Skip},   {159, CloseDatabases}, {164, ClearAll},
     {105, SetFilter},     {107, SetRelation}, {156, DropRelations},  {80, Seek},
     {152, SetIndex},      {160, CloseIndex},  {171, SetOrder},       {163, FlushRecord},
-    {151, DropNewRecord},
+    {151, DropNewRecord}, {143, IndexOn},     {161, Reindex},        {111, Sort},
 };
 
 }  // namespace

@@ -46,23 +46,6 @@ int CheckNotOpen(const FileSlots& slots, std::string_view name) {
     return slots.FindOpen(name) >= 0 ? kErrAlreadyOpen : 0;
 }
 
-// Deletes files when the routine leaves, unless they are kept: a failure at
-// any step, or an exception, leaves none of them behind.
-class FileRemover {
-  public:
-    FileRemover() = default;
-    ~FileRemover() {
-        for (const std::string& name : names_) DeleteFile(name);
-    }
-    FileRemover(const FileRemover&) = delete;
-    FileRemover& operator=(const FileRemover&) = delete;
-    void Add(std::string name) { names_.push_back(std::move(name)); }
-    void Keep() { names_.clear(); }
-
-  private:
-    std::vector<std::string> names_;
-};
-
 }  // namespace
 
 // --- New tables -------------------------------------------------------------
@@ -363,18 +346,6 @@ struct RewriteFiles {
     std::string name, memo, temp, tempMemo, backup, backupMemo;
 };
 
-// Read buffering on the table's file for the copy.
-class SequentialScan {
-  public:
-    explicit SequentialScan(Storage& s) : storage_(s) { storage_.SetSequential(true); }
-    ~SequentialScan() { storage_.SetSequential(false); }
-    SequentialScan(const SequentialScan&) = delete;
-    SequentialScan& operator=(const SequentialScan&) = delete;
-
-  private:
-    Storage& storage_;
-};
-
 // A memo or picture field of the record, where its block number is.
 struct MemoPlace {
     size_t offset;
@@ -545,6 +516,99 @@ int Rewrite(FileSlots& slots, MemoFiles* memos, std::unique_ptr<Table>& table,
 }
 
 }  // namespace
+
+// --- SORT's target ------------------------------------------------------------
+
+struct OrderedCopy::State {
+    State(FileSlots& slots, Storage& source, std::string_view target, int station)
+        : slots(slots),
+          source(source),
+          files(WithExtension(target, ".DBF"), station),
+          memos(slots),
+          places(MemoPlaces(source.Layout())),
+          record(source.Layout().recordLength) {}
+    ~State() {
+        out.reset();
+        if (newMemo >= 0) memos.Close(newMemo);
+        if (oldMemo >= 0) memos.Close(oldMemo);
+    }
+
+    FileRemover remover;  // goes last, after the files are closed
+    FileSlots& slots;
+    Storage& source;
+    const RewriteFiles files;
+    MemoFiles memos;
+    std::unique_ptr<DbfFile> out;
+    int oldMemo = -1, newMemo = -1;
+    std::vector<MemoPlace> places;
+    std::vector<uint8_t> record;
+};
+
+OrderedCopy::OrderedCopy(FileSlots& slots, Storage& source, std::string_view target, int station)
+    : state_(std::make_unique<State>(slots, source, target, station)) {}
+
+OrderedCopy::~OrderedCopy() = default;
+
+int OrderedCopy::Begin() {
+    try {
+        State& st = *state_;
+        const TableLayout& layout = st.source.Layout();
+        const bool memoFields = HasMemoFields(layout.fields);
+        if (int e = CheckNotOpen(st.slots, st.files.name)) return e;
+        if (memoFields)
+            if (int e = CheckNotOpen(st.slots, st.files.memo)) return e;
+        if (st.files.backup.empty()) return kErrAccessDenied;
+        int error = 0;
+        st.remover.Add(st.files.temp);
+        st.out = DbfFile::Create(st.slots, st.files.temp, layout.fields, error);
+        if (!st.out) return error;
+        if (memoFields) {
+            st.remover.Add(st.files.tempMemo);
+            if ((error = st.memos.Create(st.files.tempMemo)) != 0) return error;
+            if ((st.newMemo = st.memos.Open(st.files.tempMemo, false, error)) < 0) return error;
+        }
+        if (st.source.HasMemo() && !st.places.empty() &&
+            (st.oldMemo = st.memos.Open(MemoFileName(st.source.FileName()), st.source.Shared(),
+                                        error, Access::Read)) < 0)
+            return error;
+        st.slots.SetBuffering(st.out->Slot(), kWriteBuffering);
+        return 0;
+    } catch (const std::bad_alloc&) {
+        return kErrNoMemory;
+    }
+}
+
+int OrderedCopy::Add(uint32_t n) {
+    State& st = *state_;
+    if (int e = st.source.ReadRecord(n, st.record.data())) return e;
+    for (const MemoPlace& p : st.places)
+        if (int e = CopyMemo(st.memos, st.oldMemo, st.newMemo,
+                             reinterpret_cast<char*>(st.record.data() + p.offset), p.picture))
+            return e;
+    return st.out->AppendRecord(st.record.data());
+}
+
+int OrderedCopy::Finish() {
+    try {
+        State& st = *state_;
+        if (int e = st.out->UpdateHeader(true)) return e;
+        int e = st.out->Close();
+        st.out.reset();
+        if (e) return e;
+        if (st.newMemo >= 0) {
+            e = st.memos.Close(std::exchange(st.newMemo, -1));
+            if (e) return e;
+        }
+        std::vector<Replacement> replacements{{st.files.name, st.files.temp, st.files.backup}};
+        if (HasMemoFields(st.source.Layout().fields))
+            replacements.push_back({st.files.memo, st.files.tempMemo, st.files.backupMemo});
+        if ((e = ExchangeFiles(replacements)) != 0) return e;
+        st.remover.Keep();
+        return 0;
+    } catch (const std::bad_alloc&) {
+        return kErrNoMemory;
+    }
+}
 
 std::string RewriteTempName(std::string_view tableName, int station) {
     return SideName(tableName, station, "t$");

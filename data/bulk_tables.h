@@ -106,6 +106,32 @@ int CopyStructureExtended(FileSlots& slots, const Table& table, std::string_view
 int CreateFromStructure(FileSlots& slots, std::string_view target, std::string_view structure,
                         bool skipDeleted);
 
+// --- SORT's target ------------------------------------------------------
+
+// A new table (default extension .DBF) of the structure of a table, whose
+// records are the table's records in the order they are added, each as
+// stored (its deletion flag too), memo and picture contents copied into the
+// new memo file. It is written under the temporary name beside the target
+// and takes the target's place (and its memo file's) at Finish only; a copy
+// left unfinished leaves nothing behind. Every call returns 0 or a
+// run-time error number: 87 for a target the runtime holds open (the table
+// itself included), the file layer's errors.
+class OrderedCopy {
+  public:
+    OrderedCopy(FileSlots& slots, Storage& source, std::string_view target, int station = -1);
+    ~OrderedCopy();
+    OrderedCopy(const OrderedCopy&) = delete;
+    OrderedCopy& operator=(const OrderedCopy&) = delete;
+
+    int Begin();
+    int Add(uint32_t record);
+    int Finish();
+
+  private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
 // --- PACK and ZAP ---------------------------------------------------------
 
 struct RewriteOptions {

@@ -471,6 +471,15 @@ int RenameFile(std::string_view from, std::string_view to) {
     return kErrFileNotFound;
 }
 
+int ReplaceFile(std::string_view from, std::string_view to) {
+    std::string source = platform::HostPath(from);
+    std::string target = platform::HostPath(to);
+    if (::rename(source.c_str(), target.c_str()) == 0) return 0;
+    if (errno == EXDEV) return kErrOtherDrive;
+    if (errno == EACCES || errno == EPERM || errno == EISDIR) return kErrAccessDenied;
+    return kErrFileNotFound;
+}
+
 namespace {
 
 // Closes a slot when the copy leaves, however it leaves.

@@ -148,6 +148,26 @@ int DeleteFile(std::string_view name);
 // Renames a file: 0, 10 access denied (the target exists: a rename never
 // replaces a file), 160 target on another drive, 79 else.
 int RenameFile(std::string_view from, std::string_view to);
+// Puts a finished file in the place of another, which it replaces (a file
+// built under a temporary name): 0, 10, 160 or 79 as RenameFile.
+int ReplaceFile(std::string_view from, std::string_view to);
+
+// Deletes files when the routine leaves, unless they are kept: a failure at
+// any step, or an exception, leaves none of them behind.
+class FileRemover {
+  public:
+    FileRemover() = default;
+    ~FileRemover() {
+        for (const std::string& name : names_) DeleteFile(name);
+    }
+    FileRemover(const FileRemover&) = delete;
+    FileRemover& operator=(const FileRemover&) = delete;
+    void Add(std::string name) { names_.push_back(std::move(name)); }
+    void Keep() { names_.clear(); }
+
+  private:
+    std::vector<std::string> names_;
+};
 // Copies a file through two slots of the table, replacing the target: 0, the
 // error of opening the source, of creating the target (10 when it is the
 // source itself) or of the transfer. A copy that fails is removed.

@@ -238,6 +238,13 @@ void NdxIndex::Refresh(bool movement) {
     }
 }
 
+void NdxIndex::Reload() {
+    DropCache();
+    depth_ = 0;
+    at_ = At::BeforeFirst;
+    ReadHeader();
+}
+
 void NdxIndex::DropCache() {
     for (Level& l : path_) l.loaded = false;
 }

@@ -130,6 +130,11 @@ class NdxIndex {
     uint32_t PageCount() const { return pageCount_; }
     uint16_t ChangeCounter() const { return counter_; }
 
+    // The file under the index, for writing a whole tree at once (index
+    // building); Reload then reads the header again and drops the cache.
+    PageFile& Pages() { return *file_; }
+    void Reload();
+
     // Shared tables' indexes re-read the change counter before each operation
     // and write it after each change.
     void SetShared(bool shared) { shared_ = shared; }

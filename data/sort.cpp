@@ -39,18 +39,24 @@ std::unique_ptr<uint8_t[]> AllocateWork(Runtime& rt, const SortOptions& options,
 struct Layout {
     int entrySize, recordOffset, keyOffset, keyLength;
     SortKeyKind kind;
-    bool descending;
+    // Collated keys: the parts compared one after the other, each in its direction.
+    std::vector<SortSegment> segments;
 
     int Compare(const uint8_t* a, const uint8_t* b) const {
-        int c;
+        int c = 0;
         if (kind == SortKeyKind::Double) {
             double x = NumericKeyValue(a + keyOffset), y = NumericKeyValue(b + keyOffset);
             c = x < y ? -1 : (x > y ? 1 : 0);
         } else {
-            c = CollateCompare(reinterpret_cast<const char*>(a + keyOffset),
-                               reinterpret_cast<const char*>(b + keyOffset), keyLength, false);
+            int at = keyOffset;
+            for (const SortSegment& part : segments) {
+                c = CollateCompare(reinterpret_cast<const char*>(a + at),
+                                   reinterpret_cast<const char*>(b + at), part.length, false);
+                if (part.descending) c = -c;
+                if (c) break;
+                at += part.length;
+            }
         }
-        if (descending) c = -c;
         if (c) return c;
         uint32_t ra = Get32(a + recordOffset), rb = Get32(b + recordOffset);
         return ra < rb ? -1 : (ra > rb ? 1 : 0);
@@ -397,7 +403,19 @@ int SortKeyLength(int totalWidth) {
 
 void SortRecords(Runtime& rt, FileSlots& slots, const SortOptions& options, int keyLength,
                  bool descending, const SortSource& source, const RecordSink& sink) {
-    Layout l{4 + keyLength, 0, 4, keyLength, SortKeyKind::Collated, descending};
+    const SortSegment whole{keyLength, descending};
+    SortRecords(rt, slots, options, keyLength, std::span(&whole, 1), source, sink);
+}
+
+void SortRecords(Runtime& rt, FileSlots& slots, const SortOptions& options, int keyLength,
+                 std::span<const SortSegment> segments, const SortSource& source,
+                 const RecordSink& sink) {
+    Layout l{4 + keyLength,
+             0,
+             4,
+             keyLength,
+             SortKeyKind::Collated,
+             std::vector<SortSegment>(segments.begin(), segments.end())};
     Sorter sorter(rt, slots, options, l, 0);
     Drain(sorter, source, [&](const uint8_t* e) { sink(Get32(e)); });
 }
@@ -409,7 +427,7 @@ void BuildNdx(Runtime& rt, FileSlots& slots, const SortOptions& options, PageFil
     int keyLength = Get16(&header[12]);
     auto kind = Get16(&header[16]) == 1 ? SortKeyKind::Double : SortKeyKind::Collated;
     // The entry of an index page: left page 0, record number, key.
-    Layout l{8 + keyLength, 4, 8, keyLength, kind, false};
+    Layout l{8 + keyLength, 4, 8, keyLength, kind, {{keyLength, false}}};
     Sorter sorter(rt, slots, options, l, kPageReserve);
     TreeWriter tree(rt, file, header.data(), sorter.Reserve());
     Drain(sorter, source, [&](const uint8_t* e) { tree.Add(e); });

@@ -26,6 +26,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -79,6 +80,12 @@ std::string SortFieldKey(std::string_view raw, bool numeric);
 // terminator byte added, rounded up to even.
 int SortKeyLength(int totalWidth);
 
+// A part of a SORT key (one field's bytes) and its direction.
+struct SortSegment {
+    int length = 0;
+    bool descending = false;
+};
+
 // Sorts the source's entries by key, equal keys by record number, and hands
 // the record numbers in that order to the sink. Errors: 9 no work buffer or
 // an entry larger than it, the file layer's error for a run file that cannot
@@ -87,6 +94,11 @@ int SortKeyLength(int totalWidth);
 // passes through. The temporary files are gone in every case.
 void SortRecords(Runtime& rt, FileSlots& slots, const SortOptions& options, int keyLength,
                  bool descending, const SortSource& source, const RecordSink& sink);
+// The same with the key compared part by part, each part in its own
+// direction (the parts' lengths add up to at most the key length).
+void SortRecords(Runtime& rt, FileSlots& slots, const SortOptions& options, int keyLength,
+                 std::span<const SortSegment> segments, const SortSource& source,
+                 const RecordSink& sink);
 
 // Fills a freshly created index (CreateNdx: header and empty root) with the
 // source's entries, writing leaf pages from page 1 and the inner levels

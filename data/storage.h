@@ -105,4 +105,16 @@ class HeldLock {
     bool held_ = false;
 };
 
+// Read buffering on a table's file for a scan in record order.
+class SequentialScan {
+  public:
+    explicit SequentialScan(Storage& s) : storage_(s) { storage_.SetSequential(true); }
+    ~SequentialScan() { storage_.SetSequential(false); }
+    SequentialScan(const SequentialScan&) = delete;
+    SequentialScan& operator=(const SequentialScan&) = delete;
+
+  private:
+    Storage& storage_;
+};
+
 }  // namespace vel::data

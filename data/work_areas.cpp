@@ -75,11 +75,6 @@ class RecordAsRead {
     std::vector<uint8_t> now_;
 };
 
-Value Evaluate(Runtime& rt, const StoredBlock& block, int area) {
-    AreaCurrent current(rt, area);
-    return block.Evaluate(rt);
-}
-
 bool IsNumber(const Value& v) {
     return v.type == kInteger || v.type == kNumeric;
 }
@@ -93,6 +88,11 @@ bool IsText(const Value& v) {
 }
 
 }  // namespace
+
+Value EvaluateInArea(Runtime& rt, const StoredBlock& block, int area) {
+    AreaCurrent current(rt, area);
+    return block.Evaluate(rt);
+}
 
 bool SameFile(std::string_view a, std::string_view b) {
     if (!EqualNoCase(BaseOf(a), BaseOf(b))) return false;
@@ -355,7 +355,7 @@ void WorkAreas::ApplyRelations(Runtime& rt, WorkArea& a) {
     for (const Relation& r : relations) {
         WorkArea* child = Find(r.child);
         if (!child || child->relating) break;
-        Value v = Evaluate(rt, r.expression, a.number);
+        Value v = EvaluateInArea(rt, r.expression, a.number);
         int status;
         if (r.seek) {
             if (child->indexes.empty()) break;  // nothing to search: the rest stay too
@@ -429,7 +429,7 @@ void WorkAreas::PositionIndex(Runtime& rt, WorkArea& a) {
 
 bool WorkAreas::Passes(Runtime& rt, WorkArea& a) {
     if (!a.filter) return true;
-    Value v = Evaluate(rt, a.filter->condition, a.number);
+    Value v = EvaluateInArea(rt, a.filter->condition, a.number);
     if (v.type != kLogical) RaiseError(rt, kErrNotLogical);
     return v.i != 0;
 }
@@ -447,7 +447,7 @@ int WorkAreas::GoTop(Runtime& rt, WorkArea& a) {
     if (!a.indexes.empty()) {
         AreaIndex& x = *a.indexes.front();
         if (a.filter && a.filter->keyed) {
-            Value v = Evaluate(rt, a.filter->key, a.number);
+            Value v = EvaluateInArea(rt, a.filter->key, a.number);
             SeekStatus(rt, a, KeyForm(rt, x, v, false), false);
             return t.Eof() ? kErrEndOfFile : 0;
         }
@@ -572,7 +572,7 @@ void WorkAreas::SetRelation(Runtime& rt, WorkArea& a, int child, const uint16_t*
     Relation r;
     r.child = child;
     r.expression = StoredBlock(rt, expression);
-    Value v = Evaluate(rt, r.expression, a.number);
+    Value v = EvaluateInArea(rt, r.expression, a.number);
     if (IsNumber(v))
         r.type = v.type;
     else if (v.type == kCharacter)
@@ -618,13 +618,13 @@ std::string WorkAreas::KeyForm(Runtime& rt, AreaIndex& index, const Value& v, bo
 }
 
 std::string WorkAreas::KeyOf(Runtime& rt, WorkArea& a, AreaIndex& index) {
-    Value v = Evaluate(rt, index.key, a.number);
+    Value v = EvaluateInArea(rt, index.key, a.number);
     return KeyForm(rt, index, v, true);
 }
 
 bool WorkAreas::IndexTakes(Runtime& rt, WorkArea& a, AreaIndex& index) {
     if (index.forCondition.Empty()) return true;
-    Value v = Evaluate(rt, index.forCondition, a.number);
+    Value v = EvaluateInArea(rt, index.forCondition, a.number);
     if (v.type != kLogical) RaiseError(rt, kErrNotLogical);
     return v.i != 0;
 }
@@ -643,23 +643,27 @@ void WorkAreas::OpenIndex(Runtime& rt, WorkArea& a, const std::string& file) {
     } else {
         if (FileInUse(file, a.number) || SameFile(a.table->FileName(), file))
             RaiseError(rt, kErrAlreadyOpen);
-        int error = 0;
-        std::unique_ptr<SlotPageFile> pages =
-            SlotPageFile::Open(slots_, file, Access::ReadWrite, 0, &error);
-        if (!pages) RaiseError(rt, error ? error : kErrFileNotFound);
-        auto x = std::make_unique<AreaIndex>();
-        x->fileName = file;
-        x->ndx = std::make_unique<NdxIndex>(rt, std::move(pages));
-        x->key = StoredBlock(CompileOrRaise(rt, x->ndx->Expression()));
-        if (!x->ndx->ForText().empty())
-            x->forCondition = StoredBlock(CompileOrRaise(rt, x->ndx->ForText()));
-        if (x->ndx->KeyType() == NdxKeyType::Numeric &&
-            Evaluate(rt, x->key, a.number).type == kDate)
-            x->ndx->UseDateKeys();
-        a.indexes.insert(a.indexes.begin(), std::move(x));
+        a.indexes.insert(a.indexes.begin(), LoadIndex(rt, a, file));
     }
     Renumber(a);
     GoTop(rt, a);
+}
+
+std::unique_ptr<AreaIndex> WorkAreas::LoadIndex(Runtime& rt, WorkArea& a, const std::string& file) {
+    int error = 0;
+    std::unique_ptr<SlotPageFile> pages =
+        SlotPageFile::Open(slots_, file, Access::ReadWrite, 0, &error);
+    if (!pages) RaiseError(rt, error ? error : kErrFileNotFound);
+    auto x = std::make_unique<AreaIndex>();
+    x->fileName = file;
+    x->ndx = std::make_unique<NdxIndex>(rt, std::move(pages));
+    x->key = StoredBlock(CompileOrRaise(rt, x->ndx->Expression()));
+    if (!x->ndx->ForText().empty())
+        x->forCondition = StoredBlock(CompileOrRaise(rt, x->ndx->ForText()));
+    if (x->ndx->KeyType() == NdxKeyType::Numeric &&
+        EvaluateInArea(rt, x->key, a.number).type == kDate)
+        x->ndx->UseDateKeys();
+    return x;
 }
 
 void WorkAreas::CloseIndexes(Runtime& rt, WorkArea& a) {

@@ -72,6 +72,10 @@ bool SameFile(std::string_view a, std::string_view b);
 // an alias's length.
 std::string AliasOfFile(std::string_view name);
 
+// A block evaluated with the area current, the previous area current again
+// however it ends.
+Value EvaluateInArea(Runtime& rt, const StoredBlock& block, int area);
+
 // An index open in a work area: the file, its compiled key and FOR condition.
 struct AreaIndex {
     std::string fileName;
@@ -79,6 +83,15 @@ struct AreaIndex {
     StoredBlock key;
     StoredBlock forCondition;  // empty: none
     int ordinal = 0;
+};
+
+// What INDEX ON builds: the key and FOR texts as the program wrote them.
+struct IndexSpec {
+    std::string file;
+    std::string key;
+    std::string forText;  // empty: every record
+    bool unique = false;
+    bool optionFlag = false;  // kept in the header for REINDEX
 };
 
 struct Filter {
@@ -185,6 +198,21 @@ class WorkAreas final : public DataEngine {
     // SEEK / FIND on the controlling index; the value in key form is made here.
     void Seek(Runtime& rt, WorkArea& a, const Value& v, bool softSeek);
 
+    // Index building and SORT (data/index_build.cpp). INDEX ON closes the area's
+    // indexes and opens the new one as its only index; REINDEX rebuilds each
+    // open index from its own header. Both end with GO TOP. An index file is
+    // built under a temporary name and only replaces the old file when it is
+    // complete.
+    void IndexOn(Runtime& rt, WorkArea& a, const IndexSpec& spec);
+    void Reindex(Runtime& rt, WorkArea& a);
+    // SORT TO target ON fields: the records the area's navigation visits
+    // from the top (filter and SET DELETED in force), in the order of the
+    // fields' bytes, each field in its direction ('D' descending, 'A'
+    // ascending, else the statement's), copied to a new table. The area
+    // ends at end of file.
+    void Sort(Runtime& rt, WorkArea& a, const std::string& target,
+              const std::vector<Descriptor*>& fields, std::string_view directions, bool descending);
+
   private:
     bool DeletedHidden(Runtime& rt, WorkArea& a) const;
     int Read(Runtime& rt, WorkArea& a, uint32_t n);
@@ -208,6 +236,12 @@ class WorkAreas final : public DataEngine {
     void PositionIndex(Runtime& rt, WorkArea& a);
     void Renumber(WorkArea& a);
     bool FileInUse(std::string_view name, int except) const;
+    // Opens an index file for the area: header, compiled key and FOR condition.
+    std::unique_ptr<AreaIndex> LoadIndex(Runtime& rt, WorkArea& a, const std::string& file);
+    // Writes the index file of the spec from the table's records under a
+    // temporary name, which it returns; the remover deletes it.
+    std::string BuildIndexFile(Runtime& rt, WorkArea& a, const IndexSpec& spec,
+                               FileRemover& remover);
     void Discard(int n);
 
     FileSlots& slots_;

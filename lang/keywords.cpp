@@ -55,9 +55,10 @@ constexpr Keyword kCommands[] = {
 using namespace clause;
 constexpr Keyword kClauses[] = {
     {"ADDITIVE", Additive},   {"ALIAS", Alias},       {"ALL", All},
-    {"BLANK", Blank},         {"BOTTOM", Bottom},     {"CASE", Case},
-    {"CLEAR", Clear},         {"COLOR", Color},       {"DATABASES", Databases},
-    {"DELIMITED", Delimited}, {"DOUBLE", Double},     {"EXCEPT", Except},
+    {"ASCENDING", Ascending}, {"BLANK", Blank},       {"BOTTOM", Bottom},
+    {"CASE", Case},           {"CLEAR", Clear},       {"COLOR", Color},
+    {"DATABASES", Databases}, {"DELIMITED", Delimited}, {"DESCENDING", Descending},
+    {"DOUBLE", Double},       {"EXCEPT", Except},
     {"EXCLUSIVE", Exclusive}, {"EXTENDED", Extended}, {"FIELDS", Fields},
     {"FILE", File},           {"FOR", For},           {"FORM", Form},
     {"FROM", From},           {"GET", Get},           {"GETS", Gets},

@@ -64,7 +64,8 @@ inline constexpr uint16_t Additive = 0, Alias = 1, All = 2, Blank = 3, Bottom = 
                           NoEject = 29, Off = 30, On = 31, Picture = 32, Plain = 33, Print = 34,
                           Prompt = 35, Random = 36, Range = 37, Record = 38, Rest = 39, Sample = 40,
                           Say = 41, Sdf = 63, Step = 43, Structure = 44, Summary = 45, To = 46,
-                          Top = 47, Unique = 48, Valid = 49, While = 50, Window = 51, With = 52;
+                          Top = 47, Unique = 48, Valid = 49, While = 50, Window = 51, With = 52,
+                          Ascending = 53, Descending = 54;
 }  // namespace clause
 
 std::span<const Keyword> CommandKeywords();

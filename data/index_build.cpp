@@ -1,0 +1,236 @@
+// INDEX ON and REINDEX: index files built from the records of an area's
+// table with the sort engine (data/sort.h), or by inserting the keys one by
+// one for a unique index, so that only the first record of each key gets an
+// entry. SORT: a new table of the records in the order of some fields.
+//
+// Choices of this implementation:
+// - The new file is written under the temporary name of the target's
+//   directory ("t$" with the target's extension) and moved over the target
+//   only when it is complete: an error or an abort during the build leaves
+//   the old index file as it was, and no temporary file behind.
+// - Every record is indexed, deleted ones included and whatever the filter,
+//   for unique indexes too: the records are read by number, past the
+//   navigation of the area.
+// - A key that cannot be evaluated, or whose value is no character, number,
+//   date or logical value, or of another type than the first record's, is
+//   92; the key is evaluated once on the current record first to learn its
+//   type and length.
+// - SORT visits the records as ALL does (from the top, through the filter
+//   and SET DELETED); it writes its target as OrderedCopy does, so a failed
+//   SORT leaves an earlier file of the target's name as it was. A sort field
+//   that is no field of the table is 64.
+#include <string>
+#include <utility>
+
+#include "data/bulk_tables.h"
+#include "data/sort.h"
+#include "data/work_areas.h"
+#include "exec/errors.h"
+#include "exec/macro.h"
+#include "exec/runtime.h"
+#include "exec/value.h"
+#include "lang/set_switches.h"
+
+namespace vel::data {
+namespace {
+
+constexpr int kErrNoSuchField = 64;
+constexpr int kErrBadIndex = 92;
+constexpr int kErrMixedSortTypes = 93;
+constexpr int kErrEmptySortKey = 109;
+
+// The layout a key's value on the current record gives.
+NdxLayout LayoutOf(Runtime& rt, const Value& v, const IndexSpec& spec) {
+    NdxLayout layout;
+    switch (v.type) {
+        case kCharacter:
+        case kMemo:
+            layout.type = NdxKeyType::Character;
+            layout.keyLength = int(std::char_traits<char>::length(v.text ? v.text : ""));
+            break;
+        case kLogical:
+            layout.type = NdxKeyType::Character;
+            layout.keyLength = 1;
+            break;
+        case kInteger:
+        case kNumeric:
+        case kDate:
+            layout.type = NdxKeyType::Numeric;
+            layout.keyLength = 8;
+            break;
+        default: RaiseError(rt, kErrBadIndex);
+    }
+    layout.expression = spec.key;
+    layout.forText = spec.forText;
+    layout.unique = spec.unique;
+    layout.optionFlag = spec.optionFlag;
+    return layout;
+}
+
+// The key expression's failures during a build are all 92.
+template <typename F>
+auto KeyOrBadIndex(Runtime& rt, F&& f) -> decltype(f()) {
+    try {
+        return f();
+    } catch (const RaisedError&) {
+        RaiseError(rt, kErrBadIndex);
+    }
+}
+
+}  // namespace
+
+std::string WorkAreas::BuildIndexFile(Runtime& rt, WorkArea& a, const IndexSpec& spec,
+                                      FileRemover& remover) {
+    Table& t = *a.table;
+    AreaIndex x;
+    x.key = StoredBlock(CompileOrRaise(rt, spec.key));
+    if (!spec.forText.empty()) x.forCondition = StoredBlock(CompileOrRaise(rt, spec.forText));
+    NdxLayout layout =
+        LayoutOf(rt, KeyOrBadIndex(rt, [&] { return EvaluateInArea(rt, x.key, a.number); }), spec);
+
+    const std::string temp = RewriteTempName(spec.file, -1);
+    int error = 0;
+    std::unique_ptr<SlotPageFile> pages = SlotPageFile::Create(slots_, temp, &error);
+    if (!pages) {
+        ShowFileError(rt, error, temp);
+        RaiseError(rt, error ? error : kErrFileNotFound);
+    }
+    remover.Add(temp);
+    CreateNdx(rt, *pages, layout);
+    x.fileName = temp;
+    x.ndx = std::make_unique<NdxIndex>(rt, std::move(pages));
+
+    Storage& s = t.File();
+    HeldLock lock(s, &Storage::LockFile, &Storage::UnlockFile);
+    if (s.Shared()) {
+        if (int e = lock.Take()) RaiseError(rt, e);
+        Check(rt, a, t.RereadCount());
+    }
+    const uint32_t count = t.RecordCount();
+    SequentialScan scan(s);
+    uint32_t next = 1;
+    // The next record the index takes, and its key; false after the last.
+    auto source = [&](uint32_t& record, std::string& key) {
+        for (; next <= count; ++next) {
+            if (int e = t.Read(next)) {
+                if (e == kErrEndOfFile) break;  // the file holds fewer records than its header
+                Check(rt, a, e);
+            }
+            if (!IndexTakes(rt, a, x)) continue;
+            record = next++;
+            key = KeyOrBadIndex(rt, [&] { return KeyOf(rt, a, x); });
+            return true;
+        }
+        return false;
+    };
+    if (layout.unique) {
+        uint32_t record = 0;
+        std::string key;
+        while (source(record, key)) x.ndx->Insert(key, record);
+    } else {
+        BuildNdx(rt, slots_, SortOptions{}, x.ndx->Pages(), source);
+    }
+    a.before.clear();
+    return temp;
+}
+
+void WorkAreas::IndexOn(Runtime& rt, WorkArea& a, const IndexSpec& spec) {
+    CloseIndexes(rt, a);
+    if (FileInUse(spec.file, a.number) || SameFile(a.table->FileName(), spec.file) ||
+        slots_.FindOpen(spec.file) >= 0)
+        RaiseError(rt, kErrAlreadyOpen);
+    IndexSpec own = spec;
+    if (rt.sets.Get(setopt::Unique)) own.unique = true;
+    FileRemover remover;
+    std::string temp = BuildIndexFile(rt, a, own, remover);
+    if (int e = ReplaceFile(temp, spec.file)) {
+        ShowFileError(rt, e, spec.file);
+        RaiseError(rt, e);
+    }
+    a.indexes.push_back(LoadIndex(rt, a, spec.file));
+    Renumber(a);
+    GoTop(rt, a);
+}
+
+void WorkAreas::Reindex(Runtime& rt, WorkArea& a) {
+    WriteBack(rt, a);
+    for (auto& slot : a.indexes) {
+        const NdxIndex& old = *slot->ndx;
+        IndexSpec spec{slot->fileName, old.Expression(), old.ForText(), old.Unique(),
+                       old.OptionFlag()};
+        FileRemover remover;
+        std::string temp = BuildIndexFile(rt, a, spec, remover);
+        // The old file closes before the new one takes its name; whichever
+        // is there then is opened again in the same place of the list.
+        const int ordinal = slot->ordinal;
+        slot.reset();
+        int e = ReplaceFile(temp, spec.file);
+        try {
+            slot = LoadIndex(rt, a, spec.file);
+        } catch (...) {
+            std::erase_if(a.indexes, [](const auto& x) { return !x; });
+            throw;
+        }
+        slot->ordinal = ordinal;
+        if (e) {
+            ShowFileError(rt, e, spec.file);
+            RaiseError(rt, e);
+        }
+    }
+    GoTop(rt, a);
+}
+
+void WorkAreas::Sort(Runtime& rt, WorkArea& a, const std::string& target,
+                     const std::vector<Descriptor*>& fields, std::string_view directions,
+                     bool descending) {
+    Table& t = *a.table;
+    if (fields.empty()) RaiseError(rt, kErrEmptySortKey);
+    std::vector<SortSegment> segments;
+    int width = 0;
+    for (size_t i = 0; i < fields.size(); ++i) {
+        const Descriptor* d = fields[i];
+        if (d->area != a.number || !t.FindField(d->Name())) RaiseError(rt, kErrNoSuchField);
+        if (d->type != fields.front()->type) RaiseError(rt, kErrMixedSortTypes);
+        char direction = i < directions.size() ? directions[i] : ' ';
+        segments.push_back({d->length, direction == 'D' || (direction != 'A' && descending)});
+        width += d->length;
+    }
+    if (width == 0) RaiseError(rt, kErrEmptySortKey);
+    WriteBack(rt, a);
+    OrderedCopy copy(slots_, t.File(), target);
+    auto check = [&](int e) {
+        if (e == 0) return;
+        ShowFileError(rt, e, target);
+        RaiseError(rt, e);
+    };
+    check(copy.Begin());
+    Storage& s = t.File();
+    HeldLock lock(s, &Storage::LockFile, &Storage::UnlockFile);
+    if (s.Shared()) {
+        if (int e = lock.Take()) RaiseError(rt, e);
+        Check(rt, a, t.RereadCount());
+    }
+    bool started = false;
+    auto source = [&](uint32_t& record, std::string& key) {
+        if (!started) {
+            started = true;
+            GoTop(rt, a);
+        } else {
+            Skip(rt, a, 1);
+        }
+        if (t.Eof() || t.Current() == 0) return false;
+        record = t.Current();
+        key.clear();
+        for (Descriptor* d : fields) {
+            std::string_view raw(reinterpret_cast<const char*>(t.FieldBytes(*d)),
+                                 size_t(d->length));
+            key += SortFieldKey(raw, d->type == kNumeric);
+        }
+        return true;
+    };
+    SortRecords(rt, slots_, SortOptions{}, SortKeyLength(width), segments, source,
+                [&](uint32_t record) { check(copy.Add(record)); });
+    check(copy.Finish());
+}
+
+}  // namespace vel::data

@@ -1,0 +1,226 @@
+// INDEX ON, REINDEX and SORT run from velc-compiled programs: the errors,
+// what a failed build leaves, the trees other programs' readers take, and
+// SORT's target with its memo texts.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "data/memo_file.h"
+#include "data/ndx.h"
+#include "data/page_file.h"
+#include "data/table.h"
+#include "data/work_areas.h"
+#include "exec/value.h"
+#include "tests/unit/data_support.h"
+#include "tests/unit/exec_support.h"
+#include "tests/unit/ndx_check.h"
+
+namespace vel::test {
+namespace {
+
+namespace fs = std::filesystem;
+using data::Table;
+
+Value Text(const char* s) {
+    Value v{kCharacter, {}};
+    v.text = s;
+    return v;
+}
+Value Number(double d) {
+    Value v{kNumeric, {}};
+    v.num = d;
+    return v;
+}
+
+// A runtime with the work areas over the fixture's directory and the table
+// T (NR N 5, NAME C 10) of `rows` records: NR counts down from rows, NAME is
+// "N" and the number, so that both keys order the records backwards.
+class BuildFixture : public ExecFixture {
+  public:
+    explicit BuildFixture(int rows = 5) {
+        rt.data = &areas;
+        rt.defaultDirectory = dir.string() + "/";
+        data::RegisterAreaStatements(rt.statements);
+        rt.builtins.Register(data::AreaRoutines());
+        int error = 0;
+        std::unique_ptr<Table> t =
+            Table::Create(slots, (dir / "T.DBF").string(),
+                          {Field("NR", 'N', 5), Field("NAME", 'C', 10), Field("TEXT", 'M', 10)}, 0,
+                          error, &memos);
+        EXPECT_TRUE(t) << error;
+        for (int i = 0; i < rows; ++i) {
+            EXPECT_EQ(t->StartAppend(), 0);
+            t->StoreField(rt, t->FindField("NR"), Number(rows - i));
+            std::string name = "N" + std::to_string(100000 - (rows - i));
+            t->StoreField(rt, t->FindField("NAME"), Text(name.c_str()));
+            if (i < 3) {
+                std::string memo = "Text " + std::to_string(i + 1);
+                t->StoreField(rt, t->FindField("TEXT"), Text(memo.c_str()));
+            }
+        }
+        EXPECT_EQ(t->Close(), 0);
+    }
+    ~BuildFixture() {
+        rt.data = &rt.noTables;
+        for (int i = 0; i < data::kAreaCount; ++i) try {
+                areas.Close(rt, i);
+            } catch (...) {
+            }
+    }
+
+    std::string File(const std::string& name) const { return (dir / name).string(); }
+
+    // The entries of an index file as our reader walks them.
+    std::vector<data::ndxcheck::Entry> Entries(const std::string& name) {
+        int error = 0;
+        auto file = data::SlotPageFile::Open(slots, File(name), data::Access::Read, 0, &error);
+        EXPECT_TRUE(file) << name;
+        if (!file) return {};
+        data::NdxIndex index(rt, std::move(file));
+        return data::ndxcheck::Walk(index);
+    }
+
+    // Files the sort or an index build may leave: none may be there.
+    std::vector<std::string> Leftovers() const {
+        std::vector<std::string> found;
+        for (const fs::path& d : {dir, fs::current_path()})
+            for (const auto& e : fs::directory_iterator(d)) {
+                std::string n = e.path().filename().string();
+                if (n.rfind("t1$", 0) == 0 || n.rfind("t2$", 0) == 0 || n.rfind("ot$", 0) == 0 ||
+                    n.rfind("t$", 0) == 0)
+                    found.push_back(n);
+            }
+        return found;
+    }
+
+    data::FileSlots slots{20};
+    data::MemoFiles memos{slots};
+    data::WorkAreas areas{slots, &memos};
+};
+
+TEST(IndexBuild, TheErrorsOfTheStatements) {
+    struct Case {
+        const char* what;
+        std::string source;
+        int error;
+    } const cases[] = {
+        {"INDEX ON without a table is 81", "INDEX ON nr TO x", 81},
+        {"REINDEX without a table is 81", "REINDEX", 81},
+        {"SORT without a table is 11", "nr = 1\nSORT TO x ON nr", 11},
+        {"an index open in another area is 87",
+         "USE t\nINDEX ON nr TO x\nSELECT 2\nUSE t ALIAS t2\nINDEX ON name TO x", 87},
+        {"the table's own file as the index is 87", "USE t\nINDEX ON nr TO t.dbf", 87},
+        {"a key whose type changes from record to record is 92",
+         "USE t\nINDEX ON IIF(nr = 2, 1, name) TO x", 92},
+        {"a key that raises on a later record is 92",
+         "DECLARE a[4]\nUSE t\nGO 2\nINDEX ON a[nr] TO x", 92},
+        {"a key that does not compile is the compiler's error",
+         "k = 'nr +'\nUSE t\n"
+         "INDEX ON &k TO x",
+         109},
+        {"a FOR condition that gives no logical value is 5", "USE t\nINDEX ON nr TO x FOR nr", 5},
+        {"SORT on a character and a numeric field is 93", "USE t\nSORT TO s ON name, nr", 93},
+        {"SORT on a memory variable is 64", "x = 1\nUSE t\nSORT TO s ON x", 64},
+        {"SORT to the table itself is 87", "USE t\nSORT TO t ON nr", 87},
+    };
+    for (const Case& c : cases) {
+        BuildFixture f;
+        EXPECT_EQ(f.RunSource(c.source), c.error) << c.what;
+        EXPECT_EQ(f.Leftovers(), std::vector<std::string>{}) << c.what;
+        // No index took the place of the target.
+        EXPECT_FALSE(fs::exists(f.dir / "x.NDX") && c.error != 87) << c.what;
+    }
+}
+
+TEST(IndexBuild, AFailedBuildLeavesTheOldIndexAndNoTemporaryFile) {
+    // 3000 entries of 18 bytes need more than one run of the work buffer, so
+    // run files exist when the key raises near the end.
+    BuildFixture f(3000);
+    ASSERT_EQ(f.RunSource("USE t\nINDEX ON name TO x\nCLOSE ALL"), 0);
+    const std::vector<uint8_t> before = ReadBytes(f.File("x.NDX"));
+    EXPECT_EQ(f.RunSource("DECLARE a[2]\nUSE t\nINDEX ON IIF(nr > 10, name, a[5]) TO x"), 92);
+    EXPECT_EQ(ReadBytes(f.File("x.NDX")), before);
+    EXPECT_EQ(f.Leftovers(), std::vector<std::string>{});
+    // REINDEX of an index whose key raises now: the file stays, and open.
+    ASSERT_EQ(f.RunSource("CLOSE ALL\nDECLARE b[2]\nb[2] = 'k'\nUSE t\n"
+                          "INDEX ON IIF(nr > 10, name, b[2]) TO y\nRELEASE b\nb = 1"),
+              0);
+    const std::vector<uint8_t> built = ReadBytes(f.File("y.NDX"));
+    EXPECT_EQ(f.RunSource("REINDEX"), 92);
+    EXPECT_EQ(ReadBytes(f.File("y.NDX")), built);
+    EXPECT_EQ(f.Leftovers(), std::vector<std::string>{});
+    f.output.clear();
+    EXPECT_EQ(f.RunSource("?? INDEXORD(), RIGHT(NDX(1), 5)"), 0);
+    EXPECT_EQ(f.Said(), "5:1|9:y.NDX");
+}
+
+TEST(IndexBuild, TreesOfManyPagesAsTheOtherProgramsToolReadsThem) {
+    BuildFixture f(700);
+    ASSERT_EQ(f.RunSource("USE t\nINDEX ON name TO kname\nINDEX ON nr TO knr FOR MOD(nr, 3) <> 0\n"
+                          "INDEX ON INT(nr / 10) TO kuniq UNIQUE\nCLOSE ALL"),
+              0);
+    struct Expect {
+        const char* file;
+        int type;
+        size_t entries;
+    } const files[] = {{"kname.NDX", 0, 700}, {"knr.NDX", 1, 467}, {"kuniq.NDX", 1, 71}};
+    for (const Expect& e : files) {
+        std::vector<uint8_t> bytes = ReadBytes(f.File(e.file));
+        std::vector<data::ndxcheck::Entry> walked;
+        EXPECT_EQ(data::ndxcheck::CheckTree(bytes, walked), "") << e.file;
+        EXPECT_EQ(walked.size(), e.entries) << e.file;
+        EXPECT_EQ(f.Entries(e.file), walked) << e.file;
+        if (auto dumped = data::ndxcheck::IndexDump(f.dir / e.file)) {
+            EXPECT_EQ(data::ndxcheck::WithoutKeyBlanks(*dumped),
+                      data::ndxcheck::WithoutKeyBlanks(data::ndxcheck::AsDumped(e.type, walked)))
+                << e.file;
+        }
+    }
+    // The unique index holds the first record of each key: NR 700 is record
+    // 1, so key 70 belongs to it, and key 0 to record 692 (NR 9).
+    std::vector<data::ndxcheck::Entry> unique = f.Entries("kuniq.NDX");
+    EXPECT_EQ(unique.front().record, 692u);
+    EXPECT_EQ(unique.back().record, 1u);
+}
+
+TEST(IndexBuild, ReindexKeepsEachIndexInItsPlace) {
+    BuildFixture f;
+    ASSERT_EQ(f.RunSource("USE t\nINDEX ON nr TO a UNIQUE\nINDEX ON name TO b FOR nr > 1\n"
+                          "SET INDEX TO a, b\nSET ORDER TO 2\nGO 2\nnr = 9\nREINDEX\n"
+                          "?? INDEXORD(), RIGHT(NDX(1), 5), RIGHT(NDX(2), 5), RECNO()"),
+              0);
+    // b is on top of the list, with its ordinal; GO TOP went by its order.
+    EXPECT_EQ(f.Said(), "5:2|9:b.NDX|9:a.NDX|8:1");
+    std::vector<uint8_t> a = ReadBytes(f.File("a.NDX")), b = ReadBytes(f.File("b.NDX"));
+    EXPECT_EQ(a[23], 0x01);  // unique
+    EXPECT_EQ(b[23], 0x10);  // a FOR condition
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&b[160])), "nr > 1");
+    EXPECT_EQ(f.Entries("b.NDX").size(), 4u);
+}
+
+TEST(IndexBuild, SortWritesTheRecordsWithTheirMemoTexts) {
+    BuildFixture f;
+    // A target that exists is replaced.
+    WriteBytes(f.File("S.DBF"), {1, 2, 3});
+    {
+        int error = 0;
+        auto t = Table::Open(f.slots, f.File("T.DBF"), data::OpenOptions{}, 0, error, &f.memos);
+        ASSERT_TRUE(t) << error;
+        ASSERT_EQ(t->Read(3), 0);
+        t->MarkDeleted();
+        ASSERT_EQ(t->Close(), 0);
+    }
+    ASSERT_EQ(f.RunSource("USE t\nSORT TO s ON nr\nUSE s\n"
+                          "DO WHILE .NOT. EOF()\n?? nr, text, DELETED()\nSKIP\nENDDO"),
+              0);
+    EXPECT_EQ(f.Said(),
+              "8:1|11:|6:.F.|8:2|11:|6:.F.|8:3|11:Text 3|6:.T.|8:4|11:Text 2|6:.F.|8:5|"
+              "11:Text 1|6:.F.");
+    EXPECT_EQ(f.Leftovers(), std::vector<std::string>{});
+}
+
+}  // namespace
+}  // namespace vel::test

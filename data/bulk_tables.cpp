@@ -334,12 +334,14 @@ std::string BackupName(std::string_view table, int station) {
     return {};
 }
 
-// The files of one rewrite.
+// The files of one rewrite (or of a new table written under a free name).
 struct RewriteFiles {
     RewriteFiles(std::string_view table, int station)
+        : RewriteFiles(table, station, RewriteTempName(table, station)) {}
+    RewriteFiles(std::string_view table, int station, std::string tempName)
         : name(table),
           memo(MemoFileName(table)),
-          temp(RewriteTempName(table, station)),
+          temp(std::move(tempName)),
           tempMemo(MemoFileName(temp)),
           backup(BackupName(table, station)),
           backupMemo(MemoFileName(backup)) {}
@@ -523,7 +525,8 @@ struct OrderedCopy::State {
     State(FileSlots& slots, Storage& source, std::string_view target, int station)
         : slots(slots),
           source(source),
-          files(WithExtension(target, ".DBF"), station),
+          files(WithExtension(target, ".DBF"), station,
+                FreeTempName(WithExtension(target, ".DBF"), station)),
           memos(slots),
           places(MemoPlaces(source.Layout())),
           record(source.Layout().recordLength) {}
@@ -557,7 +560,9 @@ int OrderedCopy::Begin() {
         if (int e = CheckNotOpen(st.slots, st.files.name)) return e;
         if (memoFields)
             if (int e = CheckNotOpen(st.slots, st.files.memo)) return e;
-        if (st.files.backup.empty()) return kErrAccessDenied;
+        if (st.files.backup.empty() || st.files.temp.empty()) return kErrAccessDenied;
+        if (int e = CheckNotOpen(st.slots, st.files.temp)) return e;
+        if (int e = CheckNotOpen(st.slots, st.files.tempMemo)) return e;
         int error = 0;
         st.remover.Add(st.files.temp);
         st.out = DbfFile::Create(st.slots, st.files.temp, layout.fields, error);
@@ -612,6 +617,14 @@ int OrderedCopy::Finish() {
 
 std::string RewriteTempName(std::string_view tableName, int station) {
     return SideName(tableName, station, "t$");
+}
+
+std::string FreeTempName(std::string_view file, int station) {
+    for (int n = 0; n < 100; ++n) {
+        std::string name = SideName(file, station, n == 0 ? "t$" : fmt::format("t${}", n));
+        if (!Exists(name) && !Exists(MemoFileName(name))) return name;
+    }
+    return {};
 }
 
 int Pack(FileSlots& slots, MemoFiles* memos, std::unique_ptr<Table>& table,

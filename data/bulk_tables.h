@@ -106,13 +106,18 @@ int CopyStructureExtended(FileSlots& slots, const Table& table, std::string_view
 int CreateFromStructure(FileSlots& slots, std::string_view target, std::string_view structure,
                         bool skipDeleted);
 
+// A temporary name beside a file, of its extension: "t$" with the station
+// prefix, or "t$1" to "t$99" when a file (or its memo file) holds that name,
+// which may be one of the programs' own. Empty when all are taken.
+std::string FreeTempName(std::string_view file, int station = -1);
+
 // --- SORT's target ------------------------------------------------------
 
 // A new table (default extension .DBF) of the structure of a table, whose
 // records are the table's records in the order they are added, each as
 // stored (its deletion flag too), memo and picture contents copied into the
-// new memo file. It is written under the temporary name beside the target
-// and takes the target's place (and its memo file's) at Finish only; a copy
+// new memo file. It is written under a free temporary name beside the
+// target and takes the target's place (and its memo file's) at Finish only; a copy
 // left unfinished leaves nothing behind. Every call returns 0 or a
 // run-time error number: 87 for a target the runtime holds open (the table
 // itself included), the file layer's errors.

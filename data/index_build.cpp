@@ -4,7 +4,7 @@
 // entry. SORT: a new table of the records in the order of some fields.
 //
 // Choices of this implementation:
-// - The new file is written under the temporary name of the target's
+// - The new file is written under a free temporary name in the target's
 //   directory ("t$" with the target's extension) and moved over the target
 //   only when it is complete: an error or an abort during the build leaves
 //   the old index file as it was, and no temporary file behind.
@@ -88,7 +88,8 @@ std::string WorkAreas::BuildIndexFile(Runtime& rt, WorkArea& a, const IndexSpec&
     NdxLayout layout =
         LayoutOf(rt, KeyOrBadIndex(rt, [&] { return EvaluateInArea(rt, x.key, a.number); }), spec);
 
-    const std::string temp = RewriteTempName(spec.file, -1);
+    const std::string temp = FreeTempName(spec.file);
+    if (temp.empty()) RaiseError(rt, kErrAccessDenied);
     int error = 0;
     std::unique_ptr<SlotPageFile> pages = SlotPageFile::Create(slots_, temp, &error);
     if (!pages) {

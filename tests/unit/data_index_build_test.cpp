@@ -155,6 +155,14 @@ TEST(IndexBuild, AFailedBuildLeavesTheOldIndexAndNoTemporaryFile) {
     f.output.clear();
     EXPECT_EQ(f.RunSource("?? INDEXORD(), RIGHT(NDX(1), 5)"), 0);
     EXPECT_EQ(f.Said(), "5:1|9:y.NDX");
+    // A file of the temporary name is the program's own: the builds take
+    // another name and leave it alone.
+    EXPECT_EQ(f.RunSource("CLOSE ALL\nUSE t\nINDEX ON nr TO \"t$\"\nINDEX ON name TO z\n"
+                          "SET INDEX TO \"t$\", z\nREINDEX"),
+              0);
+    EXPECT_EQ(f.Entries("t$.NDX").size(), 3000u);
+    EXPECT_EQ(f.Entries("z.NDX").size(), 3000u);
+    EXPECT_FALSE(fs::exists(f.dir / "t$1.NDX"));
 }
 
 TEST(IndexBuild, TreesOfManyPagesAsTheOtherProgramsToolReadsThem) {

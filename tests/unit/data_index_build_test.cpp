@@ -40,7 +40,10 @@ Value Number(double d) {
 // "N" and the number, so that both keys order the records backwards.
 class BuildFixture : public ExecFixture {
   public:
-    explicit BuildFixture(int rows = 5) {
+    explicit BuildFixture(int rows = 5) : startDir(fs::current_path()) {
+        // The run files of large sorts go to the current directory: this
+        // test's own, not one that tests running beside it share.
+        fs::current_path(dir);
         rt.data = &areas;
         rt.defaultDirectory = dir.string() + "/";
         data::RegisterAreaStatements(rt.statements);
@@ -64,6 +67,7 @@ class BuildFixture : public ExecFixture {
         EXPECT_EQ(t->Close(), 0);
     }
     ~BuildFixture() {
+        fs::current_path(startDir);
         rt.data = &rt.noTables;
         for (int i = 0; i < data::kAreaCount; ++i) try {
                 areas.Close(rt, i);
@@ -86,16 +90,16 @@ class BuildFixture : public ExecFixture {
     // Files the sort or an index build may leave: none may be there.
     std::vector<std::string> Leftovers() const {
         std::vector<std::string> found;
-        for (const fs::path& d : {dir, fs::current_path()})
-            for (const auto& e : fs::directory_iterator(d)) {
-                std::string n = e.path().filename().string();
-                if (n.rfind("t1$", 0) == 0 || n.rfind("t2$", 0) == 0 || n.rfind("ot$", 0) == 0 ||
-                    n.rfind("t$", 0) == 0)
-                    found.push_back(n);
-            }
+        for (const auto& e : fs::directory_iterator(dir)) {
+            std::string n = e.path().filename().string();
+            if (n.rfind("t1$", 0) == 0 || n.rfind("t2$", 0) == 0 || n.rfind("ot$", 0) == 0 ||
+                n.rfind("t$", 0) == 0)
+                found.push_back(n);
+        }
         return found;
     }
 
+    fs::path startDir;
     data::FileSlots slots{20};
     data::MemoFiles memos{slots};
     data::WorkAreas areas{slots, &memos};

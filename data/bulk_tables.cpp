@@ -474,7 +474,7 @@ int RewriteTable(FileSlots& slots, MemoFiles* memos, std::unique_ptr<Table>& tab
     if (s.RecordCount() == 0) return 0;
 
     const RewriteFiles files(table->FileName(), options.station);
-    if (files.backup.empty()) return kErrAccessDenied;
+    if (files.backup.empty() || files.temp.empty()) return kErrAccessDenied;
     const bool memoFields = HasMemoFields(s.Layout().fields);
     FileRemover remover;
     remover.Add(files.temp);
@@ -615,8 +615,10 @@ int OrderedCopy::Finish() {
     }
 }
 
+// A program's own file of the temporary name is never emptied: the first
+// free one of t$, t$1 ... is taken.
 std::string RewriteTempName(std::string_view tableName, int station) {
-    return SideName(tableName, station, "t$");
+    return FreeTempName(tableName, station);
 }
 
 std::string FreeTempName(std::string_view file, int station) {

@@ -157,7 +157,8 @@ struct RewriteResult {
 };
 
 // The temporary table of a rewrite: "t$" with the station prefix, in the
-// table's directory, with its extension ("t$1" for a table of that name).
+// table's directory, with its extension ("t$1" for a table of that name, or
+// when a file holds "t$"; empty when t$ to t$99 are all taken).
 std::string RewriteTempName(std::string_view tableName, int station);
 
 // PACK: writes back the buffer, then replaces the table by a copy of its

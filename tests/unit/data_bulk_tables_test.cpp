@@ -678,17 +678,20 @@ TEST_F(PackTest, AFailureHalfwayLeavesTheTableAsItWas) {
     }
 }
 
-// Backups an interrupted rewrite left may be the only copy of a table: they
-// stay, and the next free backup name is taken.
-TEST_F(PackTest, BackupsOfAnInterruptedRewriteAreKept) {
+// Backups an interrupted rewrite left may be the only copy of a table, and a
+// program may keep a file of the temporary name: they stay, and the next free
+// names are taken.
+TEST_F(PackTest, BackupsAndFilesOfTheTemporaryNameAreKept) {
     WriteBytes(dir.Path("t$old.DBF"), {'o', 'l', 'd'});
     WriteBytes(dir.Path("t$old1.DBT"), {'m'});
+    WriteBytes(dir.Path("t$.DBF"), {'o', 'w', 'n'});
     RewriteResult result;
     ASSERT_EQ(Pack(slots, &memos, table, {}, result), 0);
     EXPECT_EQ(result.kept, 20u);
-    EXPECT_EQ(FilesIn(dir),
-              (std::vector<std::string>{"P.DBF", "P.DBT", "t$old.DBF", "t$old1.DBT"}));
+    EXPECT_EQ(FilesIn(dir), (std::vector<std::string>{"P.DBF", "P.DBT", "t$.DBF", "t$old.DBF",
+                                                      "t$old1.DBT"}));
     EXPECT_EQ(ReadBytes(dir.Path("t$old.DBF")), (std::vector<uint8_t>{'o', 'l', 'd'}));
+    EXPECT_EQ(ReadBytes(dir.Path("t$.DBF")), (std::vector<uint8_t>{'o', 'w', 'n'}));
 }
 
 TEST(Pack, TemporaryNamesAvoidTheTableItself) {

@@ -184,12 +184,12 @@ WorkArea& IndexedArea(Runtime& rt) {
 // text argument 2 is the FOR condition's text.
 int IndexOn(Runtime& rt) {
     Registers& r = rt.reg;
-    IndexSpec spec;
-    spec.file = r.fileName2;
-    spec.key = WithoutBlanks(r.text1);
-    if (r.mod2) spec.forText = WithoutBlanks(r.text2);
-    spec.unique = (r.mod1 & 1) != 0;
-    AreasOf(rt).IndexOn(rt, IndexedArea(rt), spec);
+    IndexDefinition definition;
+    definition.file = r.fileName2;
+    definition.key = WithoutBlanks(r.text1);
+    if (r.mod2) definition.forText = WithoutBlanks(r.text2);
+    definition.unique = (r.mod1 & 1) != 0;
+    AreasOf(rt).IndexOn(rt, IndexedArea(rt), definition);
     return kContinue;
 }
 

@@ -40,7 +40,7 @@ constexpr int kErrMixedSortTypes = 93;
 constexpr int kErrEmptySortKey = 109;
 
 // The layout a key's value on the current record gives.
-NdxLayout LayoutOf(Runtime& rt, const Value& v, const IndexSpec& spec) {
+NdxLayout LayoutOf(Runtime& rt, const Value& v, const IndexDefinition& definition) {
     NdxLayout layout;
     switch (v.type) {
         case kCharacter:
@@ -60,10 +60,10 @@ NdxLayout LayoutOf(Runtime& rt, const Value& v, const IndexSpec& spec) {
             break;
         default: RaiseError(rt, kErrBadIndex);
     }
-    layout.expression = spec.key;
-    layout.forText = spec.forText;
-    layout.unique = spec.unique;
-    layout.optionFlag = spec.optionFlag;
+    layout.expression = definition.key;
+    layout.forText = definition.forText;
+    layout.unique = definition.unique;
+    layout.optionFlag = definition.optionFlag;
     return layout;
 }
 
@@ -79,16 +79,17 @@ auto KeyOrBadIndex(Runtime& rt, F&& f) -> decltype(f()) {
 
 }  // namespace
 
-std::string WorkAreas::BuildIndexFile(Runtime& rt, WorkArea& a, const IndexSpec& spec,
+std::string WorkAreas::BuildIndexFile(Runtime& rt, WorkArea& a, const IndexDefinition& definition,
                                       FileRemover& remover) {
     Table& t = *a.table;
     AreaIndex x;
-    x.key = StoredBlock(CompileOrRaise(rt, spec.key));
-    if (!spec.forText.empty()) x.forCondition = StoredBlock(CompileOrRaise(rt, spec.forText));
-    NdxLayout layout =
-        LayoutOf(rt, KeyOrBadIndex(rt, [&] { return EvaluateInArea(rt, x.key, a.number); }), spec);
+    x.key = StoredBlock(CompileOrRaise(rt, definition.key));
+    if (!definition.forText.empty())
+        x.forCondition = StoredBlock(CompileOrRaise(rt, definition.forText));
+    NdxLayout layout = LayoutOf(
+        rt, KeyOrBadIndex(rt, [&] { return EvaluateInArea(rt, x.key, a.number); }), definition);
 
-    const std::string temp = FreeTempName(spec.file);
+    const std::string temp = FreeTempName(definition.file);
     if (temp.empty()) RaiseError(rt, kErrAccessDenied);
     int error = 0;
     std::unique_ptr<SlotPageFile> pages = SlotPageFile::Create(slots_, temp, &error);
@@ -135,20 +136,20 @@ std::string WorkAreas::BuildIndexFile(Runtime& rt, WorkArea& a, const IndexSpec&
     return temp;
 }
 
-void WorkAreas::IndexOn(Runtime& rt, WorkArea& a, const IndexSpec& spec) {
+void WorkAreas::IndexOn(Runtime& rt, WorkArea& a, const IndexDefinition& definition) {
     CloseIndexes(rt, a);
-    if (FileInUse(spec.file, a.number) || SameFile(a.table->FileName(), spec.file) ||
-        slots_.FindOpen(spec.file) >= 0)
+    if (FileInUse(definition.file, a.number) || SameFile(a.table->FileName(), definition.file) ||
+        slots_.FindOpen(definition.file) >= 0)
         RaiseError(rt, kErrAlreadyOpen);
-    IndexSpec own = spec;
+    IndexDefinition own = definition;
     if (rt.sets.Get(setopt::Unique)) own.unique = true;
     FileRemover remover;
     std::string temp = BuildIndexFile(rt, a, own, remover);
-    if (int e = ReplaceFile(temp, spec.file)) {
-        ShowFileError(rt, e, spec.file);
+    if (int e = ReplaceFile(temp, definition.file)) {
+        ShowFileError(rt, e, definition.file);
         RaiseError(rt, e);
     }
-    a.indexes.push_back(LoadIndex(rt, a, spec.file));
+    a.indexes.push_back(LoadIndex(rt, a, definition.file));
     Renumber(a);
     GoTop(rt, a);
 }
@@ -157,24 +158,24 @@ void WorkAreas::Reindex(Runtime& rt, WorkArea& a) {
     WriteBack(rt, a);
     for (auto& slot : a.indexes) {
         const NdxIndex& old = *slot->ndx;
-        IndexSpec spec{slot->fileName, old.Expression(), old.ForText(), old.Unique(),
-                       old.OptionFlag()};
+        IndexDefinition definition{slot->fileName, old.Expression(), old.ForText(), old.Unique(),
+                                   old.OptionFlag()};
         FileRemover remover;
-        std::string temp = BuildIndexFile(rt, a, spec, remover);
+        std::string temp = BuildIndexFile(rt, a, definition, remover);
         // The old file closes before the new one takes its name; whichever
         // is there then is opened again in the same place of the list.
         const int ordinal = slot->ordinal;
         slot.reset();
-        int e = ReplaceFile(temp, spec.file);
+        int e = ReplaceFile(temp, definition.file);
         try {
-            slot = LoadIndex(rt, a, spec.file);
+            slot = LoadIndex(rt, a, definition.file);
         } catch (...) {
             std::erase_if(a.indexes, [](const auto& x) { return !x; });
             throw;
         }
         slot->ordinal = ordinal;
         if (e) {
-            ShowFileError(rt, e, spec.file);
+            ShowFileError(rt, e, definition.file);
             RaiseError(rt, e);
         }
     }

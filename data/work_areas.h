@@ -86,7 +86,7 @@ struct AreaIndex {
 };
 
 // What INDEX ON builds: the key and FOR texts as the program wrote them.
-struct IndexSpec {
+struct IndexDefinition {
     std::string file;
     std::string key;
     std::string forText;  // empty: every record
@@ -203,7 +203,7 @@ class WorkAreas final : public DataEngine {
     // open index from its own header. Both end with GO TOP. An index file is
     // built under a temporary name and only replaces the old file when it is
     // complete.
-    void IndexOn(Runtime& rt, WorkArea& a, const IndexSpec& spec);
+    void IndexOn(Runtime& rt, WorkArea& a, const IndexDefinition& definition);
     void Reindex(Runtime& rt, WorkArea& a);
     // SORT TO target ON fields: the records the area's navigation visits
     // from the top (filter and SET DELETED in force), in the order of the
@@ -238,9 +238,9 @@ class WorkAreas final : public DataEngine {
     bool FileInUse(std::string_view name, int except) const;
     // Opens an index file for the area: header, compiled key and FOR condition.
     std::unique_ptr<AreaIndex> LoadIndex(Runtime& rt, WorkArea& a, const std::string& file);
-    // Writes the index file of the spec from the table's records under a
+    // Writes the index file of the definition from the table's records under a
     // temporary name, which it returns; the remover deletes it.
-    std::string BuildIndexFile(Runtime& rt, WorkArea& a, const IndexSpec& spec,
+    std::string BuildIndexFile(Runtime& rt, WorkArea& a, const IndexDefinition& definition,
                                FileRemover& remover);
     void Discard(int n);
 

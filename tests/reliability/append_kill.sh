@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # append_kill.sh VELC VELRUN WORKDIR: a run appending to an indexed table is
 # killed (SIGKILL) half-way; the table must open with the count of the whole
-# records in the file and read back as written; one more append must leave a
-# header that independent readers (where installed) take every record from.
+# records in the file, read back as written and rebuild an index that finds
+# each of them; one more append must leave a header that independent readers
+# (where installed) take every record from.
 set -uo pipefail
 velc=$(realpath "$1") velrun=$(realpath "$2") work=$3
 here=$(cd "$(dirname "$0")" && pwd)
@@ -43,8 +44,8 @@ fi
 (cd "$work" && "$velrun" --headless --dump "$work/check.screen" APPEND_CHECK.VLO 2>"$work/check.stderr")
 status=$?
 [ $status = 0 ] || { echo "check run: exit status $status"; cat "$work/check.stderr"; fail=1; }
-want=$(printf 'count %d\nwalked %d\nbad 0' $whole $whole)
-got=$(grep -E '^(count|walked|bad) ' "$work/check.screen" | sed 's/ *$//')
+want=$(printf 'count %d\nkeys %d\nbad 0' $whole $whole)
+got=$(grep -E '^(count|keys|bad) ' "$work/check.screen" | sed 's/ *$//')
 if [ "$got" != "$want" ]; then
     echo "check run's screen:"; cat "$work/check.screen"; echo "expected:"; echo "$want"; fail=1
 fi

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -260,9 +261,18 @@ int Continue(Runtime& rt) {
 
 // --- COUNT, SUM, AVERAGE, statistics -----------------------------------------------
 
+// Read buffering pays while a walk goes through the file in record order: on
+// a table neither shared (others' writes must be seen) nor indexed (an
+// index's order jumps about the file).
+void BufferInFileOrder(WorkArea& a, std::optional<SequentialScan>& scan) {
+    if (a.indexes.empty() && !a.table->File().Shared()) scan.emplace(a.table->File());
+}
+
 int Count(Runtime& rt) {
     WorkArea& a = StatementArea(rt);
     std::vector<Descriptor*> vars = rt.reg.varList;
+    std::optional<SequentialScan> scan;
+    BufferInFileOrder(a, scan);
     uint32_t n = ForEachInScope(rt, a, ScopeOfStatement(rt), [] {});
     if (vars.empty()) return kContinue;
     if (n <= 32767) {
@@ -298,6 +308,8 @@ int Statistics(Runtime& rt, Statistic variant) {
         return NumberOf(v);
     };
     uint32_t seen = 0;
+    std::optional<SequentialScan> scan;
+    if (clauses.kind == kScopeAll) BufferInFileOrder(a, scan);
     uint32_t count = ForEachInScope(rt, a, clauses, [&] {
         for (size_t k = 0; k < blocks.size(); ++k) {
             double x = valueOf(k);

@@ -29,6 +29,7 @@ constexpr uint16_t kSeek = 80, kSetFilter = 105, kSetRelation = 107, kSort = 111
                    kSelect = 120, kIndexOn = 143, kDropNew = 151, kSetIndex = 152, kUse = 155,
                    kNoRelation = 156, kGo = 158, kCloseDatabases = 159, kCloseIndex = 160,
                    kReindex = 161, kFlushRecord = 163, kClearAll = 164, kSetOrder = 171;
+constexpr uint16_t kDisplayStructure = 128;
 
 // --- Structures ------------------------------------------------------------------
 
@@ -1288,6 +1289,10 @@ constexpr StatementRule kStatements[] = {
         Word("TO PRINT").Mod1(16)}).Mod1(0).Emits({op::DisplayMemory}),
     Row(cmd::List, "MEMORY").Takes({
         Word("TO PRINT").Mod1(16)}).Mod1(0).Emits({op::DisplayMemory}),
+    Row(cmd::Display, "STRUCTURE").Takes({
+        Word("TO PRINT").Mod1(17)}).Mod1(1).Emits({kDisplayStructure}),
+    Row(cmd::List, "STRUCTURE").Takes({
+        Word("TO PRINT").Mod1(16)}).Mod1(0).Emits({kDisplayStructure}),
 
     // Files. RENAME and COPY FILE take the source into file name register 2.
     Row(cmd::Erase).Takes({Positional(Arg::FileName).Then({op::FilePlain})}).Emits({op::Erase}),

@@ -1,5 +1,6 @@
 // The table functions: record number and count, file boundaries, FOUND,
-// deletion, fields, file and index names, the areas in use.
+// deletion, fields, file and index names, the areas in use, the explicit
+// locks and the fields copied into arrays.
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -8,6 +9,7 @@
 #include "exec/errors.h"
 #include "exec/runtime.h"
 #include "exec/value.h"
+#include "exec/variables.h"
 #include "lang/daynum.h"
 #include "lang/function_table.h"
 #include "lang/set_switches.h"
@@ -94,7 +96,7 @@ void FnDeleted(Runtime& rt) {
 // SEEK(value [, area]): the value as text, searched as the statement does.
 void FnSeek(Runtime& rt) {
     int area = rt.reg.statementArea;
-    if (Given(rt)) area = AreaLessOne(PopNumberAsDouble(rt));
+    if (PopInteger(rt) > 1) area = AreaLessOne(PopNumberAsDouble(rt));
     std::string text(PopAsText(rt));
     if (text.size() > 129) text.resize(129);
     WorkAreas& areas = AreasOf(rt);
@@ -177,12 +179,163 @@ void FnIndexExt(Runtime& rt) {
     PushCharacter(rt, "NDX");
 }
 
+// An array passed by reference (@name), through any Pointers; 132 for
+// anything else.
+Descriptor* PopArray(Runtime& rt) {
+    Descriptor* d = nullptr;
+    uint16_t type = PeekType(rt);
+    if (type == kVarIndexRef || type == kVarNameRef) {
+        d = PopVarRef(rt);
+    } else {
+        Value v = rt.stack.Pop();
+        if (v.type == kPointer) d = v.desc;
+    }
+    for (int hops = 0; d && d->type == kPointer && hops <= rt.vars.Capacity(); ++hops)
+        d = static_cast<Descriptor*>(d->data);
+    if (!d || d->type != kArray) RaiseError(rt, 132);
+    return d;
+}
+
+size_t ElementCount(const Descriptor& array) {
+    return size_t(array.length) * (array.decimals > 0 ? array.decimals : 1);
+}
+
+Descriptor& Element(const Descriptor& array, size_t i) {
+    return static_cast<Descriptor*>(array.data)[i];
+}
+
+void StoreText(Runtime& rt, Descriptor& d, const std::string& text) {
+    Value v{kCharacter, {}};
+    v.text = text.c_str();
+    rt.vars.Store(rt, &d, v);
+}
+
+void StoreNumber(Runtime& rt, Descriptor& d, double n) {
+    Value v{kNumeric, {}};
+    v.num = n;
+    rt.vars.Store(rt, &d, v);
+}
+
+// AFIELDS(names [, types [, widths [, decimals]]]): one field per element,
+// as far as the names array reaches.
+void FnArrayFields(Runtime& rt) {
+    int given = PopInteger(rt);
+    if (given < 1 || given > 4) RaiseError(rt, 77);
+    Descriptor* arrays[4] = {};
+    for (int k = given - 1; k >= 0; --k) {
+        arrays[k] = PopArray(rt);
+    }
+    Table& t = TableOf(rt, rt.reg.statementArea);
+    size_t n = std::min(t.Fields().size(), ElementCount(*arrays[0]));
+    for (size_t i = 0; i < n; ++i) {
+        const Descriptor& f = t.Fields()[i];
+        std::string name(f.Name());
+        name.resize(kNameLength, ' ');
+        StoreText(rt, Element(*arrays[0], i), name);
+        if (arrays[1] && i < ElementCount(*arrays[1]))
+            StoreText(rt, Element(*arrays[1], i), std::string(1, char(TypeLetter(f.type))));
+        if (arrays[2] && i < ElementCount(*arrays[2]))
+            StoreNumber(rt, Element(*arrays[2], i), f.length);
+        if (arrays[3] && i < ElementCount(*arrays[3]))
+            StoreNumber(rt, Element(*arrays[3], i), f.decimals);
+    }
+    PushInteger(rt, int16_t(n));
+}
+
+// AGETFIELDS(array [, area]): the current record's values, field by field;
+// memo and picture fields leave their element as it was.
+void FnArrayGetFields(Runtime& rt) {
+    int area = rt.reg.statementArea;
+    if (PopInteger(rt) > 1) {
+        double n = PopNumberAsDouble(rt);
+        if (!(n >= 0 && n <= 25)) RaiseError(rt, 104);
+        area = int(n);
+    }
+    Descriptor* array = PopArray(rt);
+    Table& t = TableOf(rt, area);
+    size_t n = std::min(t.Fields().size(), ElementCount(*array));
+    for (size_t i = 0; i < n; ++i) {
+        Descriptor& f = t.Fields()[i];
+        Value v{f.type, {}};
+        std::string text;
+        switch (f.type) {
+            case kCharacter:
+                text.assign(reinterpret_cast<const char*>(t.FieldBytes(f)), f.length);
+                v.text = text.c_str();
+                break;
+            case kInteger:
+            case kLogical:
+            case kDate:
+            case kNumeric:
+                t.LoadField(rt, &f);
+                if (f.type == kNumeric)
+                    v.num = f.value.num;
+                else if (f.type == kDate)
+                    v.date = f.value.date;
+                else
+                    v.i = f.value.i;
+                break;
+            default: continue;
+        }
+        rt.vars.Store(rt, &Element(*array, i), v);
+    }
+    PushInteger(rt, int16_t(n));
+}
+
+// The explicit locks: a table that is not shared needs none.
+void FnRecordLock(Runtime& rt) {
+    Table* t = MaybeTable(rt, rt.reg.statementArea);
+    PushLogical(rt, !t || !t->File().Shared() || t->File().LockRecord(t->Current()) == 0);
+}
+
+void FnFileLock(Runtime& rt) {
+    Table& t = TableOf(rt, rt.reg.statementArea);
+    PushLogical(rt, !t.File().Shared() || t.File().LockFile() == 0);
+}
+
+void ReleaseExplicitLocks(Runtime& rt) {
+    for (int area = 0; area < kAreaCount; ++area)
+        if (Table* t = MaybeTable(rt, area); t && t->File().Shared()) {
+            t->File().UnlockRecord(t->Current());
+            t->File().UnlockFile();
+        }
+}
+
+// RELOCK([areas...]): the current records of the shared tables locked again
+// and read again; the outcome of the last lock taken.
+void FnRelock(Runtime& rt) {
+    int count = PopInteger(rt);
+    int areas[10] = {rt.reg.statementArea};
+    int n = count > 0 ? 0 : 1;
+    for (int k = 0; k < count; ++k) {
+        double a = PopNumberAsDouble(rt);
+        if (a >= 0 && a <= 25 && n < 10) areas[n++] = int(a);
+    }
+    bool locked = true;
+    for (int k = 0; k < n; ++k) {
+        Table* t = MaybeTable(rt, areas[k]);
+        if (!t || !t->File().Shared()) continue;
+        locked = t->File().LockRecord(t->Current()) == 0;
+        if (locked && t->Current() >= 1 && t->Current() <= t->RecordCount())
+            if (int e = t->Read(t->Current())) RaiseError(rt, e);
+    }
+    if (!locked) ReleaseExplicitLocks(rt);
+    PushLogical(rt, locked);
+}
+
+void FnNetError(Runtime& rt) {
+    Table* t = MaybeTable(rt, rt.reg.statementArea);
+    PushLogical(rt, !t || !t->File().Shared());
+}
+
 constexpr RoutineRow kRows[] = {
-    {39, FnDbf},         {105, FnLastRec},   {106, FnRecLen}, {107, FnRecno},
-    {108, FnBof},        {109, FnEof},       {110, FnFound},  {111, FnDeleted},
-    {112, FnSeek},       {113, FnSelected},  {114, FnUsed},   {115, FnLastUpdate},
-    {116, FnFieldCount}, {117, FnFieldName}, {120, FnNdx},    {121, FnIndexKey},
-    {122, FnIndexOrder}, {123, FnIndexExt},  {124, FnDbf},
+    {39, FnDbf},         {77, FnRecordLock}, {78, FnFileLock},     {80, FnRelock},
+    {81, FnNetError},    {105, FnLastRec},   {106, FnRecLen},      {107, FnRecno},
+    {108, FnBof},        {109, FnEof},       {110, FnFound},       {111, FnDeleted},
+    {112, FnSeek},       {113, FnSelected},  {114, FnUsed},        {115, FnLastUpdate},
+    {116, FnFieldCount}, {117, FnFieldName}, {118, FnArrayFields}, {119, FnArrayGetFields},
+    {120, FnNdx},        {121, FnIndexKey},  {122, FnIndexOrder},  {123, FnIndexExt},
+    {124, FnDbf},
 };
 
 }  // namespace

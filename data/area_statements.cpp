@@ -3,8 +3,10 @@
 // otherwise; the operands are those velc lays out (compiler/CODEGEN.md).
 #include <string>
 
+#include "data/structure.h"
 #include "data/work_areas.h"
 #include "exec/errors.h"
+#include "exec/host_services.h"
 #include "exec/interp.h"
 #include "exec/runtime.h"
 #include "exec/value.h"
@@ -208,6 +210,27 @@ int Sort(Runtime& rt) {
     return kContinue;
 }
 
+// Op 128, DISPLAY / LIST STRUCTURE of the current area: modifier 1 bit 0
+// pauses when the console fills (DISPLAY), bit 4 (16) asks for the printer.
+int DisplayStructure(Runtime& rt) {
+    if (rt.reg.mod1 & 16) RaiseNotAvailable(rt, "Druckerausgabe");
+    StructureListing listing = ListStructure(rt, *AreasOf(rt).Open(rt, rt.reg.currentArea).table);
+    Host& host = *rt.host;
+    host.ConsoleWrite(listing.heading);
+    bool pausing = (rt.reg.mod1 & 1) && rt.console->VisibleRows() > 0;
+    int lines = 4;
+    for (const std::string& line : listing.fieldLines) {
+        if (pausing && ++lines > rt.console->VisibleRows() - 2) {
+            host.ConsoleWrite("\nWeiter mit beliebiger Taste...");
+            host.WaitKey();
+            lines = 0;
+        }
+        host.ConsoleWrite(line);
+    }
+    host.ConsoleWrite(listing.total);
+    return kContinue;
+}
+
 constexpr StatementRow kRows[] = {
     {155, Use},           {113, UseClose},    {120, Select},         {158, Go},
     {79, GoFirst},        {op::Skip, Skip},   {159, CloseDatabases}, {164, ClearAll},
@@ -220,6 +243,7 @@ constexpr StatementRow kRows[] = {
 
 void RegisterAreaStatements(StatementTable& table) {
     table.Register(kRows);
+    table.Register(128, DisplayStructure);
 }
 
 }  // namespace vel::data

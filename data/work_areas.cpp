@@ -11,6 +11,7 @@
 #include "exec/runtime.h"
 #include "exec/value.h"
 #include "lang/collate.h"
+#include "lang/lexer.h"
 #include "lang/numfmt.h"
 #include "lang/set_switches.h"
 
@@ -634,6 +635,23 @@ void WorkAreas::Renumber(WorkArea& a) {
     for (auto& x : a.indexes) x->ordinal = ++n;
 }
 
+namespace {
+
+// Whether every name the key reads is a field of the table. Names behind an
+// alias and macros are not the table's to answer; a word before "(" calls.
+bool KeyNamesOnlyFields(Table& t, std::string_view key) {
+    Lexer lex(key);
+    bool aliased = false;
+    for (Token tk = lex.Next(); !tk.IsEnd() && !tk.Is(TokenClass::Error); tk = lex.Next()) {
+        bool name = tk.IsWord() && !aliased && !lex.Peek().Is(TokenClass::Operator, tok::LParen);
+        if (name && !t.FindField(std::string_view(tk.text).substr(0, kNameLength))) return false;
+        aliased = tk.Is(TokenClass::AliasPrefix);
+    }
+    return true;
+}
+
+}  // namespace
+
 void WorkAreas::OpenIndex(Runtime& rt, WorkArea& a, const std::string& file) {
     WriteBack(rt, a);
     auto open = std::find_if(a.indexes.begin(), a.indexes.end(),
@@ -658,6 +676,7 @@ std::unique_ptr<AreaIndex> WorkAreas::LoadIndex(Runtime& rt, WorkArea& a, const 
     x->fileName = file;
     x->ndx = std::make_unique<NdxIndex>(rt, std::move(pages));
     x->key = StoredBlock(CompileOrRaise(rt, x->ndx->Expression()));
+    if (!KeyNamesOnlyFields(*a.table, x->ndx->Expression())) RaiseError(rt, kErrKeyField);
     if (!x->ndx->ForText().empty())
         x->forCondition = StoredBlock(CompileOrRaise(rt, x->ndx->ForText()));
     if (x->ndx->KeyType() == NdxKeyType::Numeric &&

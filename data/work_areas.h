@@ -60,6 +60,7 @@ inline constexpr int kErrNotLogical = 5;
 inline constexpr int kErrBadArea = 10;
 inline constexpr int kErrNoTable = 11;
 inline constexpr int kErrNoAlias = 53;
+inline constexpr int kErrKeyField = 64;  // the key names a field the table lacks
 inline constexpr int kErrBadRecord = 79;
 inline constexpr int kErrIndexEmpty = 85;
 inline constexpr int kErrSameArea = 94;

@@ -147,6 +147,17 @@ struct ErrorState {
     int recoveryPoints = 0;  // top-level loops able to catch a raised error
 };
 
+// The counters and texts the status functions read and set: the retry
+// rule's counts (Integer words), a user status word nothing else reads, the
+// station's texts, and the printer's page length, page number and print
+// position.
+struct StatusCounters {
+    int16_t retryCount = 5, lockWaitCount = 0, pauseUnit = 1, userStatus = 0;
+    std::string userName = std::string(10, ' ');  // at most 10 characters
+    std::string station;                          // at most 3, empty without a network
+    int16_t pageLength = 60, pageNumber = 0, printerRow = 0, printerColumn = 0;
+};
+
 struct Runtime {
     Registers reg;
     ValueStack stack;
@@ -216,6 +227,8 @@ struct Runtime {
     // RANDOM(): the 16-bit seed it steps, and the generator's state (1 until seeded).
     uint16_t randomSeed = 0;
     uint32_t randomState = 1;
+
+    StatusCounters status;
 
     Runtime();
     ~Runtime();

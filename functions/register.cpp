@@ -6,8 +6,8 @@
 namespace vel {
 
 void RegisterLanguageFunctions(BuiltinTable& table) {
-    for (auto family :
-         {GeneralRoutines(), StringRoutines(), NumberRoutines(), DateRoutines(), FileRoutines()})
+    for (auto family : {GeneralRoutines(), StringRoutines(), NumberRoutines(), DateRoutines(),
+                        FileRoutines(), StatusRoutines()})
         table.Register(family);
 }
 

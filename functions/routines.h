@@ -13,5 +13,6 @@ std::span<const RoutineRow> StringRoutines();   // strings and collation
 std::span<const RoutineRow> NumberRoutines();   // numeric conversion and numeric functions
 std::span<const RoutineRow> DateRoutines();     // dates and times
 std::span<const RoutineRow> FileRoutines();     // FILE, DFLTDRV
+std::span<const RoutineRow> StatusRoutines();   // error, procedure, network and printer status
 
 }  // namespace vel

@@ -300,6 +300,10 @@ TEST(Compile, FileStatements) {
         {"SET PATH TO (d)", "PUSHVAR 0 (D)  TEXT1  MOD1 -1  DIRECTORY"},
         {"SET PATH TO", "CHARCONST 2 \"\"  TEXT1  MOD1 -1  DIRECTORY"},
         {"CHDIR ..", "CHARCONST 2 \"..\"  CHDIR"},
+        {"DISPLAY STRUCTURE", "MOD1 1  DISPSTRU"},
+        {"LIST STRUCTURE", "MOD1 0  DISPSTRU"},
+        {"DISP STRU TO PRINT", "MOD1 17  DISPSTRU"},
+        {"LIST STRUCTURE TO PRINT", "MOD1 16  DISPSTRU"},
     };
     for (const Case& c : cases) EXPECT_EQ(Body(c.source), c.body) << c.source;
     const std::pair<const char*, const char*> errors[] = {

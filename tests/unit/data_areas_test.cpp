@@ -3,6 +3,7 @@
 // over small tables made here.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -92,9 +93,11 @@ struct Case {
     int error = 0;
 };
 
-void RunCases(std::initializer_list<Case> cases) {
+void RunCases(std::initializer_list<Case> cases,
+              const std::function<void(AreasFixture&)>& setup = {}) {
     for (const Case& c : cases) {
         AreasFixture f;
+        if (setup) setup(f);
         EXPECT_EQ(f.RunSource(c.source), c.error) << c.what;
         EXPECT_EQ(f.Said(), c.said) << c.what;
     }
@@ -288,6 +291,70 @@ TEST(WorkAreas, TheAliasListAndWhereBrowseShowsTheRecord) {
     EXPECT_EQ(a.table->Current(), 4u);
     ASSERT_EQ(f.RunSource("GO BOTTOM\nSKIP"), 0);
     EXPECT_EQ(f.areas.BrowsePosition(f.rt, a), -1);
+}
+
+TEST(WorkAreas, FieldsIntoArraysLocksAndTheNetworkState) {
+    RunCases(
+        {
+            {"AFIELDS fills as far as the names array reaches",
+             "USE t1\nDECLARE n[1], t[5], w[5], d[5]\n"
+             "?? AFIELDS(@n, @t, @w, @d), n[1], LEN(n[1]), t[1], w[1], d[1], t[2]",
+             "5:1|9:NR        |5:10|9:N|8:3.00|8:0.00|6:.F."},
+            {"AFIELDS with the names alone, an array longer than the fields",
+             "USE t1\nDECLARE n[4]\n?? AFIELDS(@n), TRIM(n[2]), n[3]", "5:2|9:NAME|6:.F."},
+            {"AFIELDS without a table", "DECLARE n[2]\n?? AFIELDS(@n)", "", 11},
+            {"AGETFIELDS copies the current record",
+             "USE t1\nGO 3\nDECLARE v[3]\n?? AGETFIELDS(@v), v[1], v[2], v[3]",
+             "5:2|8:3.00|9:C   |6:.F."},
+            {"AGETFIELDS of another area by its index",
+             "USE t1\nSELECT 2\nUSE t2\nSELECT 1\nDECLARE v[1]\n?? AGETFIELDS(@v, 1), v[1]",
+             "5:1|8:5.00"},
+            {"AGETFIELDS with an area outside 0 to 25",
+             "USE t1\nDECLARE v[2]\n?? AGETFIELDS(@v, 26)", "", 104},
+            {"AGETFIELDS of no array", "USE t1\nv = 1\n?? AGETFIELDS(@v)", "", 132},
+            {"AGETFIELDS without a table", "DECLARE v[2]\n?? AGETFIELDS(@v)", "", 11},
+            {"locks on an unshared table succeed; NETERR says it is not shared",
+             "USE t1\n?? RLOCK(), LOCK(), FLOCK(), RELOCK(), RELOCK(0, 1, 30), NETERR()",
+             "6:.T.|6:.T.|6:.T.|6:.T.|6:.T.|6:.T."},
+            {"without a table the record lock and NETERR still answer",
+             "?? RLOCK(), NETERR(), RELOCK()", "6:.T.|6:.T.|6:.T."},
+            {"FLOCK without a table", "?? FLOCK()", "", 11},
+            {"LUPDATE is a date, blank without a table",
+             "?? LUPDATE() = CTOD(''), EMPTY(LUPDATE())", "6:.T.|6:.T."},
+            {"SEEK() with the value alone searches the statement area",
+             "USE t1 INDEX t1name\n?? SEEK('C'), RECNO(), SEEK('C', 2)", "6:.T.|8:3|6:.F."},
+        },
+        [](AreasFixture& f) {
+            f.MakeIndex("T1NAME.NDX", "NAME", 4, {"A", "B", "C", "D", "E"});
+        });
+}
+
+TEST(WorkAreas, AnIndexWhoseKeyNamesAFieldTheTableLacks) {
+    RunCases(
+        {
+            {"USE ... INDEX", "USE t1 INDEX t1city", "", 64},
+            {"SET INDEX TO", "USE t1\nSET INDEX TO t1name, t1city", "", 64},
+            {"a key calling functions on fields and naming another area's field",
+             "USE t2\nSELECT 2\nUSE t1 INDEX t1up\n?? INDEXKEY(1)", "9:UPPER(NAME)+B->NAME"},
+        },
+        [](AreasFixture& f) {
+            f.MakeIndex("T1NAME.NDX", "NAME", 4, {"A", "B", "C", "D", "E"});
+            f.MakeIndex("T1CITY.NDX", "CITY", 4, {"A", "B", "C", "D", "E"});
+            f.MakeIndex("T1UP.NDX", "UPPER(NAME)+B->NAME", 8, {"A", "B", "C", "D", "E"});
+        });
+}
+
+TEST(WorkAreas, TheStructureListing) {
+    AreasFixture f;
+    ASSERT_EQ(f.RunSource("USE t1\nLIST STRUCTURE"), 0);
+    EXPECT_NE(f.host.console.find("\r\nAnzahl der Datens\xE4tze: 5"), std::string::npos);
+    EXPECT_NE(f.host.console.find("\r\n2       NAME        Character           4     0"),
+              std::string::npos)
+        << f.host.console;
+    EXPECT_NE(f.host.console.find("**Gesamt**                               8\n"),
+              std::string::npos);
+    EXPECT_EQ(f.RunSource("DISPLAY STRUCTURE TO PRINT"), 44);
+    EXPECT_EQ(f.RunSource("SELECT 2\nDISPLAY STRUCTURE"), 11);
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 // deletion, fields, file and index names, the areas in use, the explicit
 // locks and the fields copied into arrays.
 #include <algorithm>
-#include <cstring>
 #include <string>
 
 #include "data/work_areas.h"
@@ -46,14 +45,6 @@ Table& TableOf(Runtime& rt, int area) {
 Table* MaybeTable(Runtime& rt, int area) {
     WorkArea* a = AreasOf(rt).Find(area);
     return a ? a->table.get() : nullptr;
-}
-
-void PushText(Runtime& rt, std::string_view text) {
-    char* out = TakeTemp(rt);
-    size_t n = std::min(text.size(), size_t(kMaxText));
-    std::memcpy(out, text.data(), n);
-    out[n] = 0;
-    PushCharacter(rt, out);
 }
 
 uint32_t Count(Runtime& rt, Table& t) {
@@ -143,12 +134,12 @@ void FnFieldName(Runtime& rt) {
     double n = PopNumberAsDouble(rt);
     Table* t = MaybeTable(rt, rt.reg.statementArea);
     if (!t || !(n >= 1 && n <= double(t->Fields().size()))) return PushCharacter(rt, "");
-    PushText(rt, t->Fields()[size_t(n) - 1].Name());
+    PushTextCopy(rt, t->Fields()[size_t(n) - 1].Name());
 }
 
 void FnDbf(Runtime& rt) {
     Table* t = MaybeTable(rt, rt.reg.currentArea);
-    PushText(rt, t ? t->FileName() : std::string());
+    PushTextCopy(rt, t ? t->FileName() : std::string());
 }
 
 // NDX(n): the n-th index of the list; INDEXKEY(n): the index of order
@@ -157,16 +148,16 @@ void FnNdx(Runtime& rt) {
     double n = PopNumberAsDouble(rt);
     WorkArea* a = AreasOf(rt).Find(rt.reg.statementArea);
     if (!a || !(n >= 1 && n <= double(a->indexes.size()))) return PushCharacter(rt, "");
-    PushText(rt, a->indexes[size_t(n) - 1]->fileName);
+    PushTextCopy(rt, a->indexes[size_t(n) - 1]->fileName);
 }
 
 void FnIndexKey(Runtime& rt) {
     double n = PopNumberAsDouble(rt);
     WorkArea* a = AreasOf(rt).Find(rt.reg.statementArea);
     if (!a || a->indexes.empty()) return PushCharacter(rt, "");
-    if (n == 0) return PushText(rt, a->indexes.front()->ndx->Expression());
+    if (n == 0) return PushTextCopy(rt, a->indexes.front()->ndx->Expression());
     for (const auto& x : a->indexes)
-        if (x->ordinal == n) return PushText(rt, x->ndx->Expression());
+        if (x->ordinal == n) return PushTextCopy(rt, x->ndx->Expression());
     PushCharacter(rt, "");
 }
 

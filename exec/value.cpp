@@ -1,5 +1,6 @@
 #include "exec/value.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -115,6 +116,14 @@ char* TakeTemp(Runtime& rt) {
         if (!rt.stack.PointsInto(p, kRingBufferSize)) return p;
     }
     RaiseError(rt, 112);
+}
+
+void PushTextCopy(Runtime& rt, std::string_view text) {
+    char* out = TakeTemp(rt);
+    size_t n = std::min(text.size(), size_t(kMaxText));
+    std::memcpy(out, text.data(), n);
+    out[n] = 0;
+    PushCharacter(rt, out);
 }
 
 void StackOverflow(Runtime& rt) {

@@ -186,6 +186,8 @@ class NestedTexts {
 // The next temporary text buffer that no stacked text points into; error 158
 // when the ring is missing, 112 when every buffer is still in use.
 char* TakeTemp(Runtime& rt);
+// Pushes a copy of the text, cut to kMaxText, made in the next temporary buffer.
+void PushTextCopy(Runtime& rt, std::string_view text);
 
 // --- Push primitives (defined inline in exec/runtime.h) -----------------
 // Every push goes through PushValue: a full stack raises error 44.

@@ -6,7 +6,6 @@
 // without a network (SLOCK is .F., the station text empty) and the printer
 // state is the counters kept here; PRNTSTAT finds no printer at a port.
 #include <cerrno>
-#include <cstring>
 #include <string>
 
 #include "exec/errors.h"
@@ -22,14 +21,6 @@ namespace {
 
 // What a parallel port without a printer answers: the time-out bit.
 constexpr int16_t kNoPrinterAnswer = 0x01;
-
-void PushCopy(Runtime& rt, std::string_view text) {
-    char* out = TakeTemp(rt);
-    size_t n = std::min(text.size(), size_t(kMaxText));
-    std::memcpy(out, text.data(), n);
-    out[n] = 0;
-    PushCharacter(rt, out);
-}
 
 // Get and set: the old value; a given value (the argument count says so) replaces it.
 void GetAndSet(Runtime& rt, int16_t& counter) {
@@ -98,21 +89,21 @@ void FnPrinterStatus(Runtime& rt) {
 }
 
 void FnNetName(Runtime& rt) {
-    PushCopy(rt, rt.status.userName);
+    PushTextCopy(rt, rt.status.userName);
 }
 
 // USERNAME([text]): a given text is cut to 10 characters.
 void FnUserName(Runtime& rt) {
     std::string old = rt.status.userName;
     if (PopInteger(rt) > 0) rt.status.userName = std::string(PopAsText(rt)).substr(0, 10);
-    PushCopy(rt, old);
+    PushTextCopy(rt, old);
 }
 
 // STATION([text]): a given text's first two characters stand instead.
 void FnStation(Runtime& rt) {
     std::string old = rt.status.station;
     if (PopInteger(rt) > 0) rt.status.station = std::string(PopAsText(rt)).substr(0, 2);
-    PushCopy(rt, old);
+    PushTextCopy(rt, old);
 }
 
 // SLOCK(name): a semaphore needs a network.
@@ -126,7 +117,7 @@ void FnErrorNumber(Runtime& rt) {
 }
 
 void FnProcedureName(Runtime& rt) {
-    PushCopy(rt, rt.procedureName);
+    PushTextCopy(rt, rt.procedureName);
 }
 
 void FnProcedureLine(Runtime& rt) {

@@ -638,12 +638,15 @@ void WorkAreas::Renumber(WorkArea& a) {
 namespace {
 
 // Whether every name the key reads is a field of the table. Names behind an
-// alias and macros are not the table's to answer; a word before "(" calls.
+// alias and macros are not the table's to answer; a word before "(" calls, one
+// before "[" is an array element.
 bool KeyNamesOnlyFields(Table& t, std::string_view key) {
     Lexer lex(key);
     bool aliased = false;
     for (Token tk = lex.Next(); !tk.IsEnd() && !tk.Is(TokenClass::Error); tk = lex.Next()) {
-        bool name = tk.IsWord() && !aliased && !lex.Peek().Is(TokenClass::Operator, tok::LParen);
+        const Token& next = lex.Peek();
+        bool name = tk.IsWord() && !aliased && !next.Is(TokenClass::Operator, tok::LParen) &&
+                    next.text != "[";
         if (name && !t.FindField(std::string_view(tk.text).substr(0, kNameLength))) return false;
         aliased = tk.Is(TokenClass::AliasPrefix);
     }
@@ -661,7 +664,9 @@ void WorkAreas::OpenIndex(Runtime& rt, WorkArea& a, const std::string& file) {
     } else {
         if (FileInUse(file, a.number) || SameFile(a.table->FileName(), file))
             RaiseError(rt, kErrAlreadyOpen);
-        a.indexes.insert(a.indexes.begin(), LoadIndex(rt, a, file));
+        std::unique_ptr<AreaIndex> x = LoadIndex(rt, a, file);
+        if (!KeyNamesOnlyFields(*a.table, x->ndx->Expression())) RaiseError(rt, kErrKeyField);
+        a.indexes.insert(a.indexes.begin(), std::move(x));
     }
     Renumber(a);
     GoTop(rt, a);
@@ -676,7 +681,6 @@ std::unique_ptr<AreaIndex> WorkAreas::LoadIndex(Runtime& rt, WorkArea& a, const 
     x->fileName = file;
     x->ndx = std::make_unique<NdxIndex>(rt, std::move(pages));
     x->key = StoredBlock(CompileOrRaise(rt, x->ndx->Expression()));
-    if (!KeyNamesOnlyFields(*a.table, x->ndx->Expression())) RaiseError(rt, kErrKeyField);
     if (!x->ndx->ForText().empty())
         x->forCondition = StoredBlock(CompileOrRaise(rt, x->ndx->ForText()));
     if (x->ndx->KeyType() == NdxKeyType::Numeric &&

@@ -35,9 +35,7 @@ namespace fs = std::filesystem;
 using namespace ndxcheck;
 
 std::string RealFixtures() {
-    for (const char* dir : {VEL_FIXTURES_DIR, VEL_FIXTURES_DIR_ALT})
-        if (fs::is_directory(dir)) return dir;
-    return {};
+    return VEL_FIXTURES_DIR;
 }
 
 Bytes ReadBytes(const fs::path& p) {

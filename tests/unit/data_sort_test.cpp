@@ -314,10 +314,7 @@ TEST_F(BuildTest, TreesOfEveryShape) {
 // The keys of other programs' indexes, rebuilt in shuffled order with a
 // small buffer: the tree we write reads as theirs, and index_dump agrees.
 TEST_F(BuildTest, RealIndexesRebuilt) {
-    std::string real;
-    for (const char* d : {VEL_FIXTURES_DIR, VEL_FIXTURES_DIR_ALT})
-        if (fs::is_directory(d)) real = d;
-    if (real.empty()) GTEST_SKIP() << "no real fixtures";
+    const std::string real = VEL_FIXTURES_DIR;
     options.bufferSize = 2048;
     std::mt19937 random(11);
     for (const char* name : {"ndx-char.ndx", "ndx-num.ndx"}) {

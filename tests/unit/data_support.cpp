@@ -41,10 +41,7 @@ void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
 }
 
 std::string RealFixtures() {
-    std::error_code ec;
-    for (const char* dir : {VEL_FIXTURES_DIR, VEL_FIXTURES_DIR_ALT})
-        if (std::filesystem::is_directory(dir, ec)) return dir;
-    return {};
+    return VEL_FIXTURES_DIR;
 }
 
 bool RunCommand(const std::string& command, std::string& output) {

@@ -21,17 +21,6 @@ namespace {
 
 using data::Table;
 
-Value Text(const char* s) {
-    Value v{kCharacter, {}};
-    v.text = s;
-    return v;
-}
-Value Number(double d) {
-    Value v{kNumeric, {}};
-    v.num = d;
-    return v;
-}
-
 // A runtime with the work areas over the fixture's directory, and the
 // tables T1 (five records NR 1..5, NAME "A".."E") and T2 (NR 5, 2, 9).
 class AreasFixture : public ExecFixture {

@@ -24,17 +24,6 @@ namespace {
 namespace fs = std::filesystem;
 using data::Table;
 
-Value Text(const char* s) {
-    Value v{kCharacter, {}};
-    v.text = s;
-    return v;
-}
-Value Number(double d) {
-    Value v{kNumeric, {}};
-    v.num = d;
-    return v;
-}
-
 // A runtime with the work areas over the fixture's directory and the table
 // T (NR N 5, NAME C 10) of `rows` records: NR counts down from rows, NAME is
 // "N" and the number, so that both keys order the records backwards.

@@ -485,11 +485,6 @@ TEST_F(MemoTest, AnotherProgramReadsTheMemosWeWrite) {
 // Memo fields through the record layer: a table with a memo file opens and
 // creates it, field loads read the texts and stores reach the file with the
 // record.
-Value Text(const char* s) {
-    Value v{kCharacter, {}};
-    v.text = s;
-    return v;
-}
 
 std::string LoadedText(Runtime& rt, Table& table, const char* name) {
     Descriptor* d = table.FindField(name);

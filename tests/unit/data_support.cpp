@@ -40,6 +40,18 @@ void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
     out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
+Value Text(const char* s) {
+    Value v{kCharacter, {}};
+    v.text = s;
+    return v;
+}
+
+Value Number(double d) {
+    Value v{kNumeric, {}};
+    v.num = d;
+    return v;
+}
+
 std::string RealFixtures() {
     return VEL_FIXTURES_DIR;
 }

@@ -7,8 +7,13 @@
 #include <vector>
 
 #include "data/storage.h"
+#include "exec/value.h"
 
 namespace vel::test {
+
+// Character and Numeric values for stores, keys and searches.
+Value Text(const char* s);
+Value Number(double d);
 
 // A field layout for a table to create.
 data::FieldLayout Field(const char* name, char letter, int width, int decimals = 0);

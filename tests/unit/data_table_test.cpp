@@ -49,16 +49,6 @@ struct TableFixture {
     std::unique_ptr<Table> table;
 };
 
-Value Char(const char* s) {
-    Value v{kCharacter, {}};
-    v.text = s;
-    return v;
-}
-Value Num(double x) {
-    Value v{kNumeric, {}};
-    v.num = x;
-    return v;
-}
 Value Logical(bool b) {
     Value v{kLogical, {}};
     v.i = b;
@@ -75,7 +65,7 @@ TEST(Table, CreatedTableStartsAtBothBoundaries) {
     EXPECT_TRUE(t.table->Bof());
     EXPECT_TRUE(t.table->Eof());
     EXPECT_EQ(t.table->Current(), 1u);
-    EXPECT_EQ(ErrorOf(t.fx, [&] { t.table->StoreField(t.fx.rt, t.F("NAME"), Char("x")); }), 39);
+    EXPECT_EQ(ErrorOf(t.fx, [&] { t.table->StoreField(t.fx.rt, t.F("NAME"), Text("x")); }), 39);
 }
 
 TEST(Table, AppendBlankCommitsZeroInNumericFields) {
@@ -103,25 +93,25 @@ struct Store {
 TEST(Table, StoreConvertsOrRaises) {
     const Store cases[] = {
         {"PAID", Logical(true), "Y", 0},
-        {"PAID", Char("yes"), "Y", 0},
-        {"PAID", Char("false"), "N", 0},
-        {"PAID", Num(1), nullptr, 99},
+        {"PAID", Text("yes"), "Y", 0},
+        {"PAID", Text("false"), "N", 0},
+        {"PAID", Number(1), nullptr, 99},
         {"BORN", Date(2026, 12, 24), "20261224", 0},
-        {"BORN", Char("12/24/26"), "19261224", 0},
-        {"BORN", Char("20260101"), "20260101", 0},
-        {"BORN", Char("31/31/31"), nullptr, 74},
-        {"BORN", Num(3), nullptr, 99},
-        {"AMOUNT", Num(-3.456), "   -3.46", 0},
-        {"AMOUNT", Char(" 12.5abc"), "   12.50", 0},
-        {"AMOUNT", Num(123456789), "********", 0},
-        {"AMOUNT", Num(12345.678), "12345.68", 0},
-        {"AMOUNT", Num(123456.7), "********", 0},  // one wider: never cut
-        {"AMOUNT", Num(-12345.67), "********", 0},
+        {"BORN", Text("12/24/26"), "19261224", 0},
+        {"BORN", Text("20260101"), "20260101", 0},
+        {"BORN", Text("31/31/31"), nullptr, 74},
+        {"BORN", Number(3), nullptr, 99},
+        {"AMOUNT", Number(-3.456), "   -3.46", 0},
+        {"AMOUNT", Text(" 12.5abc"), "   12.50", 0},
+        {"AMOUNT", Number(123456789), "********", 0},
+        {"AMOUNT", Number(12345.678), "12345.68", 0},
+        {"AMOUNT", Number(123456.7), "********", 0},  // one wider: never cut
+        {"AMOUNT", Number(-12345.67), "********", 0},
         {"AMOUNT", Logical(true), nullptr, 99},
-        {"NAME", Char("Meierhof"), "Meierh", 0},
-        {"NAME", Char("Li"), "Li    ", 0},
+        {"NAME", Text("Meierhof"), "Meierh", 0},
+        {"NAME", Text("Li"), "Li    ", 0},
         {"NAME", Logical(false), "N     ", 0},
-        {"NAME", Num(42), "      ", 0},  // width 17: only blanks fit
+        {"NAME", Number(42), "      ", 0},  // width 17: only blanks fit
         {"NAME", Date(2026, 1, 2), "01/02/", 0},
     };
     for (const Store& c : cases) {
@@ -148,7 +138,7 @@ TEST(Table, WriteBackCancelAndRead) {
     Runtime& rt = t.fx.rt;
     for (const char* name : {"Anna", "Bert"}) {
         ASSERT_EQ(t.table->StartAppend(), 0);
-        t.table->StoreField(rt, t.F("NAME"), Char(name));
+        t.table->StoreField(rt, t.F("NAME"), Text(name));
     }
     ASSERT_EQ(t.table->WriteBack(true), 0);
     EXPECT_EQ(ReadBytes(t.dir.Path("T.DBF"))[4], 2) << "header now";
@@ -156,9 +146,9 @@ TEST(Table, WriteBackCancelAndRead) {
     // returns to the record last read.
     ASSERT_EQ(t.table->Read(1), 0);
     t.table->MarkDeleted();
-    t.table->StoreField(rt, t.F("AMOUNT"), Num(7));
+    t.table->StoreField(rt, t.F("AMOUNT"), Number(7));
     ASSERT_EQ(t.table->StartAppend(), 0);
-    t.table->StoreField(rt, t.F("NAME"), Char("Carl"));
+    t.table->StoreField(rt, t.F("NAME"), Text("Carl"));
     ASSERT_EQ(t.table->CancelAppend(), 0);
     EXPECT_EQ(t.table->Current(), 1u);
     EXPECT_TRUE(t.table->Deleted());
@@ -273,10 +263,10 @@ TEST(Table, AppendedRecordsReadByPythonDbf) {
     TableFixture t;
     Runtime& rt = t.fx.rt;
     ASSERT_EQ(t.table->StartAppend(), 0);
-    t.table->StoreField(rt, t.F("NAME"), Char("Anna"));
-    t.table->StoreField(rt, t.F("AMOUNT"), Num(1234.5));
+    t.table->StoreField(rt, t.F("NAME"), Text("Anna"));
+    t.table->StoreField(rt, t.F("AMOUNT"), Number(1234.5));
     t.table->StoreField(rt, t.F("BORN"), Date(1999, 12, 31));
-    t.table->StoreField(rt, t.F("PAID"), Char("T"));
+    t.table->StoreField(rt, t.F("PAID"), Text("T"));
     ASSERT_EQ(t.table->StartAppend(), 0);  // a blank record
     ASSERT_EQ(t.table->Close(), 0);
     std::string script =

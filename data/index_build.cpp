@@ -19,6 +19,7 @@
 //   and SET DELETED); it writes its target as OrderedCopy does, so a failed
 //   SORT leaves an earlier file of the target's name as it was. A sort field
 //   that is no field of the table is 64.
+#include <cstring>
 #include <string>
 #include <utility>
 
@@ -34,7 +35,6 @@
 namespace vel::data {
 namespace {
 
-constexpr int kErrNoSuchField = 64;
 constexpr int kErrBadIndex = 92;
 constexpr int kErrMixedSortTypes = 93;
 constexpr int kErrEmptySortKey = 109;
@@ -84,6 +84,8 @@ std::string WorkAreas::BuildIndexFile(Runtime& rt, WorkArea& a, const IndexDefin
     Table& t = *a.table;
     AreaIndex x;
     x.key = StoredBlock(CompileOrRaise(rt, definition.key));
+    const KeyFields fields = FieldsOfKey(t, definition.key);
+    if (!fields.onlyFields) RaiseError(rt, kErrKeyField);
     if (!definition.forText.empty())
         x.forCondition = StoredBlock(CompileOrRaise(rt, definition.forText));
     NdxLayout layout = LayoutOf(
@@ -111,26 +113,54 @@ std::string WorkAreas::BuildIndexFile(Runtime& rt, WorkArea& a, const IndexDefin
     const uint32_t count = t.RecordCount();
     SequentialScan scan(s);
     uint32_t next = 1;
+    // A key of character fields is copied from the records as the file
+    // holds them, past the record buffer; any other key or a FOR condition
+    // needs the record in the buffer.
+    struct Copied {
+        size_t offset, width;
+    };
+    std::vector<Copied> copied;
+    if (x.forCondition.Empty() && layout.type == NdxKeyType::Character) {
+        for (Descriptor* d : fields.copied)
+            copied.push_back({size_t(t.FieldBytes(*d) - t.RecordBytes()), size_t(d->length)});
+    }
+    std::vector<uint8_t> record(t.Buffer().size());
+    const size_t keyLength = size_t(x.ndx->KeyLength());
     // The next record the index takes, and its key; false after the last.
-    auto source = [&](uint32_t& record, std::string& key) {
+    auto source = [&](uint32_t& number, std::string& key) {
         for (; next <= count; ++next) {
+            if (!copied.empty()) {
+                if (int e = s.ReadRecord(next, record.data())) {
+                    if (e == kErrEndOfFile) break;
+                    Check(rt, a, e);
+                }
+                // As the field's value would be: its text ends at a NUL.
+                key.clear();
+                for (const Copied& c : copied) {
+                    const char* p = reinterpret_cast<const char*>(record.data() + c.offset);
+                    key.append(p, strnlen(p, c.width));
+                }
+                key.resize(keyLength, ' ');
+                number = next++;
+                return true;
+            }
             if (int e = t.Read(next)) {
                 if (e == kErrEndOfFile) break;  // the file holds fewer records than its header
                 Check(rt, a, e);
             }
             if (!IndexTakes(rt, a, x)) continue;
-            record = next++;
+            number = next++;
             key = KeyOrBadIndex(rt, [&] { return KeyOf(rt, a, x); });
             return true;
         }
         return false;
     };
     if (layout.unique) {
-        uint32_t record = 0;
+        uint32_t number = 0;
         std::string key;
-        while (source(record, key)) x.ndx->Insert(key, record);
+        while (source(number, key)) x.ndx->Insert(key, number);
     } else {
-        BuildNdx(rt, slots_, SortOptions{}, x.ndx->Pages(), source);
+        BuildNdx(rt, slots_, sorting_, x.ndx->Pages(), source);
     }
     a.before.clear();
     return temp;
@@ -191,7 +221,7 @@ void WorkAreas::Sort(Runtime& rt, WorkArea& a, const std::string& target,
     int width = 0;
     for (size_t i = 0; i < fields.size(); ++i) {
         const Descriptor* d = fields[i];
-        if (d->area != a.number || !t.FindField(d->Name())) RaiseError(rt, kErrNoSuchField);
+        if (d->area != a.number || !t.FindField(d->Name())) RaiseError(rt, kErrKeyField);
         if (d->type != fields.front()->type) RaiseError(rt, kErrMixedSortTypes);
         char direction = i < directions.size() ? directions[i] : ' ';
         segments.push_back({d->length, direction == 'D' || (direction != 'A' && descending)});
@@ -230,7 +260,7 @@ void WorkAreas::Sort(Runtime& rt, WorkArea& a, const std::string& target,
         }
         return true;
     };
-    SortRecords(rt, slots_, SortOptions{}, SortKeyLength(width), segments, source,
+    SortRecords(rt, slots_, sorting_, SortKeyLength(width), segments, source,
                 [&](uint32_t record) { check(copy.Add(record)); });
     check(copy.Finish());
 }

@@ -22,18 +22,60 @@ using overlay::Get16;
 using overlay::Get32;
 using overlay::Put32;
 
+// Merge transfer buffers stay below this, whatever the work buffer's size.
+constexpr uint32_t kTransferMaximum = 1u << 20;
+// Pages written to an index in one transfer.
+constexpr int kBatchPages = 256;
+// Weights in a sort item's prefix.
+constexpr int kPrefixWeights = 12;
+
 std::unique_ptr<uint8_t[]> AllocateWork(Runtime& rt, const SortOptions& options, uint32_t* size) {
-    for (uint32_t s = options.bufferSize; s >= kWorkBufferMinimum; s -= kWorkBufferStep) {
+    // Large sizes step down by an eighth, so that a failing allocation does
+    // not retry thousands of times.
+    for (uint32_t s = options.bufferSize; s >= kWorkBufferMinimum;
+         s -= s > 8 * kWorkBufferStep * 16 ? s / 8 / kWorkBufferStep * kWorkBufferStep
+                                           : kWorkBufferStep) {
         if (options.canAllocate && !options.canAllocate(s)) continue;
-        // One byte more: the collation may look one byte past the last key.
-        std::unique_ptr<uint8_t[]> p(new (std::nothrow) uint8_t[s + 1]());
+        // Not cleared: the pages of a large buffer are only touched as the
+        // entries fill them. One byte more: the collation may look one byte
+        // past the last key.
+        std::unique_ptr<uint8_t[]> p(new (std::nothrow) uint8_t[s + 1]);
         if (p) {
+            p[s] = 0;
             *size = s;
             return p;
         }
     }
     RaiseError(rt, kErrNoMemory);
 }
+
+// A double as an unsigned number of the same order (negative zero is zero;
+// NaNs go to the ends, so that the order is total).
+uint64_t OrderedBits(double d) {
+    if (d == 0) d = 0;
+    uint64_t b;
+    std::memcpy(&b, &d, 8);
+    return (b >> 63) ? ~b : b | (uint64_t(1) << 63);
+}
+
+// The primary weights with the expansion flag, looked up without a call.
+const std::array<uint16_t, 256>& Weights() {
+    static const std::array<uint16_t, 256> table = [] {
+        std::array<uint16_t, 256> w{};
+        for (int c = 0; c < 256; ++c) w[size_t(c)] = CollationWeight(uint8_t(c));
+        return w;
+    }();
+    return table;
+}
+
+// Where an entry stands in the sort: the first weights of its key as
+// numbers, so that most comparisons are two integer ones, and the entry's
+// place in the buffer. Items of equal prefixes are compared whole.
+struct SortItem {
+    uint64_t high;
+    uint32_t low;
+    uint32_t entry;
+};
 
 // Where record number and key sit in an entry, and how keys order.
 struct Layout {
@@ -45,7 +87,8 @@ struct Layout {
     int Compare(const uint8_t* a, const uint8_t* b) const {
         int c = 0;
         if (kind == SortKeyKind::Double) {
-            double x = NumericKeyValue(a + keyOffset), y = NumericKeyValue(b + keyOffset);
+            uint64_t x = OrderedBits(NumericKeyValue(a + keyOffset));
+            uint64_t y = OrderedBits(NumericKeyValue(b + keyOffset));
             c = x < y ? -1 : (x > y ? 1 : 0);
         } else {
             int at = keyOffset;
@@ -61,30 +104,115 @@ struct Layout {
         uint32_t ra = Get32(a + recordOffset), rb = Get32(b + recordOffset);
         return ra < rb ? -1 : (ra > rb ? 1 : 0);
     }
+
+    // The prefix of an entry's item. Collated keys: the first weights of the
+    // first part as the comparison meets them (an expanding letter gives its
+    // own weight and that of "E"; nothing after a NUL), never more than the
+    // part's length, so that a prefix that differs decides as the collation
+    // does; turned for a descending part. Numbers: the whole order.
+    void Prefix(const uint8_t* entry, SortItem& item) const {
+        const uint8_t* k = entry + keyOffset;
+        if (kind == SortKeyKind::Double) {
+            item.high = OrderedBits(NumericKeyValue(k));
+            item.low = 0;
+            return;
+        }
+        const std::array<uint16_t, 256>& weights = Weights();
+        const SortSegment& part = segments.front();
+        uint8_t w[kPrefixWeights] = {};
+        const int limit = std::min(kPrefixWeights, part.length);
+        for (int i = 0, n = 0; i < part.length && n < limit && k[i]; ++i) {
+            uint16_t weight = weights[k[i]];
+            w[n++] = uint8_t(weight);
+            if ((weight & 0x8000) && n < limit) w[n++] = 'E';
+        }
+        if (part.descending)
+            for (uint8_t& b : w) b = uint8_t(255 - b);
+        uint64_t high = 0;
+        uint32_t low = 0;
+        for (int i = 0; i < 8; ++i) high = high << 8 | w[i];
+        for (int i = 8; i < kPrefixWeights; ++i) low = low << 8 | w[i];
+        item.high = high;
+        item.low = low;
+    }
 };
 
-// Quicksort of the pointers: insertion sort below 8, middle pivot, Hoare
-// partition, recursion into the smaller part only.
-void SortPointers(uint8_t** a, int n, const Layout& l) {
-    int lo = 0, hi = n - 1;
-    while (hi - lo + 1 >= 8) {
-        const uint8_t* pivot = a[lo + (hi - lo) / 2];
-        int i = lo, j = hi;
+// Introsort of the items: middle-of-three pivot, Hoare partition, the
+// smaller part by recursion; insertion sort below 16, heap sort when the
+// partitions go too deep. Every scan is bounded, so an order that is not
+// consistent (an expanding letter at the end of a key) cannot run wild.
+template <typename Less>
+void SortItems(SortItem* a, ptrdiff_t n, const Less& less, int depth) {
+    while (n > 16) {
+        if (depth-- == 0) {
+            std::make_heap(a, a + n, less);
+            std::sort_heap(a, a + n, less);
+            return;
+        }
+        ptrdiff_t mid = n / 2;
+        if (less(a[mid], a[0])) std::swap(a[mid], a[0]);
+        if (less(a[n - 1], a[mid])) {
+            std::swap(a[n - 1], a[mid]);
+            if (less(a[mid], a[0])) std::swap(a[mid], a[0]);
+        }
+        const SortItem pivot = a[mid];
+        ptrdiff_t i = 0, j = n - 1;
         while (i <= j) {
-            while (l.Compare(a[i], pivot) < 0) ++i;
-            while (l.Compare(a[j], pivot) > 0) --j;
+            while (i < n && less(a[i], pivot)) ++i;
+            while (j >= 0 && less(pivot, a[j])) --j;
             if (i <= j) std::swap(a[i++], a[j--]);
         }
-        if (j - lo < hi - i) {
-            SortPointers(a + lo, j - lo + 1, l);
-            lo = i;
+        // [0, j] and [i, n) remain.
+        if (j + 1 < n - i) {
+            SortItems(a, j + 1, less, depth);
+            a += i;
+            n -= i;
         } else {
-            SortPointers(a + i, hi - i + 1, l);
-            hi = j;
+            SortItems(a + i, n - i, less, depth);
+            n = j + 1;
         }
     }
-    for (int i = lo + 1; i <= hi; ++i)
-        for (int j = i; j > lo && l.Compare(a[j - 1], a[j]) > 0; --j) std::swap(a[j - 1], a[j]);
+    for (ptrdiff_t i = 1; i < n; ++i)
+        for (ptrdiff_t j = i; j > 0 && less(a[j], a[j - 1]); --j) std::swap(a[j - 1], a[j]);
+}
+
+// The byte of an item's prefix at place d (0 the first weight).
+inline unsigned PrefixByte(const SortItem& item, int d) {
+    return d < 8 ? unsigned(item.high >> (56 - 8 * d)) & 255u
+                 : unsigned(item.low >> (24 - 8 * (d - 8))) & 255u;
+}
+
+// In-place radix sort of the items by their prefixes from byte d on,
+// bucket by bucket (the American flag sort); small buckets and those whose
+// prefixes are equal throughout go to SortItems.
+template <typename Less>
+void RadixSortItems(SortItem* a, size_t n, int d, const Less& less, int depth) {
+    while (n > 32 && d < kPrefixWeights) {
+        size_t count[256] = {};
+        for (size_t i = 0; i < n; ++i) ++count[PrefixByte(a[i], d)];
+        if (count[PrefixByte(a[0], d)] == n) {  // one bucket: the next byte decides
+            ++d;
+            continue;
+        }
+        size_t next[256], end[256];
+        for (size_t b = 0, at = 0; b < 256; ++b) {
+            next[b] = at;
+            at += count[b];
+            end[b] = at;
+        }
+        for (unsigned b = 0; b < 256; ++b) {
+            while (next[b] < end[b]) {
+                SortItem item = a[next[b]];
+                for (unsigned to = PrefixByte(item, d); to != b; to = PrefixByte(item, d))
+                    std::swap(item, a[next[to]++]);
+                a[next[b]++] = item;
+            }
+        }
+        for (size_t b = 0, at = 0; b < 256; at += count[b++])
+            if (count[b] > 1) RadixSortItems(a + at, count[b], d + 1, less, depth);
+        return;
+    }
+    SortItems(a, ptrdiff_t(n), less, depth);
 }
 
 // Owns the temporary files of one sort: whatever happens, every file it
@@ -137,6 +265,7 @@ class RunFiles {
   private:
     int Track(int slot, uint32_t share, uint16_t buffering) {
         open_.push_back(slot);
+        share = std::min(share, kTransferMaximum);
         if (share >= kWorkBufferMinimum) {
             slots_.SetBufferSize(share);
             if (int e = slots_.SetBuffering(slot, buffering)) RaiseError(rt_, e);
@@ -153,47 +282,45 @@ class RunFiles {
 
 using EntrySink = std::function<void(const uint8_t* entry)>;
 
-// The work buffer, the runs written from it and their merge.
+// The work buffer, the runs written from it and their merge. The buffer
+// holds the items at its start and the entries behind them: an entry costs
+// its size plus an item's.
 class Sorter {
   public:
-    Sorter(Runtime& rt, FileSlots& slots, const SortOptions& options, const Layout& layout,
-           uint32_t reserve)
-        : options_(options), l_(layout), files_(rt, slots), reserve_(reserve) {
+    Sorter(Runtime& rt, FileSlots& slots, const SortOptions& options, const Layout& layout)
+        : options_(options), l_(layout), files_(rt, slots) {
         buffer_ = AllocateWork(rt, options, &size_);
-        uint32_t usable = size_ - reserve_;
-        perRun_ = usable / uint32_t(l_.entrySize);
-        owned_.reset(new (std::nothrow) uint8_t*[perRun_]);
-        if (owned_) {
-            pointers_ = owned_.get();
-            entries_ = buffer_.get();
-        } else {
-            perRun_ = usable / uint32_t(l_.entrySize + int(sizeof(uint8_t*)));
-            pointers_ = reinterpret_cast<uint8_t**>(buffer_.get());
-            entries_ = buffer_.get() + perRun_ * sizeof(uint8_t*);
-        }
+        perRun_ = size_ / uint32_t(l_.entrySize + int(sizeof(SortItem)));
         if (perRun_ == 0) RaiseError(rt, kErrNoMemory);
+        items_ = reinterpret_cast<SortItem*>(buffer_.get());
+        entries_ = buffer_.get() + size_t(perRun_) * sizeof(SortItem);
     }
 
-    void Add(uint32_t record, std::string& key) {
+    void Add(uint32_t record, const std::string& key) {
         if (count_ == perRun_) WriteRun();
-        uint8_t* e = entries_ + size_t(count_) * size_t(l_.entrySize);
-        std::memset(e, 0, size_t(l_.entrySize));
+        uint8_t* e = EntryAt(count_);
+        std::memset(e, 0, size_t(l_.keyOffset));
         Put32(e + l_.recordOffset, record);
-        key.resize(size_t(l_.keyLength), '\0');
-        std::memcpy(e + l_.keyOffset, key.data(), key.size());
-        pointers_[count_++] = e;
+        size_t n = std::min(key.size(), size_t(l_.keyLength));
+        std::memcpy(e + l_.keyOffset, key.data(), n);
+        std::memset(e + l_.keyOffset + n, 0, size_t(l_.keyLength) - n);
+        SortItem& item = items_[count_];
+        l_.Prefix(e, item);
+        item.entry = count_++;
     }
-
-    // The bytes kept back behind the entries (index building's page buffer).
-    uint8_t* Reserve() { return buffer_.get() + size_ - reserve_; }
 
     void Finish(const EntrySink& out) {
-        SortPointers(pointers_, int(count_), l_);
         if (runs_.empty()) {
-            for (uint32_t i = 0; i < count_; ++i) out(pointers_[i]);
+            SortBuffer();
+            for (uint32_t i = 0; i < count_; ++i) {
+                // The entries are met in key order, scattered over the buffer.
+                if (i + 8 < count_) __builtin_prefetch(EntryAt(items_[i + 8].entry));
+                out(EntryAt(items_[i].entry));
+            }
             return;
         }
         WriteRun();
+        buffer_.reset();  // the merge's transfer buffers take its place
         Merge();
         const std::string& name = runs_.front();
         int in = files_.Open(name, size_);
@@ -204,11 +331,25 @@ class Sorter {
     }
 
   private:
+    uint8_t* EntryAt(uint32_t i) { return entries_ + size_t(i) * size_t(l_.entrySize); }
+
+    void SortBuffer() {
+        auto less = [this](const SortItem& a, const SortItem& b) {
+            if (a.high != b.high) return a.high < b.high;
+            if (a.low != b.low) return a.low < b.low;
+            return a.entry != b.entry && l_.Compare(EntryAt(a.entry), EntryAt(b.entry)) < 0;
+        };
+        int depth = 0;
+        for (uint32_t n = count_; n > 1; n >>= 1) depth += 2;
+        RadixSortItems(items_, count_, 0, less, depth);
+    }
+
     void WriteRun() {
-        SortPointers(pointers_, int(count_), l_);
+        SortBuffer();
         std::string name = RunFileName(options_, "t1$", int(runs_.size()) + 1);
         int out = files_.Create(name, size_);
-        for (uint32_t i = 0; i < count_; ++i) files_.Write(out, pointers_[i], l_.entrySize);
+        for (uint32_t i = 0; i < count_; ++i)
+            files_.Write(out, EntryAt(items_[i].entry), l_.entrySize);
         files_.Close(out);
         runs_.push_back(name);
         count_ = 0;
@@ -276,10 +417,9 @@ class Sorter {
     Layout l_;
     RunFiles files_;
     std::unique_ptr<uint8_t[]> buffer_;
-    std::unique_ptr<uint8_t*[]> owned_;
-    uint8_t** pointers_ = nullptr;
+    SortItem* items_ = nullptr;
     uint8_t* entries_ = nullptr;
-    uint32_t reserve_, size_ = 0, perRun_ = 0, count_ = 0;
+    uint32_t size_ = 0, perRun_ = 0, count_ = 0;
     std::vector<std::string> runs_;
 };
 
@@ -290,23 +430,25 @@ void Drain(Sorter& sorter, const SortSource& source, const EntrySink& out) {
     sorter.Finish(out);
 }
 
-// Writes the tree pages of an index from its entries in key order.
+// Writes the tree pages of an index from its entries in key order. Pages
+// follow each other in the file (leaves from page 1, each inner level
+// behind the one below), so they are gathered and written many at a time.
 class TreeWriter {
   public:
-    TreeWriter(Runtime& rt, PageFile& file, const uint8_t* header, uint8_t* page)
+    TreeWriter(Runtime& rt, PageFile& file, const uint8_t* header)
         : rt_(rt),
           file_(file),
           keyLength_(Get16(header + 12)),
           perPage_(Get16(header + 14)),
           entrySize_(Get16(header + 18)),
-          page_(page) {
+          batch_(size_t(kBatchPages) * kPageSize) {
+        page_ = batch_.data();
         std::memset(page_, 0, kPageSize);
     }
 
     void Add(const uint8_t* entry) {
         if (count_ == perPage_) WriteLeaf();
         std::memcpy(EntryAt(count_++), entry, size_t(8 + keyLength_));
-        largest_.assign(reinterpret_cast<const char*>(entry + 8), size_t(keyLength_));
     }
 
     void Finish() {
@@ -319,7 +461,6 @@ class TreeWriter {
                 size_t left = n - i;
                 size_t take = left <= k + 1 ? left : (left < 2 * k ? left / 2 + 1 : k + 1);
                 if (left - take == 1 && take > 2) --take;
-                std::memset(page_, 0, kPageSize);
                 Put32(page_, uint32_t(take - 1));
                 for (size_t j = 0; j < take; ++j) {
                     uint8_t* e = EntryAt(int(j));
@@ -333,6 +474,7 @@ class TreeWriter {
             }
             level_ = std::move(up);
         }
+        Flush();
         uint8_t head[8];
         Put32(head, level_.front().page);
         Put32(head + 4, next_);
@@ -346,23 +488,36 @@ class TreeWriter {
     };
 
     uint8_t* EntryAt(int i) { return page_ + 4 + i * entrySize_; }
+    // Page n is the one built in page_; the next one is built behind it.
     void Put(uint32_t n) {
-        if (int e = file_.WritePage(n, page_)) RaiseError(rt_, e);
+        if (pending_ == 0) first_ = n;
+        if (++pending_ == kBatchPages) Flush();
+        page_ = batch_.data() + size_t(pending_) * kPageSize;
+        std::memset(page_, 0, kPageSize);
+    }
+    void Flush() {
+        if (pending_ == 0) return;
+        if (int e = file_.WriteBytes(uint64_t(first_) * kPageSize, batch_.data(),
+                                     size_t(pending_) * kPageSize))
+            RaiseError(rt_, e);
+        pending_ = 0;
     }
     void WriteLeaf() {
         Put32(page_, uint32_t(count_));
-        level_.push_back({next_, largest_});
+        const char* largest = reinterpret_cast<const char*>(EntryAt(count_ - 1) + 8);
+        level_.push_back({next_, std::string(largest, size_t(keyLength_))});
         Put(next_++);
-        std::memset(page_, 0, kPageSize);
         count_ = 0;
     }
 
     Runtime& rt_;
     PageFile& file_;
     int keyLength_, perPage_, entrySize_;
-    uint8_t* page_;  // the page buffer kept back at the end of the work buffer
+    std::vector<uint8_t> batch_;
+    uint8_t* page_;  // the page being built, in the batch
+    int pending_ = 0;
+    uint32_t first_ = 0;
     int count_ = 0;
-    std::string largest_;
     uint32_t next_ = 1;
     std::vector<Child> level_;
 };
@@ -416,7 +571,7 @@ void SortRecords(Runtime& rt, FileSlots& slots, const SortOptions& options, int 
              keyLength,
              SortKeyKind::Collated,
              std::vector<SortSegment>(segments.begin(), segments.end())};
-    Sorter sorter(rt, slots, options, l, 0);
+    Sorter sorter(rt, slots, options, l);
     Drain(sorter, source, [&](const uint8_t* e) { sink(Get32(e)); });
 }
 
@@ -428,8 +583,8 @@ void BuildNdx(Runtime& rt, FileSlots& slots, const SortOptions& options, PageFil
     auto kind = Get16(&header[16]) == 1 ? SortKeyKind::Double : SortKeyKind::Collated;
     // The entry of an index page: left page 0, record number, key.
     Layout l{8 + keyLength, 4, 8, keyLength, kind, {{keyLength, false}}};
-    Sorter sorter(rt, slots, options, l, kPageReserve);
-    TreeWriter tree(rt, file, header.data(), sorter.Reserve());
+    Sorter sorter(rt, slots, options, l);
+    TreeWriter tree(rt, file, header.data());
     Drain(sorter, source, [&](const uint8_t* e) { tree.Add(e); });
     tree.Finish();
 }

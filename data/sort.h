@@ -7,11 +7,22 @@
 // numbers leave through a sink callback.
 //
 // Choices of this implementation:
-// - The pointer array is held apart from the work buffer; only when it
-//   cannot be had does it move into the buffer, leaving fewer entries per run.
+// - The work buffer is asked for at 48 MiB (tests ask for less), stepping
+//   down by 512 bytes or, above 64 KiB, by an eighth; it is not cleared, so
+//   only the part the entries fill takes memory. With 20-byte keys a
+//   million records sort in one run, without any file, in about 42 MiB.
+// - Each entry comes with a 16-byte sort item in the same buffer (entries
+//   per run = buffer / (entry size + 16)): the first 12 primary weights of
+//   its key (of a number key its order as an integer) and its place. The
+//   quicksort moves the items and compares their prefixes as integers; only
+//   equal prefixes are compared by the collation and record number. So the
+//   order is exactly the collating comparison's.
 // - Merge buffers: the merge shares the work buffer's size among the output
-//   and its inputs, rounded down to 512 bytes; a share under 2048 bytes
-//   leaves the files unbuffered.
+//   and its inputs, rounded down to 512 bytes and at most 1 MiB each; a
+//   share under 2048 bytes leaves the files unbuffered. The work buffer is
+//   freed before the merge.
+// - Index pages are written 256 at a time (they follow each other in the
+//   file), and the header last.
 // - Run files are numbered from 1 in each generation; the final merge writes
 //   "ot$.001". A sort whose entries fit in one buffer creates no file.
 // - A descending sort reverses the order of keys only: equal keys keep the
@@ -39,10 +50,10 @@ struct Runtime;
 
 namespace vel::data {
 
-inline constexpr uint32_t kWorkBufferSize = 32768;
+// The largest work buffer: a million entries of 20-byte keys fit in one run.
+inline constexpr uint32_t kWorkBufferSize = 48u << 20;
 inline constexpr uint32_t kWorkBufferStep = 512;
 inline constexpr uint32_t kWorkBufferMinimum = 2048;
-inline constexpr uint32_t kPageReserve = 1024;  // the page buffer of index building
 inline constexpr int kMergeWays = 4;
 
 // How the keys of a sort compare. Character keys and SORT keys collate on

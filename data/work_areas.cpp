@@ -635,25 +635,35 @@ void WorkAreas::Renumber(WorkArea& a) {
     for (auto& x : a.indexes) x->ordinal = ++n;
 }
 
-namespace {
-
-// Whether every name the key reads is a field of the table. Names behind an
-// alias and macros are not the table's to answer; a word before "(" calls, one
-// before "[" is an array element.
-bool KeyNamesOnlyFields(Table& t, std::string_view key) {
+KeyFields FieldsOfKey(Table& t, std::string_view key) {
+    KeyFields result;
     Lexer lex(key);
-    bool aliased = false;
-    for (Token tk = lex.Next(); !tk.IsEnd() && !tk.Is(TokenClass::Error); tk = lex.Next()) {
+    bool aliased = false, copies = true;
+    int place = 0;  // tokens seen: fields at even places, "+" at odd ones
+    for (Token tk = lex.Next(); !tk.IsEnd(); tk = lex.Next(), ++place) {
+        if (tk.Is(TokenClass::Error)) {
+            copies = false;
+            break;
+        }
         const Token& next = lex.Peek();
-        bool name = tk.IsWord() && !aliased && !next.Is(TokenClass::Operator, tok::LParen) &&
-                    next.text != "[";
-        if (name && !t.FindField(std::string_view(tk.text).substr(0, kNameLength))) return false;
+        // The lexer reads "[...]" as a string: behind a word it is a subscript.
+        bool subscript =
+            next.Is(TokenClass::String) && next.start < key.size() && key[next.start] == '[';
+        bool name =
+            tk.IsWord() && !aliased && !next.Is(TokenClass::Operator, tok::LParen) && !subscript;
+        Descriptor* field =
+            name ? t.FindField(std::string_view(tk.text).substr(0, kNameLength)) : nullptr;
+        if (name && !field) result.onlyFields = false;
+        if (place % 2 == 0)
+            copies = copies && field && field->type == kCharacter;
+        else
+            copies = copies && tk.Is(TokenClass::Operator, tok::Plus);
+        if (copies && field) result.copied.push_back(field);
         aliased = tk.Is(TokenClass::AliasPrefix);
     }
-    return true;
+    if (!copies || place % 2 == 0) result.copied.clear();
+    return result;
 }
-
-}  // namespace
 
 void WorkAreas::OpenIndex(Runtime& rt, WorkArea& a, const std::string& file) {
     WriteBack(rt, a);
@@ -665,7 +675,7 @@ void WorkAreas::OpenIndex(Runtime& rt, WorkArea& a, const std::string& file) {
         if (FileInUse(file, a.number) || SameFile(a.table->FileName(), file))
             RaiseError(rt, kErrAlreadyOpen);
         std::unique_ptr<AreaIndex> x = LoadIndex(rt, a, file);
-        if (!KeyNamesOnlyFields(*a.table, x->ndx->Expression())) RaiseError(rt, kErrKeyField);
+        if (!FieldsOfKey(*a.table, x->ndx->Expression()).onlyFields) RaiseError(rt, kErrKeyField);
         a.indexes.insert(a.indexes.begin(), std::move(x));
     }
     Renumber(a);

@@ -41,6 +41,7 @@
 #include "data/file_slots.h"
 #include "data/memo_file.h"
 #include "data/ndx.h"
+#include "data/sort.h"
 #include "data/table.h"
 #include "exec/builtins.h"
 #include "exec/data_engine.h"
@@ -72,6 +73,18 @@ bool SameFile(std::string_view a, std::string_view b);
 // A file's base name without directory and extension, upper case, cut to
 // an alias's length.
 std::string AliasOfFile(std::string_view name);
+
+// What a key expression reads of its table.
+struct KeyFields {
+    // Every name it reads is a field of the table (names behind an alias and
+    // macros are not the table's to answer; a word before "(" calls, one
+    // before "[" is an array element).
+    bool onlyFields = true;
+    // A key of character fields of the table joined by "+": those fields, in
+    // order, whose bytes make the key. Empty for any other key.
+    std::vector<Descriptor*> copied;
+};
+KeyFields FieldsOfKey(Table& t, std::string_view key);
 
 // A block evaluated with the area current, the previous area current again
 // however it ends.
@@ -161,6 +174,9 @@ class WorkAreas final : public DataEngine {
     int64_t BrowsePosition(Runtime& rt, WorkArea& a);
     FileSlots& Slots() { return slots_; }
     MemoFiles* Memos() { return memos_; }
+    // How INDEX ON, REINDEX and SORT sort: the work directory and station of
+    // the run files, the work buffer's size (tests make it small).
+    SortOptions& Sorting() { return sorting_; }
 
     // SELECT: an area outside 0-25 or 12 raises 10, area 8 is taken when
     // execution goes on.
@@ -246,6 +262,7 @@ class WorkAreas final : public DataEngine {
     void Discard(int n);
 
     FileSlots& slots_;
+    SortOptions sorting_;
     MemoFiles* memos_;
     std::array<std::unique_ptr<WorkArea>, kAreaCount> areas_;
     int selected_ = 0;

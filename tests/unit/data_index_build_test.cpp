@@ -3,6 +3,7 @@
 // SORT's target with its memo texts.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -110,6 +111,8 @@ TEST(IndexBuild, TheErrorsOfTheStatements) {
          "USE t\nINDEX ON IIF(nr = 2, 1, name) TO x", 92},
         {"a key that raises on a later record is 92",
          "DECLARE a[4]\nUSE t\nGO 2\nINDEX ON a[nr] TO x", 92},
+        {"a key naming a field the table lacks is 64", "USE t\nINDEX ON nr + nosuch TO x", 64},
+        {"a memory variable in the key is 64", "m = 1\nUSE t\nINDEX ON nr + m TO x", 64},
         {"a key that does not compile is the compiler's error",
          "k = 'nr +'\nUSE t\n"
          "INDEX ON &k TO x",
@@ -129,9 +132,10 @@ TEST(IndexBuild, TheErrorsOfTheStatements) {
 }
 
 TEST(IndexBuild, AFailedBuildLeavesTheOldIndexAndNoTemporaryFile) {
-    // 3000 entries of 18 bytes need more than one run of the work buffer, so
-    // run files exist when the key raises near the end.
+    // 3000 entries of 18 bytes need more than one run of a small work
+    // buffer, so run files exist when the key raises near the end.
     BuildFixture f(3000);
+    f.areas.Sorting().bufferSize = 8192;
     ASSERT_EQ(f.RunSource("USE t\nINDEX ON name TO x\nCLOSE ALL"), 0);
     const std::vector<uint8_t> before = ReadBytes(f.File("x.NDX"));
     EXPECT_EQ(f.RunSource("DECLARE a[2]\nUSE t\nINDEX ON IIF(nr > 10, name, a[5]) TO x"), 92);
@@ -185,6 +189,51 @@ TEST(IndexBuild, TreesOfManyPagesAsTheOtherProgramsToolReadsThem) {
     std::vector<data::ndxcheck::Entry> unique = f.Entries("kuniq.NDX");
     EXPECT_EQ(unique.front().record, 692u);
     EXPECT_EQ(unique.back().record, 1u);
+}
+
+// A key of character fields joined by "+" is copied from the records; it
+// must give the entries that evaluating it gives, also for bytes that end a
+// field's text (NUL), case and letters that collate as two, in one run or
+// many.
+TEST(IndexBuild, CopiedKeysAreTheEvaluatedOnes) {
+    for (uint32_t buffer : {data::kWorkBufferSize, 4096u}) {
+        BuildFixture f(300);
+        f.areas.Sorting().bufferSize = buffer;
+        {
+            int error = 0;
+            auto t = Table::Open(f.slots, f.File("T.DBF"), data::OpenOptions{}, 0, error, &f.memos);
+            ASSERT_TRUE(t) << error;
+            const char* names[] = {
+                "m\xFC"
+                "e",
+                "MUE",
+                "mU",
+                "M\xDC",
+                "m\0x",
+                "m",
+                "Mu\xEBr",
+                "muee"};
+            for (uint32_t n = 1; n <= 300; ++n) {
+                ASSERT_EQ(t->Read(n), 0);
+                uint8_t* bytes = t->FieldBytes(*t->FindField("NAME"));
+                std::string name =
+                    std::string(names[n % 8], n % 8 == 4 ? 3 : std::strlen(names[n % 8]));
+                name += std::to_string(n % 5);
+                name.resize(10, ' ');
+                std::memcpy(bytes, name.data(), 10);
+                t->StoreField(f.rt, t->FindField("NR"), Number(double(n % 7)));
+            }
+            ASSERT_EQ(t->Close(), 0);
+        }
+        // Each built on record 1, whose value gives the key length.
+        ASSERT_EQ(f.RunSource("USE t\nINDEX ON name + name TO a\nGO 1\n"
+                              "INDEX ON name + (name + '') TO b\nGO 1\nINDEX ON name TO c\nGO 1\n"
+                              "INDEX ON name + '' TO d"),
+                  0);
+        EXPECT_EQ(f.Entries("a.NDX"), f.Entries("b.NDX")) << buffer;
+        EXPECT_EQ(f.Entries("c.NDX"), f.Entries("d.NDX")) << buffer;
+        EXPECT_EQ(f.Entries("c.NDX").size(), 300u);
+    }
 }
 
 TEST(IndexBuild, ReindexKeepsEachIndexInItsPlace) {

@@ -136,27 +136,30 @@ TEST_F(SortTest, LargeSortsMatchStableReference) {
         uint32_t buffer;
         int count;
         bool descending;
-    } cases[] = {{2048, 100, false},      // fits: no file
-                 {2048, 5 * 170, false},  // 5 runs: two passes
-                 {2048, 3000, true},      // 18 runs: three passes
+    } cases[] = {{2048, 50, false},       // fits: no file
+                 {2048, 5 * 51, false},   // 5 runs: two passes
+                 {2048, 3000, true},      // 59 runs: three passes
                  {32768, 20000, false}};  // merge with transfer buffers
-    const int keyLength = 8;
+    const int keyLength = 20;
     std::mt19937 random(3);
     for (const Case& c : cases) {
         options.bufferSize = c.buffer;
         std::vector<std::string> keys;
         for (int i = 0; i < c.count; ++i) {
-            std::string k;
-            for (int j = 0; j < 3; ++j) k += "aBcD"[random() % 4];
+            // Letters that collate as two (\xFC as "UE"); half of the keys
+            // begin alike for longer than the sort's integer prefixes.
+            std::string k = i % 2 ? "aBCDEFGHIJKLMn" : "";
+            for (int j = 0; j < 3; ++j) k += "aBcDuE\xFC"[random() % 7];
             keys.push_back(k);
         }
         std::vector<uint32_t> expected(keys.size());
         for (size_t i = 0; i < keys.size(); ++i) expected[i] = uint32_t(i + 1);
         std::stable_sort(expected.begin(), expected.end(), [&](uint32_t a, uint32_t b) {
-            int r = CollateCompare(keys[a - 1].c_str(), keys[b - 1].c_str(), 3, false);
+            int r = CollateCompare(keys[a - 1].c_str(), keys[b - 1].c_str(), keyLength, false);
             return c.descending ? r > 0 : r < 0;
         });
-        const int perRun = int(c.buffer) / (4 + keyLength);
+        // An entry and its 16-byte sort item share the buffer.
+        const int perRun = int(c.buffer) / (4 + keyLength + 16);
         const int runs = (c.count + perRun - 1) / perRun;
         size_t i = 0;
         std::vector<uint32_t> out;

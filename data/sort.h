@@ -99,10 +99,10 @@ struct SortSegment {
 
 // Sorts the source's entries by key, equal keys by record number, and hands
 // the record numbers in that order to the sink. Errors: 9 no work buffer or
-// an entry larger than it, the file layer's error for a run file that cannot
-// be created or written, 101 (after the file error box naming it) for a run
-// that cannot be opened for its merge; whatever the source or sink raises
-// passes through. The temporary files are gone in every case.
+// an entry (with its item) larger than it, the file layer's error for a run
+// file that cannot be created or written, 101 (after the file error box
+// naming it) for a run that cannot be opened for its merge; whatever the
+// source or sink raises passes through. The temporary files are gone in every case.
 void SortRecords(Runtime& rt, FileSlots& slots, const SortOptions& options, int keyLength,
                  bool descending, const SortSource& source, const RecordSink& sink);
 // The same with the key compared part by part, each part in its own

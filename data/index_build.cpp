@@ -14,7 +14,12 @@
 // - A key that cannot be evaluated, or whose value is no character, number,
 //   date or logical value, or of another type than the first record's, is
 //   92; the key is evaluated once on the current record first to learn its
-//   type and length.
+//   type and length. A key naming a field the table lacks (or a memory
+//   variable) is 64, as it is when such an index is opened.
+// - Without a FOR condition, a key of character fields joined by "+", each
+//   maybe in UPPER() and TRIM(), is made from the bytes of the records read
+//   straight from the table (not through the record buffer), as evaluating
+//   it would make it.
 // - SORT visits the records as ALL does (from the top, through the filter
 //   and SET DELETED); it writes its target as OrderedCopy does, so a failed
 //   SORT leaves an earlier file of the target's name as it was. A sort field
@@ -30,6 +35,7 @@
 #include "exec/macro.h"
 #include "exec/runtime.h"
 #include "exec/value.h"
+#include "lang/collate.h"
 #include "lang/set_switches.h"
 
 namespace vel::data {
@@ -118,11 +124,13 @@ std::string WorkAreas::BuildIndexFile(Runtime& rt, WorkArea& a, const IndexDefin
     // needs the record in the buffer.
     struct Copied {
         size_t offset, width;
+        bool upper, trim;
     };
     std::vector<Copied> copied;
     if (x.forCondition.Empty() && layout.type == NdxKeyType::Character) {
-        for (Descriptor* d : fields.copied)
-            copied.push_back({size_t(t.FieldBytes(*d) - t.RecordBytes()), size_t(d->length)});
+        for (const KeyFields::Part& p : fields.copied)
+            copied.push_back({size_t(t.FieldBytes(*p.field) - t.RecordBytes()),
+                              size_t(p.field->length), p.upper, p.trim});
     }
     std::vector<uint8_t> record(t.Buffer().size());
     const size_t keyLength = size_t(x.ndx->KeyLength());
@@ -138,7 +146,13 @@ std::string WorkAreas::BuildIndexFile(Runtime& rt, WorkArea& a, const IndexDefin
                 key.clear();
                 for (const Copied& c : copied) {
                     const char* p = reinterpret_cast<const char*>(record.data() + c.offset);
-                    key.append(p, strnlen(p, c.width));
+                    size_t n = strnlen(p, c.width), at = key.size();
+                    if (c.trim)
+                        while (n > 0 && p[n - 1] == ' ') --n;
+                    key.append(p, n);
+                    if (c.upper)
+                        for (size_t i = at; i < key.size(); ++i)
+                            key[i] = char(UpperAnsi(uint8_t(key[i])));
                 }
                 key.resize(keyLength, ' ');
                 number = next++;

@@ -11,6 +11,7 @@
 #include "exec/runtime.h"
 #include "exec/value.h"
 #include "lang/collate.h"
+#include "lang/function_table.h"
 #include "lang/lexer.h"
 #include "lang/numfmt.h"
 #include "lang/set_switches.h"
@@ -635,33 +636,54 @@ void WorkAreas::Renumber(WorkArea& a) {
     for (auto& x : a.indexes) x->ordinal = ++n;
 }
 
+namespace {
+
+// The parts of a key made of character fields joined by "+", each maybe in
+// UPPER() and TRIM(); empty for any other key.
+std::vector<KeyFields::Part> CopiedParts(Table& t, std::string_view key) {
+    static const uint16_t upper = FindFunctionName("UPPER")->code();
+    static const uint16_t trim = FindFunctionName("RTRIM")->code();
+    Lexer lex(key);
+    std::vector<KeyFields::Part> parts;
+    for (;;) {
+        KeyFields::Part part;
+        int open = 0;
+        Token tk = lex.Next();
+        for (; tk.Is(TokenClass::Function, upper) || tk.Is(TokenClass::Function, trim);
+             tk = lex.Next(), ++open) {
+            (tk.value == upper ? part.upper : part.trim) = true;
+            if (!lex.Next().Is(TokenClass::Operator, tok::LParen)) return {};
+        }
+        part.field =
+            tk.IsWord() ? t.FindField(std::string_view(tk.text).substr(0, kNameLength)) : nullptr;
+        if (!part.field || part.field->type != kCharacter) return {};
+        for (; open > 0; --open)
+            if (!lex.Next().Is(TokenClass::Operator, tok::RParen)) return {};
+        parts.push_back(part);
+        tk = lex.Next();
+        if (tk.IsEnd()) return parts;
+        if (!tk.Is(TokenClass::Operator, tok::Plus)) return {};
+    }
+}
+
+}  // namespace
+
 KeyFields FieldsOfKey(Table& t, std::string_view key) {
     KeyFields result;
     Lexer lex(key);
-    bool aliased = false, copies = true;
-    int place = 0;  // tokens seen: fields at even places, "+" at odd ones
-    for (Token tk = lex.Next(); !tk.IsEnd(); tk = lex.Next(), ++place) {
-        if (tk.Is(TokenClass::Error)) {
-            copies = false;
-            break;
-        }
+    bool aliased = false;
+    for (Token tk = lex.Next(); !tk.IsEnd() && !tk.Is(TokenClass::Error); tk = lex.Next()) {
         const Token& next = lex.Peek();
         // The lexer reads "[...]" as a string: behind a word it is a subscript.
         bool subscript =
             next.Is(TokenClass::String) && next.start < key.size() && key[next.start] == '[';
         bool name =
             tk.IsWord() && !aliased && !next.Is(TokenClass::Operator, tok::LParen) && !subscript;
-        Descriptor* field =
-            name ? t.FindField(std::string_view(tk.text).substr(0, kNameLength)) : nullptr;
-        if (name && !field) result.onlyFields = false;
-        if (place % 2 == 0)
-            copies = copies && field && field->type == kCharacter;
-        else
-            copies = copies && tk.Is(TokenClass::Operator, tok::Plus);
-        if (copies && field) result.copied.push_back(field);
+        if (name && !t.FindField(std::string_view(tk.text).substr(0, kNameLength)))
+            result.onlyFields = false;
         aliased = tk.Is(TokenClass::AliasPrefix);
     }
-    if (!copies || place % 2 == 0) result.copied.clear();
+    result.copied = CopiedParts(t, key);
     return result;
 }
 

@@ -80,9 +80,14 @@ struct KeyFields {
     // macros are not the table's to answer; a word before "(" calls, one
     // before "[" is an array element).
     bool onlyFields = true;
-    // A key of character fields of the table joined by "+": those fields, in
-    // order, whose bytes make the key. Empty for any other key.
-    std::vector<Descriptor*> copied;
+    // A key of character fields of the table joined by "+", each maybe in
+    // UPPER() and TRIM() (RTRIM()): its parts in order, whose bytes make the
+    // key. Empty for any other key.
+    struct Part {
+        Descriptor* field = nullptr;
+        bool upper = false, trim = false;
+    };
+    std::vector<Part> copied;
 };
 KeyFields FieldsOfKey(Table& t, std::string_view key);
 

@@ -191,10 +191,10 @@ TEST(IndexBuild, TreesOfManyPagesAsTheOtherProgramsToolReadsThem) {
     EXPECT_EQ(unique.back().record, 1u);
 }
 
-// A key of character fields joined by "+" is copied from the records; it
-// must give the entries that evaluating it gives, also for bytes that end a
-// field's text (NUL), case and letters that collate as two, in one run or
-// many.
+// A key of character fields joined by "+", each maybe in UPPER() and TRIM(),
+// is copied from the records; it must give the entries that evaluating it
+// gives, also for bytes that end a field's text (NUL), case, trailing blanks
+// and letters that collate as two, in one run or many.
 TEST(IndexBuild, CopiedKeysAreTheEvaluatedOnes) {
     for (uint32_t buffer : {data::kWorkBufferSize, 4096u}) {
         BuildFixture f(300);
@@ -225,14 +225,18 @@ TEST(IndexBuild, CopiedKeysAreTheEvaluatedOnes) {
             }
             ASSERT_EQ(t->Close(), 0);
         }
-        // Each built on record 1, whose value gives the key length.
-        ASSERT_EQ(f.RunSource("USE t\nINDEX ON name + name TO a\nGO 1\n"
-                              "INDEX ON name + (name + '') TO b\nGO 1\nINDEX ON name TO c\nGO 1\n"
-                              "INDEX ON name + '' TO d"),
-                  0);
-        EXPECT_EQ(f.Entries("a.NDX"), f.Entries("b.NDX")) << buffer;
-        EXPECT_EQ(f.Entries("c.NDX"), f.Entries("d.NDX")) << buffer;
-        EXPECT_EQ(f.Entries("c.NDX").size(), 300u);
+        // Each key beside its twin that is evaluated (a literal ends the
+        // copying), both built on record 1, whose value gives the key length.
+        for (const char* key : {"name + name", "name", "UPPER(name) + TRIM(name)",
+                                "TRIM(UPPER(name)) + name", "RTRIM(name)"}) {
+            ASSERT_EQ(f.RunSource(std::string("CLOSE ALL\nUSE t\nINDEX ON ") + key +
+                                  " TO a\nGO 1\nINDEX ON " + key + " + '' TO b"),
+                      0)
+                << key;
+            std::vector<data::ndxcheck::Entry> copied = f.Entries("a.NDX");
+            EXPECT_EQ(copied, f.Entries("b.NDX")) << key << " " << buffer;
+            EXPECT_EQ(copied.size(), 300u) << key;
+        }
     }
 }
 

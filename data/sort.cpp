@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <new>
 #include <vector>
+
+#include <sys/mman.h>
 
 #include "data/ndx.h"
 #include "exec/errors.h"
@@ -43,6 +46,13 @@ std::unique_ptr<uint8_t[]> AllocateWork(Runtime& rt, const SortOptions& options,
         if (p) {
             p[s] = 0;
             *size = s;
+            // Large pages where the system gives them on asking: a large
+            // buffer is then filled with a few dozen page faults, not ten
+            // thousand.
+            constexpr uintptr_t kLarge = uintptr_t(2) << 20;
+            uintptr_t from = (reinterpret_cast<uintptr_t>(p.get()) + kLarge - 1) & ~(kLarge - 1);
+            uintptr_t to = (reinterpret_cast<uintptr_t>(p.get()) + s) & ~(kLarge - 1);
+            if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
             return p;
         }
     }
@@ -58,11 +68,21 @@ uint64_t OrderedBits(double d) {
     return (b >> 63) ? ~b : b | (uint64_t(1) << 63);
 }
 
-// The primary weights with the expansion flag, looked up without a call.
-const std::array<uint16_t, 256>& Weights() {
-    static const std::array<uint16_t, 256> table = [] {
-        std::array<uint16_t, 256> w{};
-        for (int c = 0; c < 256; ++c) w[size_t(c)] = CollationWeight(uint8_t(c));
+// The collation's primary weights, and which bytes need more than their
+// weight (a NUL ends the text, an expanding letter weighs as two), looked up
+// without a call.
+struct PrimaryWeights {
+    uint8_t weight[256];
+    uint8_t special[256];
+};
+const PrimaryWeights& Weights() {
+    static const PrimaryWeights table = [] {
+        PrimaryWeights w{};
+        for (int c = 0; c < 256; ++c) {
+            uint16_t weight = CollationWeight(uint8_t(c));
+            w.weight[c] = uint8_t(weight);
+            w.special[c] = c == 0 || (weight & 0x8000) ? 1 : 0;
+        }
         return w;
     }();
     return table;
@@ -117,21 +137,33 @@ struct Layout {
             item.low = 0;
             return;
         }
-        const std::array<uint16_t, 256>& weights = Weights();
+        const PrimaryWeights& weights = Weights();
         const SortSegment& part = segments.front();
         uint8_t w[kPrefixWeights] = {};
         const int limit = std::min(kPrefixWeights, part.length);
-        for (int i = 0, n = 0; i < part.length && n < limit && k[i]; ++i) {
-            uint16_t weight = weights[k[i]];
-            w[n++] = uint8_t(weight);
-            if ((weight & 0x8000) && n < limit) w[n++] = 'E';
+        uint8_t special = 0;
+        for (int i = 0; i < limit; ++i) {
+            w[i] = weights.weight[k[i]];
+            special |= weights.special[k[i]];
+        }
+        if (special) {  // as the comparison meets them
+            std::memset(w, 0, sizeof w);
+            for (int i = 0, n = 0; i < part.length && n < limit && k[i]; ++i) {
+                w[n++] = weights.weight[k[i]];
+                if (weights.special[k[i]] && n < limit) w[n++] = 'E';
+            }
         }
         if (part.descending)
             for (uint8_t& b : w) b = uint8_t(255 - b);
-        uint64_t high = 0;
-        uint32_t low = 0;
-        for (int i = 0; i < 8; ++i) high = high << 8 | w[i];
-        for (int i = 8; i < kPrefixWeights; ++i) low = low << 8 | w[i];
+        uint64_t high;
+        uint32_t low;
+        std::memcpy(&high, w, 8);
+        std::memcpy(&low, w + 8, 4);
+        // The first weight is the most significant byte.
+        if constexpr (std::endian::native == std::endian::little) {
+            high = __builtin_bswap64(high);
+            low = __builtin_bswap32(low);
+        }
         item.high = high;
         item.low = low;
     }

@@ -9,8 +9,9 @@
 // Choices of this implementation:
 // - The work buffer is asked for at 48 MiB (tests ask for less), stepping
 //   down by 512 bytes or, above 64 KiB, by an eighth; it is not cleared, so
-//   only the part the entries fill takes memory. With 20-byte keys a
-//   million records sort in one run, without any file, in about 42 MiB.
+//   only the part the entries fill takes memory (in 2 MiB pages where the
+//   system gives them on asking). With 20-byte keys a million records sort
+//   in one run, without any file, in about 44 MiB.
 // - Each entry comes with a 16-byte sort item in the same buffer (entries
 //   per run = buffer / (entry size + 16)): the first 12 primary weights of
 //   its key (of a number key its order as an integer) and its place. The

@@ -1023,12 +1023,6 @@ void CompileCalculate(Statement& s, R row) {
 void CompileDeviation(Statement& s, R row) {
     CompileScoped(s, row, 0, kDeviation, kNoModifier);
 }
-void CompileList(Statement& s, R row) {
-    CompileScoped(s, row, 0, kListRecords, 0);
-}
-void CompileDisplay(Statement& s, R row) {
-    CompileScoped(s, row, kScopeCurrent, kListRecords, 0);
-}
 void CompileCopyTo(Statement& s, R row) {
     CompileScoped(s, row, 0, kCopyTo, kNoModifier);
 }
@@ -1039,23 +1033,50 @@ void CompileAppendFrom(Statement& s, R row) {
     CompileScoped(s, row, 0, kAppendFrom, kNoModifier);
 }
 
+// Scope words (and OFF) that a statement takes before its positional
+// operands (REPLACE ALL f WITH e, LIST NEXT 3 name); each is read as its
+// part of the row. The first word that is none of them ends them.
+ParsedParts LeadingWords(Statement& s, R row, bool off) {
+    ParsedParts before{};
+    constexpr std::pair<uint16_t, std::string_view> kWords[] = {{clause::All, "ALL"},
+                                                                {clause::Rest, "REST"},
+                                                                {clause::Next, "NEXT"},
+                                                                {clause::Record, "RECORD"},
+                                                                {clause::Off, "OFF"}};
+    for (bool more = true; more;) {
+        more = false;
+        for (auto [word, name] : kWords) {
+            if ((name == "OFF" && !off) || !s.IsClause(s.Peek(), word)) continue;
+            ParsedPart& part = before[size_t(PartOf(row, name))];
+            if (part.given) break;
+            s.Lex().Next();
+            part.given = true;
+            if (name == "NEXT" || name == "RECORD") part.words = OperandCode(s, Arg::Numeric);
+            more = true;
+            break;
+        }
+    }
+    return before;
+}
+
+// The parts read after the leading words join those read before them; a
+// group given on both sides is an error.
+void JoinLeading(Statement& s, R row, const ParsedParts& before, ParsedParts& parts) {
+    for (size_t i = 0; i < row.partCount; ++i) {
+        if (!before[i].given) continue;
+        for (size_t j = 0; j < row.partCount; ++j)
+            if (parts[j].given &&
+                (j == i || (row.parts[j].group != 0 && row.parts[j].group == row.parts[i].group)))
+                s.Fail(s.commandAt, "a scope is given twice");
+        parts[i] = before[i];
+    }
+}
+
 // REPLACE field WITH expression [, ...]: the fields as a field list, the
 // expressions as blocks, then the scope.
 void CompileReplace(Statement& s, R row) {
     // The scope may come first (REPLACE ALL f WITH e).
-    ParsedParts before{};
-    constexpr std::pair<uint16_t, std::string_view> kScopeWords[] = {{clause::All, "ALL"},
-                                                                     {clause::Rest, "REST"},
-                                                                     {clause::Next, "NEXT"},
-                                                                     {clause::Record, "RECORD"}};
-    for (auto [word, name] : kScopeWords) {
-        if (!s.IsClause(s.Peek(), word)) continue;
-        s.Lex().Next();
-        ParsedPart& part = before[size_t(PartOf(row, name))];
-        part.given = true;
-        if (name == "NEXT" || name == "RECORD") part.words = OperandCode(s, Arg::Numeric);
-        break;
-    }
+    ParsedParts before = LeadingWords(s, row, false);
     std::vector<uint16_t> fields, blocks;
     uint16_t pairs = 0;
     do {
@@ -1072,14 +1093,26 @@ void CompileReplace(Statement& s, R row) {
     code.insert(code.end(), blocks.begin(), blocks.end());
     code.insert(code.end(), {op::BlockList, pairs});
     ParsedParts parts = ParseParts(s, row);
-    for (size_t i = 0; i < row.partCount; ++i) {
-        if (!before[i].given) continue;
-        for (size_t j = 0; j < row.partCount; ++j)
-            if (parts[j].given && row.parts[j].group == row.parts[i].group)
-                s.Fail(s.commandAt, "a scope is given twice");
-        parts[i] = before[i];
-    }
+    JoinLeading(s, row, before, parts);
     EmitScoped(s, row, parts, kScopeCurrent, {kReplace}, kNoModifier, code);
+}
+
+// LIST and DISPLAY: modifier 1 bit 0 OFF, bit 1 the pausing form (DISPLAY),
+// bit 4 TO PRINT, the bits of the words given together.
+void CompileListing(Statement& s, R row, uint16_t defaultKind, int16_t mod1) {
+    ParsedParts before = LeadingWords(s, row, true);
+    ParsedParts parts = ParseParts(s, row);
+    JoinLeading(s, row, before, parts);
+    auto given = [&](std::string_view word) { return parts[size_t(PartOf(row, word))].given; };
+    if (given("OFF")) mod1 |= 1;
+    if (given("TO PRINT")) mod1 |= 16;
+    EmitScoped(s, row, parts, defaultKind, {kListRecords}, mod1, {});
+}
+void CompileList(Statement& s, R row) {
+    CompileListing(s, row, 0, 0);
+}
+void CompileDisplay(Statement& s, R row) {
+    CompileListing(s, row, kScopeCurrent, 2);
 }
 
 // INSERT [BLANK] [BEFORE]: modifier 1 bit 0 BEFORE, bit 1 BLANK.
@@ -1097,8 +1130,8 @@ constexpr Part kStatisticsParts[] = {
 // LIST, DISPLAY: the expression list (modifier 2 says it is given), OFF, TO PRINT.
 constexpr Part kListParts[] = {
     Positional(Arg::Blocks).Counted(Count::Inline).Then({op::SetMod2, 1, op::BlockList}).Optional(),
-    Word("OFF").Mod1(1),
-    Word("TO PRINT").Mod1(16),
+    Word("OFF"),
+    Word("TO PRINT"),
 };
 
 // An expression that the runtime compiles and keeps (an index's key or FOR

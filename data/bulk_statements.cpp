@@ -1,5 +1,6 @@
 #include "data/bulk_statements.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include "data/work_areas.h"
 #include "exec/errors.h"
 #include "exec/interp.h"
+#include "exec/line_output.h"
 #include "exec/runtime.h"
 #include "exec/value.h"
 #include "exec/variables.h"
@@ -365,45 +367,63 @@ int Deviation(Runtime& rt) {
 
 // --- LIST, DISPLAY ------------------------------------------------------------------
 
-// Modifier 1 bit 0 OFF, bit 4 TO PRINT; modifier 2 set: the block list is
-// the expression list, else every field is shown.
+inline constexpr int16_t kListOff = 1, kListPausing = 2, kListToPrint = 16;
+inline constexpr int kEscape = 27;
+
+// The items of a listing: the expression list, or every field. Each item
+// starts one blank after the columns the one before took, so the columns
+// line up from record to record; character and memo values wrap at SET
+// MEMOWIDTH (a character field narrower than that never wraps).
+std::vector<OutputItem> ListItems(Runtime& rt, Table& t,
+                                  const std::vector<const uint16_t*>& blocks) {
+    int memoWidth = rt.sets.Get(setopt::MemoWidth);
+    std::vector<OutputItem> items;
+    for (const uint16_t* block : blocks)
+        items.push_back({block, nullptr, memoWidth, kAfterPrevious});
+    if (!blocks.empty()) return items;
+    for (Descriptor& f : t.Fields()) {
+        int width = kNoWidth;
+        if (f.type == kMemo) width = memoWidth;
+        if (f.type == kCharacter)
+            width = memoWidth >= 1 ? std::min<int>(f.length, memoWidth) : f.length;
+        items.push_back({nullptr, &f, width, kAfterPrevious});
+    }
+    return items;
+}
+
+// LIST / DISPLAY [expressions] [scope] [OFF] [TO PRINT]: modifier 1 bit 0
+// OFF, bit 1 the pausing form (DISPLAY), bit 4 TO PRINT; modifier 2 set: the
+// block list is the expression list, else every field is shown. One line
+// per record (more where values wrap), after the record number and the
+// deletion mark unless OFF. The pausing form waits on the screen when the
+// console is full; Esc there ends the listing.
 int ListRecords(Runtime& rt) {
-    if (rt.reg.mod1 & 16) RaiseNotAvailable(rt, "Druckerausgabe");
+    if (rt.reg.mod1 & kListToPrint) RaiseNotAvailable(rt, "Druckerausgabe");
     WorkArea& a = StatementArea(rt);
-    bool numbers = !(rt.reg.mod1 & 1);
-    std::vector<const uint16_t*> blocks;
-    if (rt.reg.mod2) blocks = rt.reg.blockList;
-    ForEachInScope(rt, a, ScopeOfStatement(rt), [&] {
-        Table& t = *a.table;
-        std::string line;
+    Host& host = *rt.host;
+    bool numbers = !(rt.reg.mod1 & kListOff);
+    int rows = rt.console->VisibleRows();
+    bool pausing = (rt.reg.mod1 & kListPausing) && rows > 0 && rt.sets.Get(setopt::Console);
+    std::vector<OutputItem> items =
+        ListItems(rt, *a.table, rt.reg.mod2 ? rt.reg.blockList : std::vector<const uint16_t*>{});
+    ScopeWalk walk(rt, a, ScopeOfStatement(rt));
+    int lines = 0;
+    for (bool on = walk.On(walk.First()); on; on = walk.On(walk.Next())) {
+        if (pausing && lines >= rows - 2) {
+            host.ConsoleWrite("\nWeiter mit beliebiger Taste...");
+            if (host.WaitKey() == kEscape) break;
+            lines = 0;
+        }
+        host.OutputText("\r\n");
+        int column = 0;
         if (numbers) {
             char head[16];
-            std::snprintf(head, sizeof head, "%7u%c", unsigned(t.Current()),
-                          t.Deleted() ? '*' : ' ');
-            line = head;
+            column = std::snprintf(head, sizeof head, "%7u%c ", unsigned(a.table->Current()),
+                                   a.table->Deleted() ? '*' : ' ');
+            host.OutputText(head);
         }
-        std::vector<std::string> items;
-        if (blocks.empty()) {
-            for (const Descriptor& f : t.Fields()) items.push_back(t.FieldText(rt, f));
-        } else {
-            for (const uint16_t* block : blocks) {
-                Value v = EvaluateBlock(rt, block, true);
-                if (v.type == kInteger) {
-                    items.push_back(std::to_string(v.i));
-                    continue;
-                }
-                if (v.type == kPicture) RaiseNotAvailable(rt, "Bild");
-                PushValue(rt, v);
-                items.emplace_back(PopAsText(rt));
-            }
-        }
-        for (size_t k = 0; k < items.size(); ++k) {
-            if (k || numbers) line += ' ';
-            line += items[k];
-        }
-        rt.host->OutputText("\r\n");
-        rt.host->OutputText(line);
-    });
+        lines += PrintItems(rt, items, column);
+    }
     return kContinue;
 }
 
@@ -474,6 +494,8 @@ int CopyStructureExtendedStatement(Runtime& rt) {
 int CreateFrom(Runtime& rt) {
     WorkAreas& areas = AreasOf(rt);
     const std::string& target = rt.reg.fileName1;
+    // A structure table open in an area may hold a record not yet written.
+    if (WorkArea* open = areas.AreaOfTable(rt.reg.fileName2)) areas.WriteBack(rt, *open);
     bool skipDeleted = rt.sets.Get(setopt::Deleted) != 0;
     CheckTable(rt, CreateFromStructure(areas.Slots(), target, rt.reg.fileName2, skipDeleted),
                target);
@@ -554,40 +576,114 @@ class ScratchTable {
     Runtime& rt_;
 };
 
-// COPY TO file [FIELDS] [scope]: the new table takes the structure of the
-// statement area's table (or of the FIELDS list) and its records in scope.
+// The other table of COPY TO and APPEND FROM: the area that has the file
+// open, used as it is and put back on its record afterwards, or else the
+// scratch area, which the statement opens and closes. The statement area's
+// own table is refused (87): it would copy into what it is reading.
+class OtherTable {
+  public:
+    OtherTable(Runtime& rt, WorkArea& self, const std::string& file) : rt_(rt) {
+        WorkAreas& areas = AreasOf(rt);
+        open_ = areas.AreaOfTable(file);
+        if (open_ == &self) RaiseError(rt, kErrAlreadyOpen);
+        if (!open_) return;
+        areas.WriteBack(rt, *open_);
+        const Table& t = *open_->table;
+        record_ = t.Eof() ? 0 : t.Current();
+    }
+    ~OtherTable() {
+        try {
+            Finish();
+        } catch (...) {
+            // An error of its own while another unwinds: the first one counts.
+        }
+    }
+    bool InUse() const { return open_ != nullptr; }
+    void UseScratch(const std::string& file) { scratch_.emplace(rt_, file); }
+    WorkArea& Area() { return open_ ? *open_ : scratch_->Area(); }
+    // The appended records written and counted in the header, the area
+    // back on its record (or the scratch area closed); raises.
+    void Finish() {
+        if (finished_) return;
+        finished_ = true;
+        if (!open_) {
+            if (scratch_) scratch_->Close();
+            return;
+        }
+        WorkAreas& areas = AreasOf(rt_);
+        Table& t = *open_->table;
+        areas.WriteBack(rt_, *open_);
+        CheckTable(rt_, t.UpdateHeader(true), t.FileName());
+        if (t.RecordCount() > 0) areas.GoTo(rt_, *open_, record_ ? record_ : t.RecordCount() + 1);
+    }
+    OtherTable(const OtherTable&) = delete;
+    OtherTable& operator=(const OtherTable&) = delete;
+
+  private:
+    Runtime& rt_;
+    WorkArea* open_ = nullptr;
+    uint32_t record_ = 0;  // 0: at end of file
+    std::optional<ScratchTable> scratch_;
+    bool finished_ = false;
+};
+
+// The target fields that FIELDS names (by name), or none for all of them.
+std::vector<Descriptor*> NamedFields(Table& target, const std::vector<Descriptor*>& only) {
+    std::vector<Descriptor*> fields;
+    for (Descriptor* f : only)
+        if (Descriptor* t = target.FindField(f->Name())) fields.push_back(t);
+    return fields;
+}
+
+// COPY TO file [FIELDS] [scope]: the statement area's records in scope go to
+// a new table with its structure (or that of the FIELDS list); a table open
+// in another area receives them as they are appended, field by field of
+// the same name (only the FIELDS list's, when given).
 int CopyTo(Runtime& rt) {
     WorkAreas& areas = AreasOf(rt);
     WorkArea& a = StatementArea(rt);
     areas.WriteBack(rt, a);
     const std::string target = rt.reg.fileName1;
-    std::vector<FieldLayout> fields;
-    CheckTable(rt, FieldsForCopy(*a.table, FieldsClause(rt), fields), target);
-    CheckTable(rt, CreateEmptyTable(areas.Slots(), target, fields), target);
-    ScratchTable scratch(rt, target);
-    WorkArea& to = scratch.Area();
-    bool whole = SameLayout(*a.table, *to.table);
-    ForEachInScope(rt, a, ScopeOfStatement(rt), [&] { AppendCopy(rt, a, to, whole, {}); });
-    areas.WriteBack(rt, to);
-    scratch.Close();
+    std::vector<Descriptor*> only = FieldsClause(rt);
+    OtherTable other(rt, a, target);
+    if (!other.InUse()) {
+        std::vector<FieldLayout> fields;
+        CheckTable(rt, FieldsForCopy(*a.table, only, fields), target);
+        CheckTable(rt, CreateEmptyTable(areas.Slots(), target, fields), target);
+        other.UseScratch(target);
+        only.clear();  // the new table has only those fields
+    }
+    WorkArea& to = other.Area();
+    std::vector<Descriptor*> into = NamedFields(*to.table, only);
+    bool whole = only.empty() && SameLayout(*a.table, *to.table);
+    ForEachInScope(rt, a, ScopeOfStatement(rt), [&] {
+        if (!only.empty() && into.empty()) {
+            StartAppend(rt, to);  // none of the named fields: blank records
+            return;
+        }
+        AppendCopy(rt, a, to, whole, into);
+    });
+    other.Finish();
     return kContinue;
 }
 
 // APPEND FROM file [FIELDS] [scope]: the records in scope of the other table
-// (opened in the scratch area) are appended to the statement area's table.
-// The FIELDS list limits which of its fields are filled.
+// (the area that has it open, else opened in the scratch area) are appended
+// to the statement area's table. The FIELDS list limits which of its fields
+// are filled.
 int AppendFrom(Runtime& rt) {
     WorkAreas& areas = AreasOf(rt);
     WorkArea& a = StatementArea(rt);
     std::vector<Descriptor*> only = FieldsClause(rt);
     ScopeClauses clauses = ScopeOfStatement(rt);
-    ScratchTable scratch(rt, rt.reg.fileName1);
-    WorkArea& from = scratch.Area();
+    OtherTable other(rt, a, rt.reg.fileName1);
+    if (!other.InUse()) other.UseScratch(rt.reg.fileName1);
+    WorkArea& from = other.Area();
     bool whole = only.empty() && SameLayout(*from.table, *a.table);
     ForEachInScope(rt, from, clauses, [&] { AppendCopy(rt, from, a, whole, only); });
     areas.WriteBack(rt, a);
     CheckTable(rt, a.table->UpdateHeader(true), a.table->FileName());
-    scratch.Close();
+    other.Finish();
     return kContinue;
 }
 

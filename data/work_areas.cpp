@@ -180,6 +180,12 @@ void WorkAreas::Select(Runtime& rt, int n) {
     if (!valid) RaiseError(rt, kErrBadArea);
 }
 
+WorkArea* WorkAreas::AreaOfTable(std::string_view file) {
+    for (auto& a : areas_)
+        if (a && SameFile(a->table->FileName(), file)) return a.get();
+    return nullptr;
+}
+
 bool WorkAreas::FileInUse(std::string_view name, int except) const {
     for (int i = 0; i < kAreaCount; ++i) {
         const WorkArea* a = areas_[size_t(i)].get();

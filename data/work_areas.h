@@ -167,6 +167,8 @@ class WorkAreas final : public DataEngine {
 
     // The area's record, null when it has no table (or n is no area).
     WorkArea* Find(int n);
+    // The area (0-26) whose table is that file, or null.
+    WorkArea* AreaOfTable(std::string_view file);
     // The area with its table; error 11 without one, 10 for no area.
     WorkArea& Open(Runtime& rt, int n);
     int Selected() const { return selected_; }

@@ -8,6 +8,7 @@
 
 #include "exec/errors.h"
 #include "exec/interp.h"
+#include "exec/line_output.h"
 #include "exec/loader.h"
 #include "exec/memory_statements.h"
 #include "exec/procedures.h"
@@ -50,24 +51,11 @@ int Assign(Runtime& rt) {
     return kNextStatement;
 }
 
-// One logical line from the code-block list: each value as text, one blank
-// between items, at the current output position.
+// Op 69: one logical line from the code-block list, at the output position.
 int PrintLine(Runtime& rt) {
-    std::vector<const uint16_t*> blocks = rt.reg.blockList;  // a block may build lists itself
-    std::string line;
-    for (size_t k = 0; k < blocks.size(); ++k) {
-        Value v = EvaluateBlock(rt, blocks[k], true);
-        switch (v.type) {
-            case kInteger: line += std::to_string(v.i); break;
-            case kPicture: RaiseNotAvailable(rt, "Bild");
-            default:
-                PushValue(rt, v);
-                line += PopAsText(rt);
-                break;
-        }
-        if (k + 1 < blocks.size()) line += ' ';
-    }
-    rt.host->OutputText(line);
+    std::vector<OutputItem> items;
+    for (const uint16_t* block : rt.reg.blockList) items.push_back({block, nullptr});
+    PrintItems(rt, items, rt.console->Cursor().col);
     return kContinue;
 }
 

@@ -85,8 +85,6 @@ constexpr UnbuiltWords kUnbuilt[] = {
     {"CLEAR FIELDS"},
     {"CLEAR GETS"},
     {"CLEAR TYPEAHEAD"},
-    {"DISPLAY STRUCTURE"},
-    {"LIST STRUCTURE"},
     {"PRIVATE ALL"},
     {"PUBLIC ALL"},
     {"SET ALTERNATE TO"},

@@ -258,7 +258,15 @@ TEST(Compile, BulkStatements) {
         {"LIST a OFF",
          "SCOPE 0  NOFOR  BLOCK { [4]  PUSHVAR 0 (A)  END }  MOD2 1  BLOCKS 1  "
          "MOD1 1  LIST"},
-        {"DISPLAY RECORD 3", "NOFOR  INT 3  SCOPECOUNT  SCOPE 4  MOD1 0  LIST"},
+        // DISPLAY pauses (bit 1); OFF and TO PRINT add their bits; the scope
+        // and OFF may stand before the expression list.
+        {"DISPLAY RECORD 3", "NOFOR  INT 3  SCOPECOUNT  SCOPE 4  MOD1 2  LIST"},
+        {"DISPLAY ALL a OFF TO PRINT",
+         "NOFOR  BLOCK { [4]  PUSHVAR 0 (A)  END }  MOD2 1  BLOCKS 1  SCOPE 0  MOD1 19  LIST"},
+        {"LIST OFF NEXT 2 a",
+         "NOFOR  BLOCK { [4]  PUSHVAR 0 (A)  END }  MOD2 1  BLOCKS 1  INT 2  SCOPECOUNT  SCOPE 1  "
+         "MOD1 1  LIST"},
+        {"DISPLAY TO PRINT", "SCOPE 90  NOFOR  MOD1 18  LIST"},
         {"CREATE n FROM s",
          "CHARCONST 4 \"s\"  FILEDBF  FILECOPY  CHARCONST 2 \"n\"  FILEDBF  CREATEFROM"},
         {"INSERT BLANK BEFORE", "MOD1 3  INSERT"},
@@ -273,6 +281,8 @@ TEST(Compile, BulkStatements) {
     const std::pair<const char*, const char*> errors[] = {
         {"COUNT ALL WHILE c TO n", "T.PRG:1:1: WHILE does not go with ALL or RECORD\n"},
         {"REPLACE ALL a WITH 1 NEXT 2", "T.PRG:1:1: a scope is given twice\n"},
+        {"LIST ALL a REST", "T.PRG:1:1: a scope is given twice\n"},
+        {"LIST OFF a OFF", "T.PRG:1:1: a scope is given twice\n"},
         {"REPLACE a 1", "T.PRG:1:11: expected WITH before '1'\n"},
     };
     for (auto [source, diagnostics] : errors)

@@ -189,6 +189,30 @@ TEST(BulkStatements, WhatEachStatementLeaves) {
          "USE t1\nAPPEND FROM l8\nGO BOTTOM\n?? name, nr", "9:ABCD|8:7"},
         {"APPEND FROM with FIELDS fills those fields only",
          "USE t1\nAPPEND FROM l8 FIELDS nr\nGO BOTTOM\n?? '[' + name + ']', nr", "9:[    ]|8:7"},
+        {"COPY TO a table open in another area appends to it there; that area stays on its "
+         "record and sees the new ones",
+         "SELECT 2\nUSE t4\nGO 2\nSELECT 1\nUSE t1\nCOPY TO t4 FOR nr > 3\n"
+         "?? RECNO(), RECNO(2), b->nr, RECCOUNT(2)\nSELECT 2\n" +
+             std::string(kNumbers),
+         "8:6|8:2|8:2|8:6|9:1 2 3 6 4 5"},
+        {"COPY TO an open table at its end, with FIELDS: only those fields are filled",
+         "SELECT 2\nUSE l8\nGO BOTTOM\nSKIP\nSELECT 1\nUSE t1\nCOPY TO l8 FIELDS nr NEXT 2\n"
+         "SELECT 2\n?? EOF(), RECCOUNT()\nGO BOTTOM\n?? nr, '[' + name + ']'",
+         "6:.T.|8:3|8:2|9:[        ]"},
+        {"APPEND FROM a table open in another area reads it there in its scope and puts it back",
+         "SELECT 2\nUSE t4\nGO 3\nSELECT 1\nUSE t1\nAPPEND FROM t4 FOR nr % 2 = 0\n"
+         "?? RECNO(2), RECCOUNT()\n" +
+             std::string(kNumbers),
+         "8:3|8:7|9:1 2 3 4 5 2 6"},
+        {"APPEND FROM a table whose new record is still pending there takes it too",
+         "SELECT 2\nUSE t4\nAPPEND BLANK\nREPLACE nr WITH 8\nSELECT 1\nUSE t1\n"
+         "APPEND FROM t4 FOR nr > 5\n" +
+             std::string(kNumbers) + "\n?? RECCOUNT(2)",
+         "9:1 2 3 4 5 6 8|8:5"},
+        {"APPEND FROM the statement area's own table is refused with 87, the table unchanged",
+         "USE t1\nAPPEND FROM t1", "", 87, "?? RECCOUNT()", "8:5"},
+        {"COPY TO the statement area's own table is refused with 87", "USE t1\nCOPY TO t1", "", 87,
+         "?? RECCOUNT()", "8:5"},
         {"TOTAL: one record per run of equal keys, its numbers summed",
          "USE t1\nTOTAL ON nr > 2 TO tt\nUSE tt\n?? RECCOUNT()\n" + std::string(kNumbers) +
              "\nGO 1\n?? name",
@@ -197,10 +221,10 @@ TEST(BulkStatements, WhatEachStatementLeaves) {
          "USE t4\nTOTAL ON 1 TO tt FIELDS name\nUSE tt\n?? RECCOUNT(), nr", "8:1|8:1"},
         {"JOIN: a record per pair that satisfies the condition, fields by name",
          "SELECT 2\nUSE t4\nSELECT 1\nUSE t1\nJOIN WITH t4 TO jj FOR nr = t4->nr .AND. nr > 1\n"
-         "USE jj\n?? FCOUNT(), RECCOUNT()\n" + std::string(kNumbers),
+         "USE jj\n?? FCOUNT(), RECCOUNT()\n" +
+             std::string(kNumbers),
          "5:2|8:2|9:2 3"},
-        {"JOIN with its own area is refused with 94", "USE t1\nJOIN WITH t1 TO jj FOR .T.", "",
-         94},
+        {"JOIN with its own area is refused with 94", "USE t1\nJOIN WITH t1 TO jj FOR .T.", "", 94},
         {"COPY STRUCTURE FIELDS: the fields of the list, no records",
          "USE t1\nCOPY STRUCTURE TO s1 FIELDS name\nUSE s1\n?? FCOUNT(), FIELDNAME(1), RECCOUNT()",
          "5:1|9:NAME|8:0"},

@@ -1,0 +1,15 @@
+* Output to the printer is not there yet: every listing with TO PRINT says so.
+ON ERROR DO refused
+USE kunden
+LIST TO PRINT
+LIST name OFF TO PRINT
+DISPLAY TO PRINT
+DISPLAY ALL name TO PRINT
+LIST STRUCTURE TO PRINT
+DISPLAY STRUCTURE TO PRINT
+LIST MEMORY TO PRINT
+DISPLAY MEMORY TO PRINT
+? "ende"
+
+PROCEDURE refused
+? ERRCODE()

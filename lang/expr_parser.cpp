@@ -744,7 +744,7 @@ ExprResult ExprParser::FunctionCall(const Token& name) {
     const FunctionDescriptor& d = GetFunctionDescriptor(uint16_t(name.value));
     lex_.Next();  // "("
     int given = 0;
-    Arguments(d.required, d.optional, given);
+    Arguments(d.required, d.optional, ArrayArguments(uint16_t(name.value)), given);
     if (d.optional > 0) out_.Integer(int16_t(given));
     if (!Accept(Operator, tok::RParen)) Fail(106, Peek().start);
     out_.Op(op::CallFunction, d.emitted);
@@ -799,20 +799,39 @@ void ExprParser::UserFunctionArgument() {
 }
 
 // The required arguments, each but the first after a ","; then, for a
-// function with optional ones, any further arguments up to the ")".
-void ExprParser::Arguments(int required, int optional, int& given) {
+// function with optional ones, any further arguments up to the ")". Bit k
+// of `arrays` says that argument k is an array.
+void ExprParser::Arguments(int required, int optional, unsigned arrays, int& given) {
     for (int i = 0; i < required; ++i, ++given) {
         if (i > 0 && !Accept(Operator, tok::Comma))
             Fail(109, Peek().start, "missing ',' between the arguments");
-        Expression();
+        Argument(given < 16 && (arrays >> given & 1));
     }
     if (optional == 0) return;
     bool more = required == 0 ? !Peek().Is(Operator, tok::RParen) : Accept(Operator, tok::Comma);
     while (more) {
-        Expression();
+        Argument(given < 16 && (arrays >> given & 1));
         ++given;
         more = Accept(Operator, tok::Comma);
     }
+}
+
+// One argument of a built-in function. Where it takes an array, a name
+// standing alone is the array's reference (as @name); anything else is an
+// expression.
+void ExprParser::Argument(bool array) {
+    if (array && Peek().IsWord() && !PeekComposedName()) {
+        size_t at = lex_.Position();
+        lex_.Next();
+        const Token& after = Peek();
+        bool alone = after.Is(Operator, tok::Comma) || after.Is(Operator, tok::RParen);
+        lex_.Seek(at);
+        if (alone) {
+            Reference();
+            return;
+        }
+    }
+    Expression();
 }
 
 // --- Run-time blocks ------------------------------------------------------------

@@ -247,7 +247,8 @@ class ExprParser {
     int SubscriptItems();
     ExprResult UserFunctionCall(const Token& name, uint16_t kind);
     void UserFunctionArgument();
-    void Arguments(int required, int optional, int& given);
+    void Arguments(int required, int optional, unsigned arrays, int& given);
+    void Argument(bool array);
     VarName NameFrom(const Token& first);
     VarName MacroName();
     void MacroSuffix();

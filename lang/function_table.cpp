@@ -435,6 +435,19 @@ const FunctionDescriptor& GetFunctionDescriptor(uint16_t code) {
     return kDescriptors[code];
 }
 
+unsigned ArrayArguments(uint16_t code) {
+    struct Row {
+        uint16_t code;
+        unsigned arguments;
+    };
+    // AFIELDS, AGETFIELDS, ADIR, ACOPY, AFILL, ASCAN, AGETSTR.
+    constexpr Row kRows[] = {{118, 0xF}, {119, 1}, {174, 2}, {187, 3},
+                             {188, 1},   {189, 1}, {191, 1}};
+    for (const Row& r : kRows)
+        if (r.code == code) return r.arguments;
+    return 0;
+}
+
 std::string_view FunctionCodeName(uint16_t code) {
     for (const FunctionName& entry : kNames)
         if (entry.kind() == WordKind::Function && entry.code() == code) return entry.name;

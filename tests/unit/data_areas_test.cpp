@@ -291,6 +291,11 @@ TEST(WorkAreas, FieldsIntoArraysLocksAndTheNetworkState) {
              "5:1|9:NR        |5:10|9:N|8:3.00|8:0.00|6:.F."},
             {"AFIELDS with the names alone, an array longer than the fields",
              "USE t1\nDECLARE n[4]\n?? AFIELDS(@n), TRIM(n[2]), n[3]", "5:2|9:NAME|6:.F."},
+            {"AFIELDS and AGETFIELDS take an array's name alone as @name; an element is no "
+             "array (132)",
+             "USE t1\nDECLARE n[4], t[4], v[2]\nGO 2\n"
+             "?? AFIELDS(n, t), TRIM(n[2]), t[1], AGETFIELDS(v), v[2]\n?? AFIELDS(n, t[1])",
+             "5:2|9:NAME|9:N|5:2|9:B   ", 132},
             {"AFIELDS without a table", "DECLARE n[2]\n?? AFIELDS(@n)", "", 11},
             {"AGETFIELDS copies the current record",
              "USE t1\nGO 3\nDECLARE v[3]\n?? AGETFIELDS(@v), v[1], v[2], v[3]",

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "data/bulk_tables.h"
+#include "data/progress.h"
 #include "data/scope.h"
 #include "data/work_areas.h"
 #include "exec/errors.h"
@@ -445,6 +446,11 @@ int Rewrite(Runtime& rt, bool pack) {
     std::string name = a.table->FileName();
     RewriteOptions options;
     RewriteResult result;
+    std::optional<ProgressDialog> progress;
+    if (pack) {
+        progress.emplace(rt, ProgressTitle(kPackTitle, name), long(a.table->RecordCount()));
+        options.progress = [&](uint32_t copied) { progress->Show(long(copied)); };
+    }
     int e = pack ? Pack(areas.Slots(), areas.Memos(), a.table, options, result)
                  : Zap(areas.Slots(), areas.Memos(), a.table, options, result);
     if (!a.table) {

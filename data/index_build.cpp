@@ -29,6 +29,7 @@
 #include <utility>
 
 #include "data/bulk_tables.h"
+#include "data/progress.h"
 #include "data/sort.h"
 #include "data/work_areas.h"
 #include "exec/errors.h"
@@ -37,6 +38,7 @@
 #include "exec/value.h"
 #include "lang/collate.h"
 #include "lang/set_switches.h"
+#include "platform/fs.h"
 
 namespace vel::data {
 namespace {
@@ -174,7 +176,11 @@ std::string WorkAreas::BuildIndexFile(Runtime& rt, WorkArea& a, const IndexDefin
         std::string key;
         while (source(number, key)) x.ndx->Insert(key, number);
     } else {
-        BuildNdx(rt, slots_, sorting_, x.ndx->Pages(), source);
+        SortOptions options = sorting_;
+        options.progressTitle = ProgressTitle(kIndexTitle, platform::BaseName(t.FileName()),
+                                              platform::BaseName(definition.file));
+        options.expectedEntries = count;
+        BuildNdx(rt, slots_, options, x.ndx->Pages(), source);
     }
     a.before.clear();
     return temp;
@@ -274,7 +280,10 @@ void WorkAreas::Sort(Runtime& rt, WorkArea& a, const std::string& target,
         }
         return true;
     };
-    SortRecords(rt, slots_, sorting_, SortKeyLength(width), segments, source,
+    SortOptions options = sorting_;
+    options.progressTitle = ProgressTitle(kSortTitle, t.FileName());
+    options.expectedEntries = t.RecordCount();
+    SortRecords(rt, slots_, options, SortKeyLength(width), segments, source,
                 [&](uint32_t record) { check(copy.Add(record)); });
     check(copy.Finish());
 }

@@ -8,11 +8,13 @@
 #include <filesystem>
 #include <memory>
 #include <new>
+#include <optional>
 #include <vector>
 
 #include <sys/mman.h>
 
 #include "data/ndx.h"
+#include "data/progress.h"
 #include "exec/errors.h"
 #include "lang/collate.h"
 #include "lang/overlay_format.h"
@@ -326,7 +328,21 @@ class Sorter {
         if (perRun_ == 0) RaiseError(rt, kErrNoMemory);
         items_ = reinterpret_cast<SortItem*>(buffer_.get());
         entries_ = buffer_.get() + size_t(perRun_) * sizeof(SortItem);
+        if (!options.progressTitle.empty()) {
+            expectedRuns_ =
+                std::max<long>(1, (long(options.expectedEntries) + perRun_ - 1) / perRun_);
+            progress_.emplace(rt, options.progressTitle, Range());
+        }
     }
+
+    // The whole range shown: the work after the sort is done too.
+    void Done() {
+        if (progress_) progress_->Show(Range());
+    }
+
+    // Two steps per run (written, merged) and a tenth of that for the work
+    // after the sort.
+    long Range() const { return 2 * expectedRuns_ + (2 * expectedRuns_ + 9) / 10; }
 
     void Add(uint32_t record, const std::string& key) {
         if (count_ == perRun_) WriteRun();
@@ -344,6 +360,7 @@ class Sorter {
     void Finish(const EntrySink& out) {
         if (runs_.empty()) {
             SortBuffer();
+            Advance();
             for (uint32_t i = 0; i < count_; ++i) {
                 // The entries are met in key order, scattered over the buffer.
                 if (i + 8 < count_) __builtin_prefetch(EntryAt(items_[i + 8].entry));
@@ -354,6 +371,7 @@ class Sorter {
         WriteRun();
         buffer_.reset();  // the merge's transfer buffers take its place
         Merge();
+        if (progress_) progress_->Show(2 * expectedRuns_);
         const std::string& name = runs_.front();
         int in = files_.Open(name, size_);
         std::vector<uint8_t> e(size_t(l_.entrySize));
@@ -385,6 +403,11 @@ class Sorter {
         files_.Close(out);
         runs_.push_back(name);
         count_ = 0;
+        Advance();
+    }
+
+    void Advance() {
+        if (progress_) progress_->Advance();
     }
 
     // Groups of four into the other generation until one run remains; the
@@ -401,6 +424,7 @@ class Sorter {
                 MergeGroup(
                     std::vector<std::string>(runs_.begin() + long(g), runs_.begin() + long(end)),
                     out);
+                Advance();
                 next.push_back(out);
             }
             runs_ = std::move(next);
@@ -445,6 +469,9 @@ class Sorter {
         files_.Close(out);
     }
 
+    // Declared first: it closes after the run files are gone.
+    std::optional<ProgressDialog> progress_;
+    long expectedRuns_ = 1;
     const SortOptions& options_;
     Layout l_;
     RunFiles files_;
@@ -605,6 +632,7 @@ void SortRecords(Runtime& rt, FileSlots& slots, const SortOptions& options, int 
              std::vector<SortSegment>(segments.begin(), segments.end())};
     Sorter sorter(rt, slots, options, l);
     Drain(sorter, source, [&](const uint8_t* e) { sink(Get32(e)); });
+    sorter.Done();
 }
 
 void BuildNdx(Runtime& rt, FileSlots& slots, const SortOptions& options, PageFile& file,
@@ -619,6 +647,7 @@ void BuildNdx(Runtime& rt, FileSlots& slots, const SortOptions& options, PageFil
     TreeWriter tree(rt, file, header.data());
     Drain(sorter, source, [&](const uint8_t* e) { tree.Add(e); });
     tree.Finish();
+    sorter.Done();
 }
 
 }  // namespace vel::data

@@ -69,6 +69,12 @@ struct SortOptions {
     // Whether a block of that size can be had (tests refuse sizes); unset:
     // the allocation decides.
     std::function<bool(uint32_t)> canAllocate;
+    // The progress dialog's title (none when empty; it shows only with SET
+    // TALK ON) and the entries expected, from which the number of runs and
+    // the dialog's range (2 x runs and a tenth of that) follow. It advances
+    // after each run and each merge group and closes with the sort.
+    std::string progressTitle;
+    uint32_t expectedEntries = 0;
 };
 
 // One entry of a source: false at the end. The key is cut or padded with

@@ -74,6 +74,10 @@ class Host {
     virtual void SetEndHook(EndStep step, EndHook hook) = 0;
     // Takes one key without waiting; 0 when none is pending.
     virtual int ReadKey() = 0;
+    // The progress dialog of long data operations. With a title and a total
+    // above 0 it is created (showing 0); without a title, current and total
+    // both 0 destroy it, anything else shows current of its total.
+    virtual void ShowProgress(std::string_view title, long current, long total) = 0;
     // The destinations OutputText serves besides the console.
     virtual OutputHooks& Output() = 0;
     // A SET option without a switch variable that belongs to the host (colours,

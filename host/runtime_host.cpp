@@ -14,6 +14,7 @@
 #include "functions/functions.h"
 #include "host/console.h"
 #include "host/keys.h"
+#include "platform/backend.h"
 #include "platform/fs.h"
 #include "platform/message_box.h"
 #include "platform/system.h"
@@ -356,6 +357,25 @@ int RuntimeHost::ReadKey() {
         ws.DispatchMessage(m);
     }
     return 0;
+}
+
+void RuntimeHost::ShowProgress(std::string_view text, long current, long total) {
+    platform::Backend* backend = ws.GetBackend();
+    if (!text.empty()) {
+        if (total <= 0) return;
+        progress = {true, std::string(text), 0, total};
+        if (backend) backend->NoteProgress(progress.title, true, 0);
+        return;
+    }
+    if (!progress.open) return;
+    if (current == 0 && total == 0) {
+        progress.open = false;
+        if (backend)
+            backend->NoteProgress(progress.title, false,
+                                  int(progress.current * 100 / progress.total));
+        return;
+    }
+    progress.current = current;
 }
 
 int RuntimeHost::MessageBox(BoxKind kind, std::string_view text, std::string_view boxTitle) {

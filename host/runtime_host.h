@@ -64,6 +64,7 @@ class RuntimeHost : public Host, public ConsoleService {
     // Other messages met on the way are dispatched.
     int ReadKey() override;
     OutputHooks& Output() override { return output; }
+    void ShowProgress(std::string_view title, long current, long total) override;
 
     // ConsoleService, on the current console of the console state.
     const Attributes& Colours() const override { return console.attr; }
@@ -93,6 +94,13 @@ class RuntimeHost : public Host, public ConsoleService {
     StartupSettings settings;
     OutputHooks output;
     std::string title;
+    // The progress dialog as ShowProgress keeps it (drawn by the back end's
+    // frames once the console draws dialogs; headless echoes it).
+    struct Progress {
+        bool open = false;
+        std::string title;
+        long current = 0, total = 0;
+    } progress;
     std::string runtimeDirectory;  // with a trailing slash
     std::string startDirectory;    // with a trailing slash
     int dosVersion = 0;

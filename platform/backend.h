@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/frame.h"
 #include "platform/message_box.h"
@@ -51,6 +52,9 @@ class Backend {
     // box's modal loop read keys.
     virtual std::optional<BoxButton> AnswerBox(const BoxSpec&) { return std::nullopt; }
     virtual void Beep() {}
+    // The runtime's progress dialog was created (open, its title) or
+    // destroyed (showing percent); a back end that shows only frames ignores it.
+    virtual void NoteProgress(std::string_view /*title*/, bool /*open*/, int /*percent*/) {}
 };
 
 }  // namespace vel::platform

@@ -281,4 +281,12 @@ std::optional<BoxButton> HeadlessBackend::AnswerBox(const BoxSpec& box) {
     return answer;
 }
 
+void HeadlessBackend::NoteProgress(std::string_view title, bool open, int percent) {
+    if (!echo_) return;
+    std::string out = open ? "--- PROGRESS: " + ToUtf8(title, CodePage::Ansi1252, true) + " ---\n"
+                           : "--> " + std::to_string(percent) + "%\n";
+    std::fputs(out.c_str(), echo_);
+    std::fflush(echo_);
+}
+
 }  // namespace vel::platform

@@ -78,6 +78,8 @@ class HeadlessBackend : public Backend {
     void Present(const Frame& frame) override { last_ = frame; }
     std::optional<InputEvent> PollInput(bool wait) override;
     std::optional<BoxButton> AnswerBox(const BoxSpec& box) override;
+    // Echoed like a box: "--- PROGRESS: title ---" when it opens, "--> n%" when it closes.
+    void NoteProgress(std::string_view title, bool open, int percent) override;
 
   private:
     Script script_;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "data/bulk_statements.h"
 #include "data/memo_file.h"
 #include "data/ndx.h"
 #include "data/page_file.h"
@@ -37,6 +38,7 @@ class BuildFixture : public ExecFixture {
         rt.data = &areas;
         rt.defaultDirectory = dir.string() + "/";
         data::RegisterAreaStatements(rt.statements);
+        data::RegisterBulkStatements(rt.statements);
         rt.builtins.Register(data::AreaRoutines());
         int error = 0;
         std::unique_ptr<Table> t =
@@ -274,6 +276,62 @@ TEST(IndexBuild, SortWritesTheRecordsWithTheirMemoTexts) {
               "8:1|11:|6:.F.|8:2|11:|6:.F.|8:3|11:Text 3|6:.T.|8:4|11:Text 2|6:.F.|8:5|"
               "11:Text 1|6:.F.");
     EXPECT_EQ(f.Leftovers(), std::vector<std::string>{});
+}
+
+// With SET TALK ON the long statements show the progress dialog: created
+// with its title and range, advanced, and destroyed also when the statement
+// fails; with TALK OFF nothing shows.
+TEST(IndexBuild, TheProgressDialogWhileTalkIsOn) {
+    struct Case {
+        const char* what;
+        int rows;
+        std::string source;
+        int error;
+        std::vector<std::string> shown;
+    } const cases[] = {
+        {"TALK OFF shows nothing", 5, "USE t\nINDEX ON nr TO x\nSORT TO s ON nr\nPACK", 0, {}},
+        {"an index of one run: 2 x 1 and a tenth",
+         5,
+         "SET TALK ON\nUSE t\nINDEX ON nr TO x",
+         0,
+         {"Index t nach x:0/3", ":1/3", ":3/3", ":0/0"}},
+        {"two runs: each run, the merge group, the sort, the tree",
+         3000,
+         "SET TALK ON\nUSE t\nINDEX ON nr TO x",
+         0,
+         {"Index t nach x:0/5", ":1/5", ":2/5", ":3/5", ":4/5", ":5/5", ":0/0"}},
+        {"REINDEX: one dialog per index",
+         5,
+         "USE t\nINDEX ON nr TO x\nINDEX ON name TO y\nSET INDEX TO x, y\nSET TALK ON\nREINDEX",
+         0,
+         {"Index t nach x:0/3", ":1/3", ":3/3", ":0/0", "Index t nach y:0/3", ":1/3", ":3/3",
+          ":0/0"}},
+        {"SORT",
+         5,
+         "SET TALK ON\nUSE t\nSORT TO s ON nr",
+         0,
+         {"Datei t.DBF wird sortiert:0/3", ":1/3", ":3/3", ":0/0"}},
+        {"PACK: every 10 records copied, of all records",
+         25,
+         "USE t\nDELETE RECORD 3\nSET TALK ON\nPACK",
+         0,
+         {"Datei t.DBF wird komprimiert:0/25", ":10/25", ":20/25", ":0/0"}},
+        {"a failed build closes it",
+         5,
+         "DECLARE a[4]\nSET TALK ON\nUSE t\nGO 2\nINDEX ON a[nr] TO x",
+         92,
+         {"Index t nach x:0/3", ":0/0"}},
+    };
+    for (const Case& c : cases) {
+        BuildFixture f(c.rows);
+        EXPECT_EQ(f.RunSource(c.source), c.error) << c.what;
+        std::vector<std::string> shown = f.host.progress;
+        // The table's name as the area holds it, directory and all.
+        for (std::string& s : shown)
+            if (size_t at = s.find(f.File("")); at != std::string::npos)
+                s.erase(at, f.File("").size());
+        EXPECT_EQ(shown, c.shown) << c.what;
+    }
 }
 
 }  // namespace

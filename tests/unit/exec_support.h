@@ -46,7 +46,13 @@ class RecordingHost : public Host {
     void SetEndHook(EndStep, EndHook) override {}
     int ReadKey() override { return 0; }
     OutputHooks& Output() override { return outputHooks; }
+    // Each call as "title:current/total".
+    void ShowProgress(std::string_view title, long current, long total) override {
+        progress.push_back(std::string(title) + ":" + std::to_string(current) + "/" +
+                           std::to_string(total));
+    }
     OutputHooks outputHooks;
+    std::vector<std::string> progress;
 };
 
 // Assembles statements into an overlay file image.

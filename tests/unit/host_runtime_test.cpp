@@ -309,5 +309,30 @@ TEST_F(HostTest, TooManyFilesAreReportedAndTheDefaultIsReserved) {
         << Echo();
 }
 
+// The progress dialog: created with a title and a total above 0, shown to
+// its current value, destroyed by (no title, 0, 0); headless echoes its
+// opening and the percentage it showed last.
+TEST_F(HostTest, TheProgressDialogOpensUpdatesAndCloses) {
+    Boot();
+    struct Step {
+        const char* title;
+        long current, total;
+        bool open;
+    } const steps[] = {
+        {"", 3, 4, false},      // none yet: nothing
+        {"Leer", 0, 0, false},  // a total of 0 creates none
+        {"Index A nach B", 0, 8, true},
+        {"", 3, 8, true},
+        {"", 7, 0, true},  // an update, not the end
+        {"", 0, 0, false},
+        {"", 0, 0, false},  // already gone
+    };
+    for (const Step& s : steps) {
+        host->ShowProgress(s.title, s.current, s.total);
+        EXPECT_EQ(host->progress.open, s.open) << s.title << s.current << s.total;
+    }
+    EXPECT_EQ(Echo(), "--- PROGRESS: Index A nach B ---\n--> 87%\n");
+}
+
 }  // namespace
 }  // namespace vel

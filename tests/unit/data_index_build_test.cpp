@@ -288,6 +288,7 @@ TEST(IndexBuild, TheProgressDialogWhileTalkIsOn) {
         std::string source;
         int error;
         std::vector<std::string> shown;
+        uint32_t buffer = 0;  // the work buffer's size, 0: the standard one
     } const cases[] = {
         {"TALK OFF shows nothing", 5, "USE t\nINDEX ON nr TO x\nSORT TO s ON nr\nPACK", 0, {}},
         {"an index of one run: 2 x 1 and a tenth",
@@ -299,7 +300,9 @@ TEST(IndexBuild, TheProgressDialogWhileTalkIsOn) {
          3000,
          "SET TALK ON\nUSE t\nINDEX ON nr TO x",
          0,
-         {"Index t nach x:0/5", ":1/5", ":2/5", ":3/5", ":4/5", ":5/5", ":0/0"}},
+         {"Index t nach x:0/5", ":1/5", ":2/5", ":3/5", ":4/5", ":5/5", ":0/0"},
+         // 2048 entries of 16 bytes and their items per run.
+         65536},
         {"REINDEX: one dialog per index",
          5,
          "USE t\nINDEX ON nr TO x\nINDEX ON name TO y\nSET INDEX TO x, y\nSET TALK ON\nREINDEX",
@@ -324,6 +327,7 @@ TEST(IndexBuild, TheProgressDialogWhileTalkIsOn) {
     };
     for (const Case& c : cases) {
         BuildFixture f(c.rows);
+        if (c.buffer) f.areas.Sorting().bufferSize = c.buffer;
         EXPECT_EQ(f.RunSource(c.source), c.error) << c.what;
         std::vector<std::string> shown = f.host.progress;
         // The table's name as the area holds it, directory and all.

@@ -21,21 +21,35 @@ struct Capabilities {
 
 struct InputEvent {
     enum class Kind : uint8_t {
-        Key,   // a key with modifiers (vk:: and mod:: values)
-        Text,  // typed characters, code-page bytes
-        Quit,  // no more input will come: the queue gets the quit message
+        Key,     // a key with modifiers (vk:: and mod:: values)
+        Text,    // typed characters, code-page bytes
+        Quit,    // no more input will come: the queue gets the quit message
+        Mouse,   // a button or the wheel at a pixel (x, y) of the virtual screen
+        Resize,  // the display's size changed: x columns, y rows of cells
     };
+    enum class Button : uint8_t { None, Left, Middle, Right, WheelUp, WheelDown };
+    enum class Action : uint8_t { Press, Release, DoubleClick, Move };
     Kind kind = Kind::Key;
     int key = 0;
     unsigned modifiers = 0;
     std::string text;
     int quitCode = 0;
+    int x = 0, y = 0;  // Mouse: virtual-screen pixels; Resize: columns and rows of cells
+    Button button = Button::None;
+    Action action = Action::Press;
 
     static InputEvent KeyPress(int key, unsigned modifiers = 0) {
         return {Kind::Key, key, modifiers, {}, 0};
     }
     static InputEvent Typed(std::string bytes) { return {Kind::Text, 0, 0, std::move(bytes), 0}; }
     static InputEvent QuitWith(int code) { return {Kind::Quit, 0, 0, {}, code}; }
+    static InputEvent MouseAt(int x, int y, Button b, Action a, unsigned modifiers = 0) {
+        return {Kind::Mouse, 0, modifiers, {}, 0, x, y, b, a};
+    }
+    // The display can now show a main console of rows x columns cells.
+    static InputEvent Resized(int columns, int rows) {
+        return {Kind::Resize, 0, 0, {}, 0, columns, rows};
+    }
     bool operator==(const InputEvent&) const = default;
 };
 

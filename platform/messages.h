@@ -26,6 +26,8 @@ inline constexpr Message KeyDown = 40, KeyUp = 41, Char = 42, SysKeyDown = 43, S
 // Mouse: lParam packs the client position (x low 16 bits, y high 16 bits).
 inline constexpr Message MouseMove = 50, LButtonDown = 51, LButtonUp = 52, LButtonDblClk = 53,
                          RButtonDown = 54, RButtonUp = 55;
+// The wheel: wParam +1 for a notch away from the user, -1 towards.
+inline constexpr Message MouseWheel = 56;
 inline constexpr Message User = 1024;
 }  // namespace wm
 

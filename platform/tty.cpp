@@ -2,11 +2,13 @@
 
 #include "platform/headless.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <termkey.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,54 +16,13 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <exception>
 
 #include "platform/codepage.h"
 #include "platform/messages.h"
 
 namespace vel::platform {
-
-// --- Encoding frames ---------------------------------------------------------------
-
-namespace {
-
-void AppendNumber(std::string& out, int n) {
-    out += std::to_string(n);
-}
-
-// ANSI colour index of a nibble; the bright variant only for a lit colour,
-// since nibble 8 is black by the attribute rule.
-int AnsiIndex(int nibble, bool& bright) {
-    int index = (nibble & 4 ? 1 : 0) | (nibble & 2) | (nibble & 1 ? 4 : 0);
-    bright = (nibble & 8) && index != 0;
-    return index;
-}
-
-void AppendColours(std::string& out, uint8_t attr, bool trueColour) {
-    int fg = attr & 15, bg = attr >> 4;
-    out += "\x1b[";
-    if (trueColour) {
-        for (auto [lead, nibble] : {std::pair{"38;2;", fg}, std::pair{";48;2;", bg}}) {
-            Rgb c = NibbleColour(nibble);
-            out += lead;
-            AppendNumber(out, c.r);
-            out += ';';
-            AppendNumber(out, c.g);
-            out += ';';
-            AppendNumber(out, c.b);
-        }
-    } else {
-        bool bright;
-        int f = AnsiIndex(fg, bright);
-        AppendNumber(out, (bright ? 90 : 30) + f);
-        out += ';';
-        int b = AnsiIndex(bg, bright);
-        AppendNumber(out, (bright ? 100 : 40) + b);
-    }
-    out += 'm';
-}
-
-}  // namespace
 
 CellRect TerminalViewport(const Frame& f, int rows, int cols) {
     auto axis = [](int size, int start, int length, int margin, int fit) {
@@ -78,43 +39,14 @@ CellRect TerminalViewport(const Frame& f, int rows, int cols) {
     return CellRect{row, col, std::min(rows, f.rows - row), std::min(cols, f.cols - col)};
 }
 
-std::string EncodeFrame(const Frame* before, const Frame& after, CellRect vp, bool trueColour) {
-    std::string out;
-    bool full = !before || before->rows != after.rows || before->cols != after.cols;
-    if (full) out += "\x1b[0m\x1b[2J";
-    out += "\x1b[?25l";
-    CodePage cp = after.oemCharset ? CodePage::Oem437 : CodePage::Ansi1252;
-    bool charsetChanged = before && before->oemCharset != after.oemCharset;
-    int attr = -1;
-    for (int r = 0; r < vp.rows; ++r) {
-        int nextCol = -1;  // where the terminal cursor stands after the last write
-        for (int c = 0; c < vp.cols; ++c) {
-            int fr = vp.row + r, fc = vp.col + c;
-            const Cell& cell = after.At(fr, fc);
-            if (!full && !charsetChanged && before->At(fr, fc) == cell) continue;
-            if (nextCol != c) {
-                out += "\x1b[";
-                AppendNumber(out, r + 1);
-                out += ';';
-                AppendNumber(out, c + 1);
-                out += 'H';
-            }
-            if (cell.attr != attr) {
-                AppendColours(out, cell.attr, trueColour);
-                attr = cell.attr;
-            }
-            AppendUtf8(out, ToUnicode(cell.ch, cp));
-            nextCol = c + 1;
-        }
+void VirtualPoint(const MouseReport& m, CellRect vp, int& x, int& y) {
+    if (m.pixels && m.cellWidth > 0 && m.cellHeight > 0) {
+        x = vp.col * kCellWidth + m.col * kCellWidth / m.cellWidth;
+        y = vp.row * kCellHeight + m.line * kCellHeight / m.cellHeight;
+        return;
     }
-    if (after.caretVisible && vp.Contains(after.caretRow, after.caretCol)) {
-        out += "\x1b[";
-        AppendNumber(out, after.caretRow - vp.row + 1);
-        out += ';';
-        AppendNumber(out, after.caretCol - vp.col + 1);
-        out += "H\x1b[?25h";
-    }
-    return out;
+    x = (vp.col + m.col - 1) * kCellWidth + kCellWidth / 2;
+    y = (vp.row + m.line - 1) * kCellHeight + kCellHeight / 2;
 }
 
 // --- The terminal ----------------------------------------------------------------
@@ -124,15 +56,27 @@ namespace {
 // What a signal handler needs to give the terminal back. A signal handler can
 // reach nothing else, so this one record is process-wide.
 struct TerminalGuard {
-    bool active = false;
-    termios saved{};
+    volatile sig_atomic_t active = 0;
+    termios saved{};                       // as the terminal was before us
+    termios ours{};                        // as we run it
+    int wakeRead = -1, wakeWrite = -1;     // the self-pipe of SIGWINCH and SIGCONT
     volatile sig_atomic_t interrupts = 0;  // Ctrl+C not yet delivered as a key
     volatile sig_atomic_t streak = 0;      // Ctrl+C in a row, with no other key between
+    volatile sig_atomic_t resized = 0;
+    volatile sig_atomic_t continued = 0;
 };
 TerminalGuard gTerminal;
 
-constexpr char kEnter[] = "\x1b[?1049h\x1b[?25l\x1b[0m\x1b[2J";
-constexpr char kLeave[] = "\x1b[0m\x1b[?25h\x1b[?1049l";
+// The alternate screen; mouse buttons with motion while pressed, reported
+// in SGR form; the cursor keys and keypad in application mode.
+constexpr char kEnter[] = "\x1b[?1049h\x1b[?1000h\x1b[?1002h\x1b[?1006h\x1b[?25l";
+constexpr char kLeave[] =
+    "\x1b[?1016l\x1b[?1006l\x1b[?1002l\x1b[?1000l\x1b[r\x1b[0m\x1b[?25h\x1b[?1049l";
+// Whether the terminal reports the mouse in pixels (1016): the answer comes
+// as a mode report among the keys.
+constexpr char kAskPixels[] = "\x1b[?1016$p";
+constexpr int kPixelMouseMode = 1016;
+constexpr long kDoubleClickNs = 500'000'000;
 
 void WriteAll(const char* data, size_t n) {
     while (n > 0) {
@@ -145,11 +89,22 @@ void WriteAll(const char* data, size_t n) {
 }
 
 // Async-signal-safe.
-void RestoreTerminal() {
-    if (!gTerminal.active) return;
-    gTerminal.active = false;
+void LeaveTerminal() {
     WriteAll(kLeave, sizeof kLeave - 1);
     tcsetattr(STDIN_FILENO, TCSAFLUSH, &gTerminal.saved);
+}
+void RestoreTerminal() {
+    if (!gTerminal.active) return;
+    gTerminal.active = 0;
+    LeaveTerminal();
+}
+
+void Wake() {
+    int saved = errno;
+    if (gTerminal.wakeWrite >= 0) {
+        [[maybe_unused]] ssize_t n = write(gTerminal.wakeWrite, "w", 1);
+    }
+    errno = saved;
 }
 
 void OnFatalSignal(int sig) {
@@ -167,20 +122,63 @@ void OnInterrupt(int) {
         _exit(130);
     }
     gTerminal.interrupts = 1;
+    Wake();
+}
+
+void OnResize(int) {
+    gTerminal.resized = 1;
+    Wake();
+}
+
+// Ctrl+Z: the shell gets its terminal back while we are stopped.
+void OnStop(int) {
+    if (gTerminal.active) LeaveTerminal();
+    signal(SIGTSTP, SIG_DFL);
+    raise(SIGTSTP);
+}
+
+void OnContinue(int) {
+    if (gTerminal.active) {
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &gTerminal.ours);
+        WriteAll(kEnter, sizeof kEnter - 1);
+    }
+    struct sigaction sa {};
+    sigemptyset(&sa.sa_mask);
+    sa.sa_handler = OnStop;
+    sigaction(SIGTSTP, &sa, nullptr);
+    gTerminal.continued = 1;
+    Wake();
 }
 
 constexpr int kFatalSignals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGABRT,
-                                 SIGBUS,  SIGFPE, SIGILL,  SIGPIPE};
+                                 SIGBUS,  SIGFPE, SIGILL,  SIGPIPE, SIGTRAP};
 
 void InstallHandlers() {
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
+    // The crash handlers run on a stack of their own: a stack overflow
+    // leaves none to run on.
+    static char altStack[64 * 1024];
+    stack_t ss{};
+    ss.ss_sp = altStack;
+    ss.ss_size = sizeof altStack;
+    sigaltstack(&ss, nullptr);
+
     struct sigaction sa {};
     sigemptyset(&sa.sa_mask);
     sa.sa_handler = OnFatalSignal;
-    sa.sa_flags = SA_RESETHAND;
+    sa.sa_flags = SA_RESETHAND | SA_ONSTACK;
     for (int sig : kFatalSignals) sigaction(sig, &sa, nullptr);
+    sa.sa_flags = 0;  // no restart: a blocked poll returns to look at the flags
     sa.sa_handler = OnInterrupt;
-    sa.sa_flags = 0;  // no restart: a blocked poll returns to look at the flag
     sigaction(SIGINT, &sa, nullptr);
+    sa.sa_handler = OnResize;
+    sigaction(SIGWINCH, &sa, nullptr);
+    sa.sa_handler = OnStop;
+    sigaction(SIGTSTP, &sa, nullptr);
+    sa.sa_handler = OnContinue;
+    sigaction(SIGCONT, &sa, nullptr);
     std::atexit(RestoreTerminal);
     static std::terminate_handler previous = std::set_terminate([] {
         RestoreTerminal();
@@ -189,23 +187,55 @@ void InstallHandlers() {
     });
 }
 
-std::optional<InputEvent> Translate(const TermKeyKey& k) {
-    unsigned mods = (k.modifiers & TERMKEY_KEYMOD_SHIFT ? mod::Shift : 0) |
-                    (k.modifiers & TERMKEY_KEYMOD_CTRL ? mod::Ctrl : 0) |
-                    (k.modifiers & TERMKEY_KEYMOD_ALT ? mod::Alt : 0);
+unsigned Modifiers(int m) {
+    return (m & TERMKEY_KEYMOD_SHIFT ? mod::Shift : 0) | (m & TERMKEY_KEYMOD_CTRL ? mod::Ctrl : 0) |
+           (m & TERMKEY_KEYMOD_ALT ? mod::Alt : 0);
+}
+
+// Keypad keys that type their character.
+char KeypadChar(TermKeySym sym) {
+    if (sym >= TERMKEY_SYM_KP0 && sym <= TERMKEY_SYM_KP9)
+        return char('0' + (sym - TERMKEY_SYM_KP0));
+    switch (sym) {
+        case TERMKEY_SYM_KPPLUS: return '+';
+        case TERMKEY_SYM_KPMINUS: return '-';
+        case TERMKEY_SYM_KPDIV: return '/';
+        case TERMKEY_SYM_KPCOMMA: return ',';
+        case TERMKEY_SYM_KPPERIOD: return '.';
+        case TERMKEY_SYM_KPEQUALS: return '=';
+        default: return 0;
+    }
+}
+
+}  // namespace
+
+namespace {
+// The key of a libtermkey key as the window system takes it.
+std::optional<InputEvent> TranslateKey(const TermKeyKey& k) {
+    unsigned mods = Modifiers(k.modifiers);
     switch (k.type) {
         case TERMKEY_TYPE_UNICODE: {
             long c = k.code.codepoint;
             if ((mods & (mod::Ctrl | mod::Alt)) && c < 128 && std::isalnum(int(c)))
                 return InputEvent::KeyPress(std::toupper(int(c)), mods);
+            if (c == ' ' && (mods & (mod::Ctrl | mod::Alt)))
+                return InputEvent::KeyPress(vk::Space, mods);
             auto bytes = Utf8ToAnsi(k.utf8);
             return InputEvent::Typed(bytes && !bytes->empty() ? *bytes : "?");
         }
-        case TERMKEY_TYPE_FUNCTION:
-            if (k.code.number >= 1 && k.code.number <= 16)
-                return InputEvent::KeyPress(vk::F(k.code.number), mods);
-            return std::nullopt;
+        case TERMKEY_TYPE_FUNCTION: {
+            // Terminfo names Shift+F1 F13, Ctrl+F1 F25, Ctrl+Shift+F1 F37 and
+            // Alt+F1 F49, twelve keys apart, as xterm sends them.
+            int n = k.code.number;
+            if (n < 1 || n > 63) return std::nullopt;
+            static constexpr unsigned kGroups[] = {
+                0, mod::Shift, mod::Ctrl, mod::Ctrl | mod::Shift, mod::Alt, mod::Alt | mod::Shift};
+            mods |= kGroups[(n - 1) / 12];
+            n = (n - 1) % 12 + 1;
+            return InputEvent::KeyPress(vk::F(n), mods);
+        }
         case TERMKEY_TYPE_KEYSYM: {
+            if (char ch = KeypadChar(k.code.sym)) return InputEvent::Typed(std::string(1, ch));
             int key = 0;
             switch (k.code.sym) {
                 case TERMKEY_SYM_BACKSPACE:
@@ -223,11 +253,15 @@ std::optional<InputEvent> Translate(const TermKeyKey& k) {
                 case TERMKEY_SYM_DELETE: key = vk::Delete; break;
                 case TERMKEY_SYM_PAGEUP: key = vk::PageUp; break;
                 case TERMKEY_SYM_PAGEDOWN: key = vk::PageDown; break;
-                case TERMKEY_SYM_HOME: key = vk::Home; break;
-                case TERMKEY_SYM_END: key = vk::End; break;
+                case TERMKEY_SYM_HOME:
+                case TERMKEY_SYM_FIND: key = vk::Home; break;
+                case TERMKEY_SYM_END:
+                case TERMKEY_SYM_SELECT: key = vk::End; break;
                 case TERMKEY_SYM_KPMULT: key = vk::Multiply; break;
                 default: return std::nullopt;
             }
+            // A plain space types its character.
+            if (key == vk::Space && !mods) return InputEvent::Typed(" ");
             return InputEvent::KeyPress(key, mods);
         }
         default: return std::nullopt;
@@ -242,11 +276,150 @@ bool IsInteractiveTerminal() {
 
 struct TtyBackend::State {
     TermKey* tk = nullptr;
-    bool trueColour = false;
+    AnsiEncoder encoder;
     bool havePrevious = false;
     Frame previous;
+    CellRect viewport;
     int rows = 24, cols = 80;
+    int pixelWidth = 0, pixelHeight = 0;  // of the whole terminal, 0 when unknown
+    bool pixelMouse = false;
+    std::string pending;           // bytes read, not yet given to libtermkey
+    std::deque<InputEvent> ready;  // decoded, in the order the bytes came
+    // The last press, for double clicks.
+    InputEvent::Button lastButton = InputEvent::Button::None;
+    int lastX = -1, lastY = -1;
+    timespec lastPress{};
+    bool lastWasDouble = false;
+
+    void ReadSize() {
+        winsize ws{};
+        if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
+            rows = ws.ws_row;
+            cols = ws.ws_col;
+            pixelWidth = ws.ws_xpixel;
+            pixelHeight = ws.ws_ypixel;
+        }
+    }
+    void Take(std::string_view bytes);
+    void Drain();
+    void Handle(const TermKeyKey& key);
+    void Mouse(int code, int col, int line, bool release);
 };
+
+// SGR mouse reports (CSI < code ; col ; line M or m) are read here, since
+// terminfo's kmous of "\E[<" makes libtermkey expect the old encoding after
+// it; everything else goes to libtermkey.
+void TtyBackend::State::Take(std::string_view bytes) {
+    pending.append(bytes);
+    for (;;) {
+        size_t at = pending.find("\x1b[<");
+        size_t plain = at == std::string::npos ? pending.size() : at;
+        // A report may be cut after its first bytes: those wait for the rest.
+        if (at == std::string::npos && pending.size() >= 2 &&
+            pending.compare(pending.size() - 2, 2, "\x1b[") == 0)
+            plain -= 2;
+        if (plain > 0) {
+            termkey_push_bytes(tk, pending.data(), plain);
+            pending.erase(0, plain);
+            Drain();
+        }
+        if (at == std::string::npos) return;
+        long field[3] = {0, 0, 0};
+        size_t i = 3;
+        int n = 0;
+        bool complete = false, bad = false;
+        for (; i < pending.size(); ++i) {
+            char ch = pending[i];
+            if (ch >= '0' && ch <= '9') {
+                field[n] = std::min(field[n] * 10 + (ch - '0'), 100000L);
+            } else if (ch == ';' && n < 2) {
+                ++n;
+            } else {
+                complete = (ch == 'M' || ch == 'm') && n == 2;
+                bad = !complete;
+                break;
+            }
+        }
+        if (!complete && !bad) return;  // the rest is still to come
+        if (complete) Mouse(int(field[0]), int(field[1]), int(field[2]), pending[i] == 'm');
+        pending.erase(0, i + 1);
+    }
+}
+
+void TtyBackend::State::Drain() {
+    TermKeyKey key;
+    while (termkey_getkey(tk, &key) == TERMKEY_RES_KEY) Handle(key);
+}
+
+void TtyBackend::State::Handle(const TermKeyKey& key) {
+    if (key.type == TERMKEY_TYPE_MODEREPORT) {
+        int initial, mode, value;
+        termkey_interpret_modereport(tk, &key, &initial, &mode, &value);
+        // 1 set, 2 reset: the terminal knows the mode.
+        if (initial == '?' && mode == kPixelMouseMode && (value == 1 || value == 2) &&
+            pixelWidth > 0 && pixelHeight > 0) {
+            WriteAll("\x1b[?1016h", 8);
+            pixelMouse = true;
+        }
+        return;
+    }
+    if (auto e = TranslateKey(key)) ready.push_back(*e);
+}
+
+// The SGR code: the button in the low two bits (3: none), Shift 4, Alt 8,
+// Ctrl 16, motion 32, the wheel 64.
+void TtyBackend::State::Mouse(int code, int col, int line, bool release) {
+    using B = InputEvent::Button;
+    using A = InputEvent::Action;
+    MouseReport m{line, col, pixelMouse, 0, 0};
+    if (pixelMouse) {
+        m.cellWidth = pixelWidth / std::max(cols, 1);
+        m.cellHeight = pixelHeight / std::max(rows, 1);
+    }
+    int x, y;
+    VirtualPoint(m, viewport, x, y);
+    unsigned mods =
+        (code & 4 ? mod::Shift : 0) | (code & 8 ? mod::Alt : 0) | (code & 16 ? mod::Ctrl : 0);
+    if (code & 64) {
+        if (release || (code & 3) > 1) return;
+        ready.push_back(
+            InputEvent::MouseAt(x, y, code & 1 ? B::WheelDown : B::WheelUp, A::Press, mods));
+        return;
+    }
+    static constexpr B kButtons[] = {B::Left, B::Middle, B::Right, B::None};
+    B b = kButtons[code & 3];
+    if (code & 32) {
+        ready.push_back(InputEvent::MouseAt(x, y, b, A::Move, mods));
+        return;
+    }
+    if (release) {
+        ready.push_back(InputEvent::MouseAt(x, y, b, A::Release, mods));
+        return;
+    }
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    long gap = (now.tv_sec - lastPress.tv_sec) * 1'000'000'000L + (now.tv_nsec - lastPress.tv_nsec);
+    bool twice = !lastWasDouble && b == lastButton && x / kCellWidth == lastX / kCellWidth &&
+                 y / kCellHeight == lastY / kCellHeight && gap < kDoubleClickNs;
+    lastButton = b;
+    lastX = x;
+    lastY = y;
+    lastPress = now;
+    lastWasDouble = twice;
+    ready.push_back(InputEvent::MouseAt(x, y, b, twice ? A::DoubleClick : A::Press, mods));
+}
+
+std::vector<InputEvent> DecodeInput(std::string_view bytes, CellRect viewport, const char* term) {
+    TtyBackend::State s;
+    s.tk = termkey_new_abstract(term ? term : "xterm-256color", TERMKEY_FLAG_UTF8);
+    if (!s.tk) return {};
+    s.viewport = viewport;
+    s.Take(bytes);
+    TermKeyKey key;
+    while (termkey_getkey_force(s.tk, &key) == TERMKEY_RES_KEY) s.Handle(key);
+    termkey_destroy(s.tk);
+    return {s.ready.begin(), s.ready.end()};
+}
 
 std::unique_ptr<TtyBackend> TtyBackend::Open(std::string& error) {
     if (!IsInteractiveTerminal()) {
@@ -259,16 +432,30 @@ std::unique_ptr<TtyBackend> TtyBackend::Open(std::string& error) {
     }
     std::unique_ptr<TtyBackend> b(new TtyBackend);
     b->s_ = std::make_unique<State>();
+    b->s_->encoder = AnsiEncoder(DetectTerminal());
     b->s_->tk = termkey_new(STDIN_FILENO, TERMKEY_FLAG_UTF8 | TERMKEY_FLAG_EINTR);
     if (!b->s_->tk) {
         error = "cannot set up terminal input";
         return nullptr;
     }
-    const char* ct = std::getenv("COLORTERM");
-    b->s_->trueColour = ct && (std::strstr(ct, "truecolor") || std::strstr(ct, "24bit"));
-    gTerminal.active = true;
+    // The encoder moves the cursor down with LF, so output goes out as it is.
+    termios t{};
+    tcgetattr(STDIN_FILENO, &t);
+    t.c_oflag &= ~tcflag_t(OPOST);
+    tcsetattr(STDIN_FILENO, TCSADRAIN, &t);
+    gTerminal.ours = t;
+    if (gTerminal.wakeRead < 0) {
+        int p[2];
+        if (pipe2(p, O_CLOEXEC | O_NONBLOCK) == 0) {
+            gTerminal.wakeRead = p[0];
+            gTerminal.wakeWrite = p[1];
+        }
+    }
+    gTerminal.active = 1;
     InstallHandlers();
     WriteAll(kEnter, sizeof kEnter - 1);
+    WriteAll(kAskPixels, sizeof kAskPixels - 1);
+    b->s_->ReadSize();
     return b;
 }
 
@@ -287,23 +474,20 @@ TtyBackend::~TtyBackend() {
 }
 
 Capabilities TtyBackend::GetCapabilities() const {
-    return Capabilities{1024, 768, s_->trueColour ? 1 << 24 : 16, true};
+    int colours = s_->encoder.Traits().colourCount;
+    return Capabilities{1024, 768, colours > 16 ? colours : 16, true};
 }
 
 void TtyBackend::Present(const Frame& frame) {
-    winsize ws{};
-    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
-        if (ws.ws_row != s_->rows || ws.ws_col != s_->cols) s_->havePrevious = false;
-        s_->rows = ws.ws_row;
-        s_->cols = ws.ws_col;
-    }
+    s_->ReadSize();
     CellRect vp = TerminalViewport(frame, s_->rows, s_->cols);
-    if (s_->havePrevious) {
-        CellRect old = TerminalViewport(s_->previous, s_->rows, s_->cols);
-        if (old.row != vp.row || old.col != vp.col) s_->havePrevious = false;
-    }
-    std::string out =
-        EncodeFrame(s_->havePrevious ? &s_->previous : nullptr, frame, vp, s_->trueColour);
+    if (vp.row != s_->viewport.row || vp.col != s_->viewport.col || vp.rows != s_->viewport.rows ||
+        vp.cols != s_->viewport.cols)
+        s_->encoder.Forget();
+    s_->viewport = vp;
+    s_->encoder.SetTerminalRows(s_->rows);
+    std::string out;
+    s_->encoder.Encode(frame, vp, out);
     WriteAll(out.data(), out.size());
     s_->previous = frame;
     s_->havePrevious = true;
@@ -315,31 +499,56 @@ std::optional<InputEvent> TtyBackend::PollInput(bool wait) {
             gTerminal.interrupts = 0;
             return InputEvent::KeyPress(vk::F(4), mod::Alt);  // the Close command
         }
-        TermKeyKey key;
-        TermKeyResult r = termkey_getkey(s_->tk, &key);
-        if (r == TERMKEY_RES_EOF) return InputEvent::QuitWith(1);
-        if (r == TERMKEY_RES_AGAIN || r == TERMKEY_RES_NONE) {
-            // Wait for more bytes; an incomplete sequence is taken as it is
-            // once the terminal's escape time has passed.
-            int timeout = r == TERMKEY_RES_AGAIN ? termkey_get_waittime(s_->tk) : wait ? -1 : 0;
-            pollfd p{STDIN_FILENO, POLLIN, 0};
-            int n = poll(&p, 1, timeout);
-            if (n < 0 && errno == EINTR) continue;
-            if (n > 0) {
-                termkey_advisereadable(s_->tk);
-                continue;
-            }
-            if (r == TERMKEY_RES_NONE) {
-                if (!wait) return std::nullopt;
-                continue;
-            }
-            r = termkey_getkey_force(s_->tk, &key);
+        if (gTerminal.continued) {
+            gTerminal.continued = 0;
+            s_->encoder.Forget();  // the screen was the shell's meanwhile
+            return InputEvent::Resized(s_->cols, s_->rows);
         }
-        if (r != TERMKEY_RES_KEY) continue;
-        if (auto e = Translate(key)) {
+        if (gTerminal.resized) {
+            gTerminal.resized = 0;
+            int rows = s_->rows, cols = s_->cols;
+            s_->ReadSize();
+            s_->encoder.Forget();
+            if (rows != s_->rows || cols != s_->cols)
+                return InputEvent::Resized(s_->cols, s_->rows);
+        }
+        if (!s_->ready.empty()) {
+            InputEvent e = s_->ready.front();
+            s_->ready.pop_front();
             gTerminal.streak = 0;
             return e;
         }
+        TermKeyKey key;
+        TermKeyResult r = termkey_getkey(s_->tk, &key);
+        if (r == TERMKEY_RES_KEY) {
+            s_->Handle(key);
+            continue;
+        }
+        // Wait for bytes; an incomplete sequence is taken as it is once the
+        // terminal's escape time has passed.
+        int timeout = r == TERMKEY_RES_AGAIN ? termkey_get_waittime(s_->tk) : wait ? -1 : 0;
+        pollfd p[2] = {{STDIN_FILENO, POLLIN, 0}, {gTerminal.wakeRead, POLLIN, 0}};
+        int n = poll(p, gTerminal.wakeRead >= 0 ? 2 : 1, timeout);
+        if (n < 0 && errno == EINTR) continue;
+        if (n > 0 && (p[1].revents & POLLIN)) {
+            char drain[64];
+            while (read(gTerminal.wakeRead, drain, sizeof drain) > 0) {
+            }
+        }
+        if (n > 0 && (p[0].revents & (POLLIN | POLLHUP | POLLERR))) {
+            char buf[4096];
+            ssize_t got = read(STDIN_FILENO, buf, sizeof buf);
+            if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+            if (got <= 0) return InputEvent::QuitWith(1);
+            s_->Take(std::string_view(buf, size_t(got)));
+            continue;
+        }
+        if (n > 0) continue;
+        if (r == TERMKEY_RES_AGAIN) {
+            if (termkey_getkey_force(s_->tk, &key) == TERMKEY_RES_KEY) s_->Handle(key);
+            continue;
+        }
+        if (!wait) return std::nullopt;
     }
 }
 

@@ -1,9 +1,14 @@
-// The terminal back end: frames drawn with our own ANSI encoder (24-bit
-// colours, or the 16 ANSI colours when the terminal does not announce true
-// colour), only the cells that changed since the last frame; keys read with
-// libtermkey. The alternate screen is used while the runtime runs, and the
-// terminal is restored on every way out: normal end, exit(), fatal signals,
-// std::terminate.
+// The terminal back end: frames drawn with our ANSI encoder (platform/
+// tty_encoder.h) on the alternate screen; keys and the mouse read with
+// libtermkey. The terminal is restored on every way out: normal end, exit(),
+// std::terminate, SIGINT, SIGTERM, SIGHUP and the crash signals (on a stack of
+// their own, so a stack overflow restores it too); Ctrl+Z gives the terminal
+// back while stopped and takes it again on SIGCONT.
+//
+// Input never waits on a timer, except for the terminal's escape time after a
+// lone Esc byte (where the kitty keyboard protocol is not there to tell Esc
+// from the start of a sequence). A window resize (SIGWINCH) wakes a waiting
+// read through a pipe and becomes a Resize event.
 //
 // Ctrl+C asks to leave the program, as the window's Close command does; three
 // Ctrl+C in a row with no other key between end the process at once.
@@ -11,8 +16,11 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/backend.h"
+#include "platform/tty_encoder.h"
 
 namespace vel::platform {
 
@@ -23,10 +31,20 @@ bool IsInteractiveTerminal();
 // fits, else the main console with as much of its window as fits.
 CellRect TerminalViewport(const Frame& frame, int rows, int cols);
 
-// ANSI text that turns a terminal showing `before` (nullptr: unknown) into
-// `after`, for the given viewport.
-std::string EncodeFrame(const Frame* before, const Frame& after, CellRect viewport,
-                        bool trueColour);
+// The mouse as the terminal reports it (SGR 1006: 1-based cell; with 1016
+// pixels, cellWidth x cellHeight per terminal cell), as a pixel of the
+// virtual screen: the centre of the frame cell, or the scaled pixel.
+struct MouseReport {
+    int line = 1, col = 1;  // what the terminal sent
+    bool pixels = false;
+    int cellWidth = 0, cellHeight = 0;  // terminal pixels per cell (pixels only)
+};
+void VirtualPoint(const MouseReport& m, CellRect viewport, int& x, int& y);
+
+// The events that bytes from a terminal of the given type (an xterm when
+// empty) make, as the back end reads them, the mouse against the viewport.
+std::vector<InputEvent> DecodeInput(std::string_view bytes, CellRect viewport,
+                                    const char* term = nullptr);
 
 class TtyBackend : public Backend {
   public:
@@ -40,6 +58,7 @@ class TtyBackend : public Backend {
     void Beep() override;
 
   private:
+    friend std::vector<InputEvent> DecodeInput(std::string_view, CellRect, const char*);
     TtyBackend() = default;
     struct State;
     std::unique_ptr<State> s_;

@@ -333,7 +333,69 @@ void WindowSystem::Feed(const InputEvent& e) {
             for (char c : e.text) queue_.push_back(Msg{target, wm::Char, WParam(uint8_t(c)), 0});
             break;
         case InputEvent::Kind::Quit: PostQuitMessage(e.quitCode); break;
+        case InputEvent::Kind::Mouse: FeedMouse(e); break;
+        case InputEvent::Kind::Resize: FitMainWindow(e.x, e.y); break;
     }
+}
+
+void WindowSystem::FeedMouse(const InputEvent& e) {
+    using B = InputEvent::Button;
+    using A = InputEvent::Action;
+    Hwnd target = 0;
+    for (auto it = z_.rbegin(); it != z_.rend() && !target; ++it) {
+        const Window& w = **it;
+        if (w.visible && !w.iconic && !w.destroying && e.x >= w.rect.x &&
+            e.x < w.rect.x + w.rect.width && e.y >= w.rect.y && e.y < w.rect.y + w.rect.height)
+            target = w.handle;
+    }
+    if (!target) return;
+    Rect c = ClientRect(target);
+    LParam at = PackPoint(e.x - c.x, e.y - c.y);
+    Message m = wm::MouseMove;
+    WParam w = WParam(e.modifiers);
+    switch (e.button) {
+        case B::WheelUp:
+        case B::WheelDown:
+            m = wm::MouseWheel;
+            w = e.button == B::WheelUp ? 1 : WParam(-1);
+            break;
+        case B::Left:
+            m = e.action == A::Press         ? wm::LButtonDown
+                : e.action == A::DoubleClick ? wm::LButtonDblClk
+                : e.action == A::Release     ? wm::LButtonUp
+                                             : wm::MouseMove;
+            break;
+        case B::Right:
+            m = e.action == A::Press || e.action == A::DoubleClick ? wm::RButtonDown
+                : e.action == A::Release                           ? wm::RButtonUp
+                                                                   : wm::MouseMove;
+            break;
+        case B::Middle:
+            if (e.action != A::Move) return;
+            break;
+        case B::None: break;
+    }
+    queue_.push_back(Msg{target, m, w, at});
+}
+
+// The first top-level window is the main window: it is sized so that its
+// client grid holds the display's cells, as far as the virtual screen lets it.
+void WindowSystem::FitMainWindow(int columns, int rows) {
+    Window* main = nullptr;
+    for (const auto& w : z_)
+        if (!w->destroying && !w->owner && !(w->style & style::Child) &&
+            (!main || w->handle < main->handle))
+            main = w.get();
+    if (!main || columns <= 0 || rows <= 0) return;
+    Rect outer = main->rect, inner = ClientRect(main->handle);
+    int chromeW = outer.width - inner.width, chromeH = outer.height - inner.height;
+    Rect r = outer;
+    r.width = std::min(4 + columns * kCellWidth + chromeW, ScreenWidth());
+    r.height = std::min(4 + rows * kCellHeight + chromeH, ScreenHeight());
+    r.x = std::clamp(r.x, 0, ScreenWidth() - r.width);
+    r.y = std::clamp(r.y, 0, ScreenHeight() - r.height);
+    if (r != outer) MoveWindow(main->handle, r);
+    dirty_ = true;
 }
 
 bool WindowSystem::GetMessage(Msg& out) {

@@ -189,6 +189,8 @@ class WindowSystem {
     struct Window;
     Window* Find(Hwnd h, bool evenWhileDestroyed = false) const;
     void Feed(const struct InputEvent& e);
+    void FeedMouse(const struct InputEvent& e);
+    void FitMainWindow(int columns, int rows);
     void PaintChrome(const Window& w);
     void PaintBox(const OpenBox& box);
     CellRect CellsOf(Rect r) const;

@@ -2,7 +2,8 @@
 # Installs the Debian packages the build and the tests need (only those missing).
 set -euo pipefail
 pkgs=(build-essential cmake ninja-build pkg-config libgtest-dev libgmock-dev
-      libcli11-dev libfmt-dev libtermkey-dev lua5.4 desktop-file-utils
+      libcli11-dev libfmt-dev libtermkey-dev libvterm-dev libncurses-dev
+      ncurses-term tmux lua5.4 desktop-file-utils
       libdbd-xbase-perl python3-dbf pgdbf libsqlite3-dev)
 missing=()
 for p in "${pkgs[@]}"; do

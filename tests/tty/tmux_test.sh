@@ -1,0 +1,94 @@
+#!/usr/bin/env bash
+# tests/tty/tmux_test.sh VELC VELRUN WORKDIR SCENARIO: runs velrun on show.prg
+# in a tmux pane of 80x25, sends keys and signals, and checks what the pane
+# shows (text and colours from capture-pane -e) and that the terminal is
+# given back as it was (settings, main screen). Exit 77 (skipped) without tmux.
+set -uo pipefail
+velc=$1 velrun=$2 work=$3 scenario=$4
+here=$(cd "$(dirname "$0")" && pwd)
+command -v tmux >/dev/null || { echo "tmux is not installed: skipped"; exit 77; }
+rm -rf "$work" && mkdir -p "$work"
+"$velc" "$here/show.prg" -o "$work/SHOW.VLO" >"$work/velc.out" 2>&1 || { cat "$work/velc.out"; exit 1; }
+
+sock="velmar-test-$$-$scenario"
+T() { tmux -L "$sock" -f /dev/null "$@"; }
+trap 'T kill-server >/dev/null 2>&1' EXIT
+fail() { echo "FAIL ($scenario): $*"; echo "--- pane:"; T capture-pane -p -e | cat -v; exit 1; }
+# Waits (up to 10 s) until the pane shows the text.
+wait_for() {
+    for _ in $(seq 100); do
+        T capture-pane -p | grep -qF -- "$1" && return 0
+        sleep 0.1
+    done
+    fail "the pane never showed \"$1\""
+}
+wait_status() {
+    for _ in $(seq 100); do
+        [ -s "$work/status" ] && return 0
+        sleep 0.1
+    done
+    fail "velrun did not end"
+}
+# The line of the pane that holds the text must hold the escape sequence too.
+expect_colour() {
+    T capture-pane -p -e | grep -F -- "$1" | grep -qF -- "$2" || fail "\"$1\" is not drawn with $(printf %q "$2")"
+}
+restored() {
+    [ "$(T display -p '#{alternate_on}')" = 0 ] || fail "the main screen is not back"
+    cmp -s "$work/before" "$work/after" || fail "the terminal settings are not restored"
+}
+
+T new-session -d -x 80 -y 25 "cd '$work' && stty -g > before && VELMAR_TTY_COLOURS=24bit '$velrun' SHOW.VLO; echo \$? > status; stty -g > after; sleep 600"
+wait_for "Division durch Null"
+[ "$(T display -p '#{alternate_on}')" = 1 ] || fail "the alternate screen is not used"
+velrun_pid=$(pgrep -P "$(T display -p '#{pane_pid}')" -x velrun)
+
+case $scenario in
+keys)
+    e=$'\e'
+    expect_colour "Hallo Terminal" "$e[38;2;128;128;128m"  # W+/B is attribute 39: grey on green
+    expect_colour "Hallo Terminal" "$e[48;2;0;128;0m"
+    expect_colour "Gelb auf Rot" "$e[38;2;255;255;0m"
+    expect_colour "Gelb auf Rot" "$e[48;2;128;0;0m"
+    expect_colour "Gelb auf Rot" "$e[48;2;255;255;255m"    # the blanks before it
+    wait_for "Müller €"                                     # CP1252 shown as Unicode
+    T send-keys I                                           # the first letter of Ignorieren
+    wait_for "nach Ignorieren"
+    wait_for "Division durch Null"
+    T send-keys Right Right Enter                           # over to Ignorieren, taken
+    wait_for "zweimal ignoriert"
+    wait_status
+    [ "$(cat "$work/status")" = 0 ] || fail "exit status $(cat "$work/status")"
+    restored
+    wait_for "zweimal ignoriert"                            # the last screen stays readable
+    ;;
+resize)
+    T resize-window -x 100 -y 30
+    sleep 0.3
+    wait_for "Hallo Terminal"
+    wait_for "Division durch Null"
+    T send-keys A
+    wait_status
+    restored
+    ;;
+sigterm | sigsegv)
+    sig=${scenario#sig}
+    kill -s "${sig^^}" "$velrun_pid"
+    wait_status
+    want=$((128 + $(kill -l "${sig^^}")))
+    [ "$(cat "$work/status")" = "$want" ] || fail "exit status $(cat "$work/status"), not $want"
+    restored
+    ;;
+ctrl-c)
+    # One at a time: signals that come while one is handled merge into it.
+    for _ in 1 2 3; do
+        T send-keys C-c
+        sleep 0.3
+    done
+    wait_status
+    [ "$(cat "$work/status")" = 130 ] || fail "exit status $(cat "$work/status")"
+    restored
+    ;;
+*) fail "no such scenario" ;;
+esac
+echo "ok ($scenario)"

@@ -474,8 +474,7 @@ TtyBackend::~TtyBackend() {
 }
 
 Capabilities TtyBackend::GetCapabilities() const {
-    int colours = s_->encoder.Traits().colourCount;
-    return Capabilities{1024, 768, colours > 16 ? colours : 16, true};
+    return Capabilities{1024, 768, s_->encoder.Traits().colourCount, true};
 }
 
 void TtyBackend::Present(const Frame& frame) {

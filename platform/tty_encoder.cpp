@@ -105,10 +105,11 @@ TerminalTraits DecideTerminal(const char* colorterm, const char* term, const cha
         if (o == "256") colours = 256;
         if (o == "24bit" || o == "truecolor") colours = 1 << 24;
     }
-    t.colourCount = colours;
+    t.colourCount = std::max(colours, 2);
     t.colours = colours >= (1 << 24) ? ColourMode::TrueColour
                 : colours >= 256     ? ColourMode::Palette256
-                                     : ColourMode::Sixteen;
+                : colours >= 8       ? ColourMode::Sixteen
+                                     : ColourMode::Monochrome;
     t.repeat = hasRep;
     return t;
 }
@@ -182,6 +183,7 @@ bool AnsiEncoder::Same(const Shown& a, const Shown& b) {
 
 void AnsiEncoder::AppendColour(std::string& out, int nibble, bool background) const {
     switch (traits_.colours) {
+        case ColourMode::Monochrome: break;
         case ColourMode::Sixteen: {
             int index = (nibble & 4 ? 1 : 0) | (nibble & 2) | (nibble & 1 ? 4 : 0);
             bool bright = (nibble & 8) && index != 0;
@@ -207,6 +209,15 @@ void AnsiEncoder::AppendColour(std::string& out, int nibble, bool background) co
 
 void AnsiEncoder::SetAttr(State& st, uint8_t attr, std::string& out) const {
     if (st.attr == attr) return;
+    if (traits_.colours == ColourMode::Monochrome) {
+        auto reverse = [](int a) { return NibbleColour(a >> 4, false).r != 0; };
+        if (st.attr < 0)
+            out += reverse(attr) ? "\x1b[0;7m" : "\x1b[0m";
+        else if (reverse(st.attr) != reverse(attr))
+            out += reverse(attr) ? "\x1b[7m" : "\x1b[27m";
+        st.attr = attr;
+        return;
+    }
     bool fg = st.attr < 0 || (st.attr & 0x0F) != (attr & 0x0F);
     bool bg = st.attr < 0 || (st.attr & 0xF0) != (attr & 0xF0);
     out += "\x1b[";

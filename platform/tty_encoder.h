@@ -29,6 +29,7 @@
 namespace vel::platform {
 
 enum class ColourMode : uint8_t {
+    Monochrome,  // no colours: a light background is reverse video
     Sixteen,     // the 8 ANSI colours and their bright forms
     Palette256,  // the 6x6x6 colour cube and the grey ramp: VGA colours exactly
     TrueColour,  // 24-bit RGB
@@ -42,8 +43,9 @@ struct TerminalTraits {
 
 // What the terminal named by TERM can do: COLORTERM "truecolor"/"24bit"
 // means 24-bit colour; else the terminfo entry's colour count (2^24 for the
-// direct-colour entries, 256, else 16) and whether it has rep. Without a
-// terminfo entry, a TERM naming "256color" or "direct" decides the colours.
+// direct-colour entries, 256, 8 or 16, none: monochrome) and whether it has
+// rep. Without a terminfo entry, a TERM naming "256color" or "direct"
+// decides the colours; no TERM or "dumb" is monochrome.
 // VELMAR_TTY_COLOURS (16, 256 or 24bit) overrides the colours.
 TerminalTraits DetectTerminal();
 // The same from given values (nullptr for unset); colours and hasRep are

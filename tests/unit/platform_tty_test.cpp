@@ -97,8 +97,13 @@ void ExpectShows(const Terminal& t, const Frame& f, ColourMode mode, const std::
             char32_t glyph = ToUnicode(want.ch, cp);
             char32_t shown = got.chars[0] ? got.chars[0] : U' ';
             ASSERT_EQ(uint32_t(shown), uint32_t(glyph)) << where;
-            if (glyph != U' ') ExpectColour(t, got.fg, want.attr & 15, mode, where + " fg");
-            ExpectColour(t, got.bg, want.attr >> 4, mode, where + " bg");
+            if (mode == ColourMode::Monochrome) {
+                bool light = NibbleColour(want.attr >> 4, false).r != 0;
+                EXPECT_EQ(bool(got.attrs.reverse), light) << where << " reverse";
+            } else {
+                if (glyph != U' ') ExpectColour(t, got.fg, want.attr & 15, mode, where + " fg");
+                ExpectColour(t, got.bg, want.attr >> 4, mode, where + " bg");
+            }
             if (::testing::Test::HasFailure()) return;
         }
 }
@@ -187,7 +192,8 @@ struct Mode {
     ColourMode colours;
     bool repeat;
 };
-constexpr Mode kModes[] = {{ColourMode::Sixteen, false},
+constexpr Mode kModes[] = {{ColourMode::Monochrome, false},
+                           {ColourMode::Sixteen, false},
                            {ColourMode::Palette256, true},
                            {ColourMode::TrueColour, true},
                            {ColourMode::Sixteen, true}};
@@ -352,6 +358,8 @@ TEST(TtyTerminal, ColourModeFromTheEnvironmentAndTerminfo) {
         {nullptr, "linux", nullptr, 8, ColourMode::Sixteen},
         {nullptr, "screen-256color", nullptr, -1, ColourMode::Palette256},
         {nullptr, "vt100", nullptr, -1, ColourMode::Sixteen},
+        {nullptr, "vt100", nullptr, 0, ColourMode::Monochrome},
+        {nullptr, "dumb", nullptr, -1, ColourMode::Monochrome},
         {"truecolor", "xterm-256color", "16", 256, ColourMode::Sixteen},
         {nullptr, "xterm", "256", 8, ColourMode::Palette256},
     };

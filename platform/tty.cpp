@@ -68,10 +68,12 @@ struct TerminalGuard {
 TerminalGuard gTerminal;
 
 // The alternate screen; mouse buttons with motion while pressed, reported
-// in SGR form; the cursor keys and keypad in application mode.
-constexpr char kEnter[] = "\x1b[?1049h\x1b[?1000h\x1b[?1002h\x1b[?1006h\x1b[?25l";
+// in SGR form; keys such as Ctrl+Enter that would send what another key
+// sends reported with their modifiers (xterm's modifyOtherKeys 1; others
+// ignore it).
+constexpr char kEnter[] = "\x1b[?1049h\x1b[?1000h\x1b[?1002h\x1b[?1006h\x1b[>4;1m\x1b[?25l";
 constexpr char kLeave[] =
-    "\x1b[?1016l\x1b[?1006l\x1b[?1002l\x1b[?1000l\x1b[r\x1b[0m\x1b[?25h\x1b[?1049l";
+    "\x1b[>4m\x1b[?1016l\x1b[?1006l\x1b[?1002l\x1b[?1000l\x1b[r\x1b[0m\x1b[?25h\x1b[?1049l";
 // Whether the terminal reports the mouse in pixels (1016): the answer comes
 // as a mode report among the keys.
 constexpr char kAskPixels[] = "\x1b[?1016$p";

@@ -63,10 +63,16 @@ keys)
     wait_for "zweimal ignoriert"                            # the last screen stays readable
     ;;
 resize)
+    # The main window takes the new size: the box, centred on it, moves.
+    column() { T capture-pane -p | grep -F -- "$1" | head -1 | awk -v t="$1" '{ print index($0, t) }'; }
+    before=$(column "!!! Fehler !!!")
     T resize-window -x 100 -y 30
-    sleep 0.3
+    for _ in $(seq 50); do
+        [ "$(column "!!! Fehler !!!")" -gt "$before" ] 2>/dev/null && break
+        sleep 0.1
+    done
+    [ "$(column "!!! Fehler !!!")" = $((before + 10)) ] || fail "the box did not move with the new size"
     wait_for "Hallo Terminal"
-    wait_for "Division durch Null"
     T send-keys A
     wait_status
     restored

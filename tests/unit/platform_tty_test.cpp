@@ -403,6 +403,9 @@ TEST(TtyInput, KeysAsTheWindowSystemTakesThem) {
         {"\x1bOj", InputEvent::KeyPress(vk::Multiply)},
         {"\x1bOM", InputEvent::KeyPress(vk::Return)},
         {"\x1bOq", InputEvent::Typed("1")},
+        {"\x1b[27;5;13~", InputEvent::KeyPress(vk::Return, mod::Ctrl)},  // modifyOtherKeys
+        {"\x1b[27;2;9~", InputEvent::KeyPress(vk::Tab, mod::Shift)},
+        {"\x1b[27;5;32~", InputEvent::KeyPress(vk::Space, mod::Ctrl)},
     };
     for (const Case& c : cases) {
         std::vector<InputEvent> got = DecodeInput(c.bytes, CellRect{0, 0, 25, 80});

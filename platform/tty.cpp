@@ -332,6 +332,10 @@ void TtyBackend::State::Take(std::string_view bytes) {
         bool complete = false, bad = false;
         for (; i < pending.size(); ++i) {
             char ch = pending[i];
+            if (i > 40) {  // longer than any report
+                bad = true;
+                break;
+            }
             if (ch >= '0' && ch <= '9') {
                 field[n] = std::min(field[n] * 10 + (ch - '0'), 100000L);
             } else if (ch == ';' && n < 2) {
@@ -527,7 +531,8 @@ std::optional<InputEvent> TtyBackend::PollInput(bool wait) {
         }
         // Wait for bytes; an incomplete sequence is taken as it is once the
         // terminal's escape time has passed.
-        int timeout = r == TERMKEY_RES_AGAIN ? termkey_get_waittime(s_->tk) : wait ? -1 : 0;
+        bool held = !s_->pending.empty();  // the start of a mouse report, perhaps
+        int timeout = r == TERMKEY_RES_AGAIN || held ? termkey_get_waittime(s_->tk) : wait ? -1 : 0;
         pollfd p[2] = {{STDIN_FILENO, POLLIN, 0}, {gTerminal.wakeRead, POLLIN, 0}};
         int n = poll(p, gTerminal.wakeRead >= 0 ? 2 : 1, timeout);
         if (n < 0 && errno == EINTR) continue;
@@ -545,6 +550,11 @@ std::optional<InputEvent> TtyBackend::PollInput(bool wait) {
             continue;
         }
         if (n > 0) continue;
+        if (held) {  // it was not one: the bytes are keys (Alt+[ ...)
+            termkey_push_bytes(s_->tk, s_->pending.data(), s_->pending.size());
+            s_->pending.clear();
+            r = TERMKEY_RES_AGAIN;
+        }
         if (r == TERMKEY_RES_AGAIN) {
             if (termkey_getkey_force(s_->tk, &key) == TERMKEY_RES_KEY) s_->Handle(key);
             continue;

@@ -170,6 +170,8 @@ int PaletteIndex(int nibble) {
     return 16 + 36 * level(c.r) + 6 * level(c.g) + level(c.b);
 }
 
+constexpr size_t kSynchronizeFrom = 512;
+
 char32_t GlyphOf(const Cell& cell, CodePage cp) {
     return ToUnicode(cell.ch, cp);
 }
@@ -536,6 +538,10 @@ void AnsiEncoder::Encode(const Frame& frame, CellRect vp, std::string& out) {
             if (viaClear.size() < body.size()) body.swap(viaClear), best = std::move(cleared);
         }
     }
+    // A large change is shown at once where the terminal knows synchronized
+    // output (mode 2026; others ignore it), so it never tears.
+    bool synchronized = body.size() > kSynchronizeFrom;
+    if (synchronized) out += "\x1b[?2026h";
     if (!body.empty() && cursorShown != 0) {
         out += "\x1b[?25l";
         cursorShown = 0;
@@ -550,6 +556,7 @@ void AnsiEncoder::Encode(const Frame& frame, CellRect vp, std::string& out) {
         out += "\x1b[?25l";
         cursorShown = 0;
     }
+    if (synchronized) out += "\x1b[?2026l";
     best.cursorShown = cursorShown;
     state_ = std::move(best);
     known_ = true;

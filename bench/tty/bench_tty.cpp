@@ -218,6 +218,7 @@ int CursesColour(int nibble, ColourMode mode) {
     if (nibble == 8) nibble = 0;  // black, by the attribute rule
     vel::platform::Rgb c = vel::platform::NibbleColour(nibble);
     switch (mode) {
+        case ColourMode::Monochrome:  // not measured
         case ColourMode::Sixteen: return AnsiIndex(nibble);
         case ColourMode::Palette256: {
             if (c.r == 128 && c.g == 128 && c.b == 128) return 244;

@@ -412,6 +412,11 @@ TEST(TtyInput, KeysAsTheWindowSystemTakesThem) {
         ASSERT_EQ(got.size(), 1u) << c.bytes;
         EXPECT_EQ(got[0], c.want) << c.bytes;
     }
+    // A broken mouse report is dropped; the keys around it are read.
+    std::vector<InputEvent> got = DecodeInput("a\x1b[<0;1x" + std::string(50, '1') + "b", {});
+    ASSERT_FALSE(got.empty());
+    EXPECT_EQ(got.front(), InputEvent::Typed("a"));
+    EXPECT_EQ(got.back(), InputEvent::Typed("b"));
 }
 
 TEST(TtyInput, TheMouseInCellsOfTheViewport) {

@@ -132,7 +132,7 @@ void OnResize(int) {
     Wake();
 }
 
-// Ctrl+Z: the shell gets its terminal back while we are stopped.
+// A stop (kill -TSTP): the shell gets its terminal back while we are stopped.
 void OnStop(int) {
     if (gTerminal.active) LeaveTerminal();
     signal(SIGTSTP, SIG_DFL);

@@ -2,8 +2,9 @@
 // tty_encoder.h) on the alternate screen; keys and the mouse read with
 // libtermkey. The terminal is restored on every way out: normal end, exit(),
 // std::terminate, SIGINT, SIGTERM, SIGHUP and the crash signals (on a stack of
-// their own, so a stack overflow restores it too); Ctrl+Z gives the terminal
-// back while stopped and takes it again on SIGCONT.
+// their own, so a stack overflow restores it too); a stop (SIGTSTP) gives the
+// terminal back while stopped and takes it again on SIGCONT. Ctrl+Z is a key
+// (code 26), as the programs know it, not the stop.
 //
 // Input never waits on a timer, except for the terminal's escape time after a
 // lone Esc byte (where the kitty keyboard protocol is not there to tell Esc

@@ -85,6 +85,23 @@ sigterm | sigsegv)
     [ "$(cat "$work/status")" = "$want" ] || fail "exit status $(cat "$work/status"), not $want"
     restored
     ;;
+stop)
+    kill -s TSTP "$velrun_pid"
+    for _ in $(seq 50); do
+        [ "$(T display -p '#{alternate_on}')" = 0 ] && break
+        sleep 0.1
+    done
+    [ "$(T display -p '#{alternate_on}')" = 0 ] || fail "a stopped run keeps the terminal"
+    kill -s CONT "$velrun_pid"
+    for _ in $(seq 50); do
+        [ "$(T display -p '#{alternate_on}')" = 1 ] && break
+        sleep 0.1
+    done
+    wait_for "Division durch Null"  # drawn again
+    T send-keys A
+    wait_status
+    restored
+    ;;
 ctrl-c)
     # One at a time: signals that come while one is handled merge into it.
     for _ in 1 2 3; do

@@ -171,6 +171,8 @@ int PaletteIndex(int nibble) {
 }
 
 constexpr size_t kSynchronizeFrom = 512;
+// Output sizes from which a scroll and a cleared screen are tried as well.
+constexpr size_t kTryScrollFrom = 48, kTryClearFrom = 256;
 
 char32_t GlyphOf(const Cell& cell, CodePage cp) {
     return ToUnicode(cell.ch, cp);
@@ -512,18 +514,26 @@ void AnsiEncoder::Encode(const Frame& frame, CellRect vp, std::string& out) {
             if (s.glyph == ' ') ++counts[s.attr];
         return uint8_t(std::max_element(counts.begin(), counts.end()) - counts.begin());
     };
-    State fresh;
-    fresh.cells.assign(want.size(), Shown{});
     std::string body;
     State best;
     if (!known_) {
-        best = fresh;
+        best.cells.assign(want.size(), Shown{});
         ClearScreen(best, clearAttr(), body);
         Draw(best, want, body);
     } else {
         best = state_;
         Draw(best, want, body);
-        if (body.size() > 48) {
+        // Rows that moved need three changed rows at least; a cleared screen
+        // pays only where much is drawn.
+        auto rowChanged = [&](int r) {
+            for (int c = 0; c < cols_; ++c)
+                if (!Same(state_.cells[size_t(r) * cols_ + c], want[size_t(r) * cols_ + c]))
+                    return true;
+            return false;
+        };
+        int changedRows = 0;
+        for (int r = 0; r < rows_ && changedRows < 3; ++r) changedRows += rowChanged(r);
+        if (body.size() > kTryScrollFrom && changedRows >= 3) {
             State scrolled = state_;
             std::string viaScroll;
             if (TryScroll(scrolled, want, viaScroll)) {
@@ -531,6 +541,8 @@ void AnsiEncoder::Encode(const Frame& frame, CellRect vp, std::string& out) {
                 if (viaScroll.size() < body.size())
                     body.swap(viaScroll), best = std::move(scrolled);
             }
+        }
+        if (body.size() > kTryClearFrom) {
             State cleared = state_;
             std::string viaClear;
             ClearScreen(cleared, clearAttr(), viaClear);

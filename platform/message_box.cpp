@@ -85,6 +85,7 @@ BoxButton MessageBox(WindowSystem& ws, const BoxSpec& request) {
         if (auto answer = b->AnswerBox(desc))
             return IndexOf(desc, *answer) >= 0 ? *answer : desc.buttons[fallback];
 
+    int pressed = -1;  // the button the left mouse button went down on
     for (;;) {
         Msg m;
         if (!ws.GetMessage(m)) {
@@ -125,6 +126,22 @@ BoxButton MessageBox(WindowSystem& ws, const BoxSpec& request) {
                     for (BoxButton b : {BoxButton::Cancel, BoxButton::No})
                         if (IndexOf(desc, b) >= 0) return b;
                 break;
+            // A click on a button: pressed there, released there.
+            case wm::LButtonDown:
+            case wm::LButtonDblClk:
+                pressed = ws.BoxButtonAt(desc, m.hwnd, m.lParam);
+                if (pressed >= 0) box.focus = pressed;
+                ws.Invalidate();
+                break;
+            case wm::LButtonUp:
+                if (pressed >= 0 && ws.BoxButtonAt(desc, m.hwnd, m.lParam) == pressed)
+                    return desc.buttons[pressed];
+                pressed = -1;
+                break;
+            case wm::MouseMove:
+            case wm::MouseWheel:
+            case wm::RButtonDown:
+            case wm::RButtonUp:
             case wm::KeyUp:
             case wm::SysKeyUp: break;
             default: ws.DispatchMessage(m); break;

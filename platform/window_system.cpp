@@ -562,12 +562,12 @@ void WindowSystem::PopBox(OpenBox* box) {
     dirty_ = true;
 }
 
-void WindowSystem::PaintBox(const OpenBox& box) {
-    const BoxSpec& desc = *box.desc;
-    // Lines of at most 60 cells; longer ones are wrapped.
+namespace {
+
+// The lines of a box text: at most 60 cells each, longer ones wrapped.
+std::vector<std::string_view> BoxLines(std::string_view text) {
     constexpr int kMaxLine = 60;
     std::vector<std::string_view> lines;
-    std::string_view text = desc.text;
     for (;;) {
         size_t nl = text.find('\n');
         std::string_view line = text.substr(0, nl);
@@ -579,6 +579,17 @@ void WindowSystem::PaintBox(const OpenBox& box) {
         if (nl == std::string_view::npos) break;
         text.remove_prefix(nl + 1);
     }
+    return lines;
+}
+
+std::string ButtonLabel(BoxButton b) {
+    return "[ " + std::string(ButtonCaption(b)) + " ]";
+}
+
+}  // namespace
+
+WindowSystem::BoxLayout WindowSystem::LayoutBox(const BoxSpec& desc) const {
+    std::vector<std::string_view> lines = BoxLines(desc.text);
     int buttonsWidth = 0;
     for (BoxButton b : desc.buttons) buttonsWidth += int(ButtonCaption(b).size()) + 6;
     int width = std::max({int(desc.title.size()) + 4, buttonsWidth + 2, 24});
@@ -588,19 +599,44 @@ void WindowSystem::PaintBox(const OpenBox& box) {
 
     CellRect area{0, 0, frame_.rows, frame_.cols};
     if (Window* owner = Find(desc.owner)) area = CellsOf(owner->rect);
+    BoxLayout layout;
     int top = std::max(area.row + (area.rows - height) / 2, 0);
     int left = std::max(area.col + (area.cols - width) / 2, 0);
-    Canvas c(frame_, top, left, CellRect{top, left, height, width});
-    c.Fill(0, 0, height, width, kBoxAttr);
-    c.Fill(0, 0, 1, width, kCaptionAttr);
-    c.Text(0, (width - int(desc.title.size())) / 2, desc.title, kCaptionAttr);
-    for (size_t i = 0; i < lines.size(); ++i) c.Text(2 + int(i), 2, lines[i], kBoxAttr);
-    int col = (width - buttonsWidth) / 2 + 1;
-    for (size_t i = 0; i < desc.buttons.size(); ++i) {
-        std::string label = "[ " + std::string(ButtonCaption(desc.buttons[i])) + " ]";
-        c.Text(height - 2, col, label, int(i) == box.focus ? kFocusAttr : kBoxAttr);
-        col += int(label.size()) + 2;
+    layout.box = CellRect{top, left, height, width};
+    int col = left + (width - buttonsWidth) / 2 + 1;
+    for (BoxButton b : desc.buttons) {
+        int w = int(ButtonLabel(b).size());
+        layout.buttons.push_back(CellRect{top + height - 2, col, 1, w});
+        col += w + 2;
     }
+    return layout;
+}
+
+void WindowSystem::PaintBox(const OpenBox& box) {
+    const BoxSpec& desc = *box.desc;
+    BoxLayout layout = LayoutBox(desc);
+    const CellRect& r = layout.box;
+    Canvas c(frame_, r.row, r.col, r);
+    c.Fill(0, 0, r.rows, r.cols, kBoxAttr);
+    c.Fill(0, 0, 1, r.cols, kCaptionAttr);
+    c.Text(0, (r.cols - int(desc.title.size())) / 2, desc.title, kCaptionAttr);
+    std::vector<std::string_view> lines = BoxLines(desc.text);
+    for (size_t i = 0; i < lines.size(); ++i) c.Text(2 + int(i), 2, lines[i], kBoxAttr);
+    for (size_t i = 0; i < desc.buttons.size(); ++i) {
+        const CellRect& b = layout.buttons[i];
+        c.Text(b.row - r.row, b.col - r.col, ButtonLabel(desc.buttons[i]),
+               int(i) == box.focus ? kFocusAttr : kBoxAttr);
+    }
+}
+
+int WindowSystem::BoxButtonAt(const BoxSpec& desc, Hwnd h, LParam clientPoint) const {
+    Rect client = ClientRect(h);
+    int x = client.x + PointX(clientPoint), y = client.y + PointY(clientPoint);
+    int row = FloorDiv(y, kCellHeight), col = FloorDiv(x, kCellWidth);
+    BoxLayout layout = LayoutBox(desc);
+    for (size_t i = 0; i < layout.buttons.size(); ++i)
+        if (layout.buttons[i].Contains(row, col)) return int(i);
+    return -1;
 }
 
 // --- Atoms -------------------------------------------------------------------

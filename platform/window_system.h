@@ -179,6 +179,15 @@ class WindowSystem {
     };
     void PushBox(OpenBox* box);
     void PopBox(OpenBox* box);
+    // Where a box is drawn: its cells and those of its buttons.
+    struct BoxLayout {
+        CellRect box;
+        std::vector<CellRect> buttons;
+    };
+    BoxLayout LayoutBox(const BoxSpec& desc) const;
+    // The button of an open box under a mouse message's point (in the client
+    // coordinates of window h), or -1.
+    int BoxButtonAt(const BoxSpec& desc, Hwnd h, LParam clientPoint) const;
 
     // --- Global atoms ---
     uint16_t AddAtom(std::string_view name);

@@ -85,6 +85,23 @@ sigterm | sigsegv)
     [ "$(cat "$work/status")" = "$want" ] || fail "exit status $(cat "$work/status"), not $want"
     restored
     ;;
+mouse)
+    # A click (SGR press and release, as a terminal reports it) on a button.
+    click() {
+        local row col
+        row=$(T capture-pane -p | grep -nF -- "$1" | head -1 | cut -d: -f1)
+        col=$(T capture-pane -p | sed -n "${row}p" | awk -v t="$1" '{ print index($0, t) + 2 }')
+        T send-keys -H $(printf '\e[<0;%d;%dM\e[<0;%d;%dm' "$col" "$row" "$col" "$row" |
+            od -An -tx1)
+    }
+    click "[ Ignorieren ]"
+    wait_for "nach Ignorieren"
+    wait_for "Division durch Null"
+    click "[ Abbrechen ]"
+    wait_status
+    [ "$(cat "$work/status")" = 1 ] || fail "exit status $(cat "$work/status")"
+    restored
+    ;;
 stop)
     kill -s TSTP "$velrun_pid"
     for _ in $(seq 50); do

@@ -123,6 +123,38 @@ TEST(MessageBoxInteractive, KeysChooseAButton) {
     }
 }
 
+TEST(MessageBoxInteractive, TheMouseClicksAButton) {
+    using B = InputEvent::Button;
+    using A = InputEvent::Action;
+    KeyBackend backend;
+    WindowSystem ws(&backend);
+    ASSERT_TRUE(ws.RegisterClass(WindowClass{"UNTEN", DefWindowProc}));
+    ws.CreateWindow(CreateParams{"UNTEN", "", style::Visible, Rect{0, 0, 1024, 768}});
+    ws.Compose();  // the box is laid out on the frame
+    WindowSystem::BoxLayout layout = ws.LayoutBox(kChoice);
+    ASSERT_EQ(layout.buttons.size(), 3u);
+    auto at = [&](int button, A action) {
+        const CellRect& b = layout.buttons[size_t(button)];
+        return InputEvent::MouseAt(b.col * 8 + 20, b.row * 16 + 8, B::Left, action);
+    };
+    struct Case {
+        std::vector<InputEvent> input;
+        BoxButton want;
+    } cases[] = {
+        {{at(1, A::Press), at(1, A::Release)}, BoxButton::Retry},
+        {{at(2, A::DoubleClick), at(2, A::Release)}, BoxButton::Ignore},
+        // Released off the button: nothing is taken, but the focus moved.
+        {{at(2, A::Press), at(0, A::Release), InputEvent::KeyPress(vk::Return)}, BoxButton::Ignore},
+        {{InputEvent::MouseAt(0, 0, B::Left, A::Press),
+          InputEvent::MouseAt(0, 0, B::Left, A::Release), InputEvent::KeyPress(vk::Return)},
+         BoxButton::Abort},
+    };
+    for (const Case& c : cases) {
+        backend.input.assign(c.input.begin(), c.input.end());
+        EXPECT_EQ(MessageBox(ws, kChoice), c.want) << ButtonName(c.want);
+    }
+}
+
 TEST(MessageBoxInteractive, TheBoxIsDrawnWhileOpenAndTheQuitMessageIsKept) {
     KeyBackend backend;
     WindowSystem ws(&backend);

@@ -96,6 +96,13 @@ void NextBranch(Statement& s, Structure& b) {
 
 // --- Output ----------------------------------------------------------------------
 
+// One statement of the given code words.
+void Emit(Statement& s, const std::vector<uint16_t>& code) {
+    s.Begin();
+    s.Append(code);
+    s.End();
+}
+
 void Print(Statement& s, bool newLine) {
     s.Begin();
     if (newLine) s.Out().Op(op::NewLine);
@@ -121,9 +128,27 @@ void CompilePrintSameLine(Statement& s, R) {
     Print(s, false);
 }
 
-// @ r, c [SAY e | CLEAR [TO r, c]]: without a clause, clear to the end of the line.
+// Statement op-codes of the console that lang/opcodes.h has no name for.
+constexpr uint16_t kBox = 88;
+// The parts of @ that make a box: TO and its frame words.
+constexpr size_t kAtTo = 4, kAtDouble = 5, kAtPanel = 6;
+
+// @ r, c [SAY e | CLEAR [TO r, c] | TO r, c [DOUBLE | PANEL]]: without a
+// clause, clear to the end of the line. A box is drawn from the @ position,
+// which it sets without moving the cursor: one frame, two for DOUBLE, three
+// for PANEL.
 void CompileAt(Statement& s, R row) {
     ParsedParts parts = ParseParts(s, row);
+    if (parts[kAtTo].given) {
+        std::vector<uint16_t> code = parts[0].words;
+        code.push_back(op::SetAtPosition);
+        code.insert(code.end(), parts[kAtTo].words.begin(), parts[kAtTo].words.end());
+        uint16_t frames = parts[kAtPanel].given ? 3 : parts[kAtDouble].given ? 2 : 1;
+        code.insert(code.end(), {op::SetMod1, frames, kBox});
+        return Emit(s, code);
+    }
+    if (parts[kAtDouble].given || parts[kAtPanel].given)
+        s.Fail(s.commandAt, "DOUBLE and PANEL go with TO row, column");
     std::vector<uint16_t> code = PartsCode(row, parts);
     bool clause = false;
     for (size_t i = 0; i < row.partCount; ++i) clause |= parts[i].given && row.parts[i].group;
@@ -739,13 +764,6 @@ void CompileDeclare(Statement& s, R) {
 
 // --- Work areas ---------------------------------------------------------------------------
 
-// One statement of the given code words.
-void Emit(Statement& s, const std::vector<uint16_t>& code) {
-    s.Begin();
-    s.Append(code);
-    s.End();
-}
-
 // file, file, ...: the code of each name.
 std::vector<std::vector<uint16_t>> FileNames(Statement& s) {
     std::vector<std::vector<uint16_t>> names;
@@ -1258,7 +1276,10 @@ constexpr StatementRule kStatements[] = {
         Positional(Arg::RowColumn).Then({op::AtPosition}),
         Word("SAY", Arg::Expression).Then({op::Say}).Group(1),
         Word("CLEAR TO", Arg::RowColumn).Then({op::ClearTo}).Group(1),
-        Word("CLEAR").Then({op::AtClear}).Group(1)}),
+        Word("CLEAR").Then({op::AtClear}).Group(1),
+        Word("TO", Arg::RowColumn).Group(1),
+        Word("DOUBLE").Group(2),
+        Word("PANEL").Group(2)}),
     Row(cmd::Clear).Emits({op::ClearConsole}),
     Row(cmd::Clear, "MEMORY").Mod1(2).Emits({op::Clear}),
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 
 #include "platform/frame.h"
 #include "platform/window_system.h"
@@ -222,6 +223,81 @@ void ConsoleDrawCentered(ConsoleState& cs, std::string_view text, int row, int l
     Changed(cs);
 }
 
+namespace {
+
+// The pixel centre of a cell of the grid.
+int CentreY(const Console& c, int row) {
+    return 4 + row * c.lineHeight + c.lineHeight / 2;
+}
+int CentreX(const Console& c, int col) {
+    return 4 + (col - c.firstColumn) * c.charWidth + c.charWidth / 2;
+}
+
+void AddCellShape(ConsoleState& cs, DisplayItem::Kind kind, int top, int left, int bottom,
+                  int right, int count, uint8_t attr) {
+    if (!cs.current) return;
+    Console& c = *cs.current;
+    ConsoleSetAttribute(cs, attr);
+    DisplayItem item;
+    item.kind = kind;
+    item.top = CentreY(c, std::min(top, bottom));
+    item.bottom = CentreY(c, std::max(top, bottom));
+    item.left = CentreX(c, std::min(left, right));
+    item.right = CentreX(c, std::max(left, right));
+    item.count = count;
+    item.attr = cs.currentAttribute;
+    c.displayList.push_back(std::move(item));
+    Changed(cs);
+}
+
+}  // namespace
+
+void ConsoleAddBox(ConsoleState& cs, int top, int left, int bottom, int right, int count,
+                   uint8_t attr) {
+    AddCellShape(cs, DisplayItem::Box, top, left, bottom, right, count, attr);
+}
+
+void ConsoleAddLine(ConsoleState& cs, int top, int left, int bottom, int right, int count,
+                    uint8_t attr) {
+    // A line runs along one row or one column; the longer extent wins.
+    if (std::abs(bottom - top) >= std::abs(right - left))
+        right = left;
+    else
+        bottom = top;
+    AddCellShape(cs, DisplayItem::Line, top, left, bottom, right, count, attr);
+}
+
+void ConsoleDrawLine(ConsoleState& cs, int y1, int x1, int y2, int x2, uint8_t attr) {
+    if (!cs.current) return;
+    ConsoleSetAttribute(cs, attr);
+    DisplayItem item;
+    item.kind = DisplayItem::DrawnLine;
+    item.top = y1;
+    item.left = x1;
+    item.bottom = y2;
+    item.right = x2;
+    item.count = 1;
+    item.attr = cs.currentAttribute;
+    cs.current->displayList.push_back(std::move(item));
+    Changed(cs);
+}
+
+void ConsoleFillRoundRect(ConsoleState& cs, int top, int left, int bottom, int right, uint8_t attr,
+                          int pen) {
+    if (!cs.current || bottom <= top || right <= left) return;
+    ConsoleSetAttribute(cs, attr);
+    DisplayItem item;
+    item.kind = DisplayItem::RoundRect;
+    item.top = top;
+    item.left = left;
+    item.bottom = bottom;
+    item.right = right;
+    item.count = pen;
+    item.attr = cs.currentAttribute;
+    cs.current->displayList.push_back(std::move(item));
+    Changed(cs);
+}
+
 void ConsoleSetCursor(ConsoleState& cs, int row, int col) {
     if (!cs.current) return;
     Console& c = *cs.current;
@@ -291,16 +367,65 @@ void ConsoleSetPixelPosition(ConsoleState& cs, int y, int x) {
 
 // --- Painting ----------------------------------------------------------------
 
-void PaintConsole(const ConsoleState& cs, const Console& c, platform::Canvas& canvas, bool caret) {
-    canvas.Clear(c.fillAttribute);
-    // Placed text lands in the cell that holds its pixel position.
-    for (const DisplayItem& d : c.displayList)
-        if (d.kind == DisplayItem::PixelText) {
+namespace {
+
+uint8_t Weight(int count) {
+    if (count >= 3) return platform::arm::Heavy;
+    return count == 2 ? platform::arm::Double : platform::arm::Light;
+}
+
+// One object of the display list on the cell grid: pixels become the cells
+// that hold them.
+void PaintItem(const Console& c, const DisplayItem& d, platform::Canvas& canvas) {
+    auto row = [&](int y) { return (y - 4) / std::max<int>(c.lineHeight, 1); };
+    auto col = [&](int x) { return (x - 4) / std::max<int>(c.charWidth, 1); };
+    switch (d.kind) {
+        case DisplayItem::Box:
+            canvas.Box(row(d.top), col(d.left), row(d.bottom), col(d.right), Weight(d.count),
+                       d.attr);
+            break;
+        case DisplayItem::Line:
+            canvas.Line(row(d.top), col(d.left), row(d.bottom), col(d.right), Weight(d.count),
+                        d.attr);
+            break;
+        case DisplayItem::DrawnLine: {
+            int r1 = row(d.top), c1 = col(d.left), r2 = row(d.bottom), c2 = col(d.right);
+            if (r1 == r2 || c1 == c2) {
+                canvas.Line(r1, c1, r2, c2, platform::arm::Light, d.attr);
+                break;
+            }
+            // A slanted line: the cells it crosses show a slash.
+            int steps = std::max(std::abs(r2 - r1), std::abs(c2 - c1));
+            bool falling = (r2 - r1 > 0) == (c2 - c1 > 0);
+            uint8_t attr = uint8_t((c.fillAttribute & 0xF0) | (d.attr & 0x0F));
+            for (int i = 0; i <= steps; ++i)
+                canvas.Put(r1 + (r2 - r1) * i / steps, c1 + (c2 - c1) * i / steps,
+                           falling ? '\\' : '/', attr);
+            break;
+        }
+        case DisplayItem::RoundRect: {
+            // Filled with the foreground colour; the cells wholly inside count.
+            int r1 = row(d.top), c1 = col(d.left), r2 = row(d.bottom - 1), c2 = col(d.right - 1);
+            uint8_t fill = uint8_t((d.attr & 0x0F) << 4 | (d.attr & 0x0F));
+            canvas.Fill(r1, c1, r2 - r1 + 1, c2 - c1 + 1, fill);
+            break;
+        }
+        case DisplayItem::PixelText: {
             // Transparent text keeps the background it is drawn over.
             uint8_t attr = d.attr;
             if (d.transparent) attr = uint8_t((c.fillAttribute & 0xF0) | (d.attr & 0x0F));
             canvas.Text(d.top / c.lineHeight, d.left / c.charWidth, d.text, attr);
+            break;
         }
+        default: break;
+    }
+}
+
+}  // namespace
+
+void PaintConsole(const ConsoleState& cs, const Console& c, platform::Canvas& canvas, bool caret) {
+    canvas.Clear(c.fillAttribute);
+    for (const DisplayItem& d : c.displayList) PaintItem(c, d, canvas);
     if (HasBuffer(c)) {
         int rows = std::min<int>(c.visibleRows, c.bufferRows + 1);
         int cols = std::min<int>(c.visibleColumns, c.bufferColumns - c.firstColumn);

@@ -43,10 +43,12 @@ struct ConsoleCell {
 
 // An object of the display list: drawn after the background, before the text.
 struct DisplayItem {
-    enum Kind : uint8_t { Box = 1, Line = 2, PixelText = 9 };
+    enum Kind : uint8_t { Box = 1, Line = 2, PixelText = 9, DrawnLine = 12, RoundRect = 14 };
     uint8_t kind = 0;
-    int top = 0, left = 0, bottom = 0, right = 0;  // pixels in the client area
-    int count = 0;
+    // Pixels in the client area. Boxes and lines run through the centres of
+    // their corner cells; a drawn line goes from (left, top) to (right, bottom).
+    int top = 0, left = 0, bottom = 0, right = 0;
+    int count = 0;  // frames of a box, parallel lines of a line (-1: dotted); pen of RoundRect
     uint8_t attr = 0;
     std::string text;  // PixelText only
     // PixelText: the font slot (0 = the console font); transparent text has no
@@ -144,6 +146,19 @@ void ConsoleSetPixelPosition(ConsoleState& cs, int y, int x);
 // window when right is 0 or left of left) as a display-list text in a font slot.
 void ConsoleDrawCentered(ConsoleState& cs, std::string_view text, int row, int left, int right,
                          int font, uint8_t attr);
+// Display-list objects on the current console, in the cells of its grid: a
+// box of count frames (-1 counts as 1) with the corner cells given, a
+// horizontal or vertical line of count parallel lines (-1: dotted).
+void ConsoleAddBox(ConsoleState& cs, int top, int left, int bottom, int right, int count,
+                   uint8_t attr);
+void ConsoleAddLine(ConsoleState& cs, int top, int left, int bottom, int right, int count,
+                    uint8_t attr);
+// A straight line between two pixel points of the client area (DRAW).
+void ConsoleDrawLine(ConsoleState& cs, int y1, int x1, int y2, int x2, uint8_t attr);
+// A rounded rectangle in client pixels, filled with the attribute's
+// foreground; pen 0 draws no outline. One without width or height is not kept.
+void ConsoleFillRoundRect(ConsoleState& cs, int top, int left, int bottom, int right, uint8_t attr,
+                          int pen);
 // Scrolls the visible rows up by one (when at least two are visible).
 void ConsoleScrollUp(ConsoleState& cs, Console& c);
 

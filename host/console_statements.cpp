@@ -8,6 +8,7 @@
 #include "exec/statements.h"
 #include "exec/value.h"
 #include "host/console.h"
+#include "host/runtime_host.h"
 #include "lang/set_switches.h"
 
 namespace vel {
@@ -22,6 +23,11 @@ void OutputText(Runtime& rt, std::string_view text, uint8_t attr) {
 }
 
 namespace {
+
+// The console state of the runtime host that registered these handlers.
+ConsoleState& ConsoleOf(Runtime& rt) {
+    return static_cast<RuntimeHost&>(*rt.console).console;
+}
 
 // A row or column from the stack: below 0 counts as 0.
 int PopCoordinate(Runtime& rt) {
@@ -89,6 +95,29 @@ int ClearFromAt(Runtime& rt) {
     return kContinue;
 }
 
+// @ row1, col1 TO row2, col2: a box of modifier-1 frames from the @ position;
+// a box without height or width is a line.
+int Box(Runtime& rt) {
+    int col2 = PopCoordinate(rt), row2 = PopCoordinate(rt);
+    ScreenPosition at = rt.console->At();
+    ConsoleState& cs = ConsoleOf(rt);
+    int count = rt.reg.mod1 ? rt.reg.mod1 : 1;
+    if (at.row == row2 || at.col == col2)
+        ConsoleAddLine(cs, at.row, at.col, row2, col2, count, cs.attr.standard);
+    else
+        ConsoleAddBox(cs, at.row, at.col, row2, col2, count, cs.attr.standard);
+    return kContinue;
+}
+
+// The same as a line.
+int LineTo(Runtime& rt) {
+    int col2 = PopCoordinate(rt), row2 = PopCoordinate(rt);
+    ScreenPosition at = rt.console->At();
+    ConsoleState& cs = ConsoleOf(rt);
+    ConsoleAddLine(cs, at.row, at.col, row2, col2, rt.reg.mod1 ? rt.reg.mod1 : 1, cs.attr.standard);
+    return kContinue;
+}
+
 // Sets the @ position without output.
 int SetAtPosition(Runtime& rt) {
     int col = PopCoordinate(rt), row = PopCoordinate(rt);
@@ -104,7 +133,9 @@ constexpr StatementRow kConsoleStatements[] = {
     {82,  ClearConsole},   // CLEAR
     {86,  ClearRowFromAt}, // @ row, col (no clause)
     {87,  ClearTo},        // @ ... CLEAR TO row2, col2
+    {88,  Box},            // @ ... TO row2, col2
     {134, NewLine},        // the new line of ?
+    {185, LineTo},         // @ ... TO row2, col2 as a line
     {190, ClearFromAt},    // @ row, col CLEAR
     {199, SetAtPosition},  // set the @ position
 };

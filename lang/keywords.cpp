@@ -81,7 +81,6 @@ constexpr UnbuiltWords kUnbuilt[] = {
     {"GET", c::At},
     {"PICTURE", c::At},
     {"PROMPT", c::At},
-    {"TO", c::At, NotYet, "@ ... TO"},
     {"CLEAR FIELDS"},
     {"CLEAR GETS"},
     {"CLEAR TYPEAHEAD"},

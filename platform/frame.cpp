@@ -1,5 +1,8 @@
 #include "platform/frame.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace vel::platform {
 
 void Canvas::Put(int r, int c, uint8_t ch, uint8_t attr) {
@@ -21,6 +24,82 @@ void Canvas::Clear(uint8_t attr) {
     for (int r = clip_.row; r < clip_.row + clip_.rows; ++r)
         for (int c = clip_.col; c < clip_.col + clip_.cols; ++c)
             if (frame_.Inside(r, c)) frame_.At(r, c) = Cell{' ', attr};
+}
+
+void Canvas::Arms(int r, int c, uint8_t lines, uint8_t attr) {
+    int fr = row_ + r, fc = col_ + c;
+    if (!clip_.Contains(fr, fc) || !frame_.Inside(fr, fc)) return;
+    Cell& cell = frame_.At(fr, fc);
+    // Where lines cross, each arm keeps the heavier of its weights.
+    uint8_t merged = 0;
+    for (int shift = 0; shift < 8; shift += 2)
+        merged |= uint8_t(std::max((cell.lines >> shift) & 3, (lines >> shift) & 3) << shift);
+    cell.lines = merged;
+    cell.ch = ' ';
+    cell.attr = uint8_t((cell.attr & 0xF0) | (attr & 0x0F));
+}
+
+void Canvas::Line(int r1, int c1, int r2, int c2, uint8_t weight, uint8_t attr) {
+    if (r1 > r2) std::swap(r1, r2);
+    if (c1 > c2) std::swap(c1, c2);
+    auto arm = [weight](int shift) { return uint8_t(weight << shift); };
+    if (r1 == r2) {
+        for (int c = c1; c <= c2; ++c)
+            Arms(r1, c,
+                 uint8_t((c > c1 || c == c2 ? arm(arm::West) : 0) |
+                         (c < c2 || c == c1 ? arm(arm::East) : 0)),
+                 attr);
+    } else if (c1 == c2) {
+        for (int r = r1; r <= r2; ++r)
+            Arms(r, c1,
+                 uint8_t((r > r1 || r == r2 ? arm(arm::North) : 0) |
+                         (r < r2 || r == r1 ? arm(arm::South) : 0)),
+                 attr);
+    }
+}
+
+void Canvas::Box(int r1, int c1, int r2, int c2, uint8_t weight, uint8_t attr) {
+    if (r1 > r2) std::swap(r1, r2);
+    if (c1 > c2) std::swap(c1, c2);
+    if (r1 == r2 || c1 == c2) return Line(r1, c1, r2, c2, weight, attr);
+    Line(r1, c1, r1, c2, weight, attr);
+    Line(r2, c1, r2, c2, weight, attr);
+    Line(r1, c1, r2, c1, weight, attr);
+    Line(r1, c2, r2, c2, weight, attr);
+}
+
+char32_t LineGlyph(uint8_t lines) {
+    if (!lines) return 0;
+    // Indexed by the arms present: bit 0 north, 1 east, 2 south, 3 west. A
+    // lone arm is drawn as the whole line.
+    static constexpr char32_t kLight[16] = {0,    U'│', U'─', U'└', U'│', U'│', U'┌', U'├',
+                                            U'─', U'┘', U'─', U'┴', U'┐', U'┤', U'┬', U'┼'};
+    static constexpr char32_t kDouble[16] = {0,    U'║', U'═', U'╚', U'║', U'║', U'╔', U'╠',
+                                             U'═', U'╝', U'═', U'╩', U'╗', U'╣', U'╦', U'╬'};
+    static constexpr char32_t kHeavy[16] = {0,    U'┃', U'━', U'┗', U'┃', U'┃', U'┏', U'┣',
+                                            U'━', U'┛', U'━', U'┻', U'┓', U'┫', U'┳', U'╋'};
+    // Double verticals with light horizontals, and the other way round.
+    static constexpr char32_t kDoubleVertical[16] = {0,    U'║', U'─', U'╙', U'║', U'║',
+                                                     U'╓', U'╟', U'─', U'╜', U'─', U'╨',
+                                                     U'╖', U'╢', U'╥', U'╫'};
+    static constexpr char32_t kDoubleHorizontal[16] = {0,    U'│', U'═', U'╘', U'│', U'│',
+                                                       U'╒', U'╞', U'═', U'╛', U'═', U'╧',
+                                                       U'╕', U'╡', U'╤', U'╪'};
+    int n = (lines >> arm::North) & 3, e = (lines >> arm::East) & 3, s = (lines >> arm::South) & 3,
+        w = (lines >> arm::West) & 3;
+    int index = (n ? 1 : 0) | (e ? 2 : 0) | (s ? 4 : 0) | (w ? 8 : 0);
+    int vertical = std::max(n, s), horizontal = std::max(e, w);
+    bool verticalSame = (!n || n == vertical) && (!s || s == vertical);
+    bool horizontalSame = (!e || e == horizontal) && (!w || w == horizontal);
+    if (verticalSame && horizontalSame && vertical && horizontal && vertical != horizontal) {
+        if (vertical == arm::Double && horizontal == arm::Light) return kDoubleVertical[index];
+        if (vertical == arm::Light && horizontal == arm::Double) return kDoubleHorizontal[index];
+    }
+    switch (std::max(vertical, horizontal)) {
+        case arm::Double: return kDouble[index];
+        case arm::Heavy: return kHeavy[index];
+        default: return kLight[index];
+    }
 }
 
 Rgb NibbleColour(int nibble, bool colourDisplay) {

@@ -16,11 +16,24 @@ namespace vel::platform {
 inline constexpr int kCellWidth = 8;
 inline constexpr int kCellHeight = 16;
 
+// Box and line drawing that passes through a cell: two bits per arm (north,
+// east, south, west from bit 0 up), each 0 none, 1 light, 2 double, 3 heavy.
+// A cell with arms shows the line glyph in its foreground; text drawn over
+// the cell takes the arms away.
+namespace arm {
+inline constexpr int North = 0, East = 2, South = 4, West = 6;
+inline constexpr uint8_t None = 0, Light = 1, Double = 2, Heavy = 3;
+}  // namespace arm
+
 struct Cell {
     uint8_t ch = ' ';
     uint8_t attr = 0;
+    uint8_t lines = 0;  // arms of box and line drawing (see arm::)
     bool operator==(const Cell&) const = default;
 };
+
+// The Unicode box-drawing character of a cell's arms (0 for none).
+char32_t LineGlyph(uint8_t lines);
 
 // A rectangle in frame cells.
 struct CellRect {
@@ -61,6 +74,14 @@ class Canvas {
     void Fill(int r, int c, int rows, int cols, uint8_t attr);
     // Fills the whole clip area.
     void Clear(uint8_t attr);
+    // Adds arms of the given weight to one cell; the line's colour is the
+    // foreground of attr over the cell's background.
+    void Arms(int r, int c, uint8_t lines, uint8_t attr);
+    // A horizontal or vertical line through the centres of the cells from
+    // (r1, c1) to (r2, c2), both included.
+    void Line(int r1, int c1, int r2, int c2, uint8_t weight, uint8_t attr);
+    // The frame of a box whose corners are the cells (r1, c1) and (r2, c2).
+    void Box(int r1, int c1, int r2, int c2, uint8_t weight, uint8_t attr);
     Frame& frame() { return frame_; }
     int OriginRow() const { return row_; }
     int OriginCol() const { return col_; }

@@ -184,11 +184,18 @@ std::string DumpText(const Frame& f) {
     CodePage cp = f.oemCharset ? CodePage::Oem437 : CodePage::Ansi1252;
     std::string out;
     for (int row = r.row; row < r.row + r.rows; ++row) {
-        std::string bytes;
-        for (int col = r.col; col < r.col + r.cols; ++col)
-            bytes += f.Inside(row, col) ? char(f.At(row, col).ch) : ' ';
-        while (!bytes.empty() && bytes.back() == ' ') bytes.pop_back();
-        out += ToUtf8(bytes, cp);
+        std::string line;
+        size_t kept = 0;  // the length up to the last cell that shows something
+        for (int col = r.col; col < r.col + r.cols; ++col) {
+            Cell cell = f.Inside(row, col) ? f.At(row, col) : Cell{};
+            if (char32_t glyph = LineGlyph(cell.lines))
+                AppendUtf8(line, glyph);
+            else
+                line += ToUtf8(std::string(1, char(cell.ch)), cp);
+            if (cell.lines || cell.ch != ' ') kept = line.size();
+        }
+        line.resize(kept);
+        out += line;
         out += '\n';
     }
     return out;

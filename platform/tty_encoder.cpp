@@ -174,8 +174,10 @@ constexpr size_t kSynchronizeFrom = 512;
 // Output sizes from which a scroll and a cleared screen are tried as well.
 constexpr size_t kTryScrollFrom = 48, kTryClearFrom = 256;
 
+// Box and line drawing shows as its box-drawing character.
 char32_t GlyphOf(const Cell& cell, CodePage cp) {
-    return ToUnicode(cell.ch, cp);
+    char32_t line = LineGlyph(cell.lines);
+    return line ? line : ToUnicode(cell.ch, cp);
 }
 
 }  // namespace

@@ -118,7 +118,9 @@ TEST(Compile, Diagnostics) {
         // Statements and clauses not built say so.
         {"@ 1, 2 GET x", "T.PRG:1:8: GET is not supported yet\n"},
         {"@ 1, 2 SAY x PICT '99'", "T.PRG:1:14: PICTURE is not supported yet\n"},
-        {"@ 1, 2 TO 3, 4", "T.PRG:1:8: @ ... TO is not supported yet\n"},
+        {"@ 1, 2 DOUBLE", "T.PRG:1:1: DOUBLE and PANEL go with TO row, column\n"},
+        {"@ 1, 2 TO 3, 4 DOUBLE PANEL", "T.PRG:1:23: DOUBLE and PANEL exclude each other\n"},
+        {"@ 1, 2 SAY 'a' TO 3, 4", "T.PRG:1:16: SAY and TO exclude each other\n"},
         {"SET DEVICE TO PRINT", "T.PRG:1:1: SET DEVICE TO is not supported yet\n"},
         {"CLEAR GETS", "T.PRG:1:1: CLEAR GETS is not supported yet\n"},
         {"SAVE SCREEN", "T.PRG:1:1: SAVE SCREEN is not part of this language\n"},

@@ -1263,6 +1263,163 @@ void CompileSort(Statement& s, R) {
     s.End();
 }
 
+// --- Keys and input --------------------------------------------------------------------
+
+constexpr uint16_t kAccept = 139;
+constexpr uint16_t kEmptyKeyboard = 34, kKeyboard = 36;
+
+// WAIT [prompt] [TO var], ACCEPT [prompt] TO var, INPUT [prompt] TO var: the
+// prompt TEXT2 (modifier 2 bit 0x01), the variable a list of one, made when
+// missing (bit 0x02),
+// modifier 1 0 ACCEPT, 1 INPUT, 2 WAIT.
+void CompileInput(Statement& s, uint16_t kind, bool needsTarget) {
+    s.Begin();
+    uint16_t mod2 = 0;
+    if (!s.AtEnd() && !s.IsClause(s.Peek(), clause::To)) {
+        s.Expression(ExprType::Character);
+        s.Out().Op(op::TextArg2);
+        mod2 |= 0x01;
+    }
+    if (s.AcceptClause(clause::To)) {
+        s.Reference();
+        s.Out().Op(op::VarListCreate, 1);
+        mod2 |= 0x02;
+    } else if (needsTarget) {
+        s.Missing("TO and a variable");
+    }
+    s.ExpectEnd();
+    s.Out().Op(op::SetMod2, mod2);
+    s.Out().Op(op::SetMod1, kind);
+    s.Out().Op(kAccept);
+    s.End();
+}
+void CompileWait(Statement& s, R) {
+    CompileInput(s, 2, false);
+}
+void CompileAccept(Statement& s, R) {
+    CompileInput(s, 0, true);
+}
+void CompileInputStatement(Statement& s, R) {
+    CompileInput(s, 1, true);
+}
+
+// KEYBOARD text: the text popped as Character.
+void CompileKeyboard(Statement& s, R) {
+    s.Begin();
+    if (s.AtEnd()) s.Missing("the text to type");
+    s.Expression(ExprType::Character);
+    s.ExpectEnd();
+    s.Out().Op(op::SetMod1, kKeyboard);
+    s.Out().Op(op::MultiPurpose);
+    s.End();
+}
+
+// --- Text windows ------------------------------------------------------------------------
+
+constexpr uint16_t kDefineWindow = 179, kActivateWindow = 180, kReleaseWindow = 181;
+constexpr uint16_t kMoveWindow = 33, kShowWindow = 51;
+
+// The name of a window: a bare word (upper-cased), a quoted text or a macro.
+std::vector<uint16_t> WindowName(Statement& s) {
+    if (s.AtEnd()) s.Missing("the name of the window");
+    return OperandCode(s, Arg::Word);
+}
+
+// DEFINE WINDOW name FROM r1, c1 TO r2, c2 [TYPE n] [OPTIONS n | SHADOW]: the
+// name TEXT1, the corners on the stack, the type modifier 1 (0: SET
+// WINDOWTYPE's), the option bits modifier 2; SHADOW is option 0x100.
+void CompileDefineWindow(Statement& s, R row) {
+    ParsedParts parts = ParseParts(s, row);
+    std::vector<uint16_t> code = parts[0].words;
+    code.push_back(op::TextArg1);
+    for (size_t i : {1, 2}) code.insert(code.end(), parts[i].words.begin(), parts[i].words.end());
+    if (parts[3].given) {
+        code.insert(code.end(), parts[3].words.begin(), parts[3].words.end());
+        code.push_back(op::Mod1FromStack);
+    } else {
+        code.insert(code.end(), {op::SetMod1, 0});
+    }
+    if (parts[4].given) {
+        code.insert(code.end(), parts[4].words.begin(), parts[4].words.end());
+        code.push_back(op::ModFromStack);
+    } else {
+        code.insert(code.end(), {op::SetMod2, uint16_t(parts[5].given ? 0x100 : 0)});
+    }
+    code.push_back(kDefineWindow);
+    Emit(s, code);
+}
+
+// SELECT WINDOW name | n: a number is the slot (modifier 2 = 1), else the name.
+void CompileSelectWindow(Statement& s, R) {
+    std::vector<uint16_t> code;
+    if (s.Peek().Is(TokenClass::Number) || s.Peek().Is(Operator, tok::LParen)) {
+        code = OperandCode(s, Arg::Numeric);
+        code.insert(code.end(), {op::SetMod2, 1});
+    } else {
+        code = WindowName(s);
+        code.insert(code.end(), {op::TextArg1, op::SetMod2, 0});
+    }
+    s.ExpectEnd();
+    code.push_back(kActivateWindow);
+    Emit(s, code);
+}
+
+// RELEASE WINDOW[S] name [, name ...]: one statement per window.
+void CompileReleaseWindow(Statement& s, R) {
+    do {
+        std::vector<uint16_t> code = WindowName(s);
+        code.insert(code.end(), {op::TextArg1, kReleaseWindow});
+        Emit(s, code);
+    } while (s.Accept(Operator, tok::Comma));
+    s.ExpectEnd();
+}
+
+// MOVE WINDOW name BY rows, columns [PIXELS] | FROM r1, c1 TO r2, c2 [PIXELS]:
+// the name TEXT1, the values on the stack; modifier 2 bit 0x01 the second
+// pair, 0x02 pixels.
+void CompileMoveWindow(Statement& s, R) {
+    std::vector<uint16_t> code = WindowName(s);
+    code.push_back(op::TextArg1);
+    uint16_t mod2 = 0;
+    auto pair = [&] {
+        std::vector<uint16_t> rc = OperandCode(s, Arg::RowColumn);
+        code.insert(code.end(), rc.begin(), rc.end());
+    };
+    if (s.Peek().IsWord() && s.Peek().text == "BY") {
+        s.Lex().Next();
+        pair();
+    } else if (s.Peek().IsWord() && s.Peek().text == "FROM") {
+        s.Lex().Next();
+        pair();
+        s.ExpectClause(clause::To, "TO");
+        pair();
+        mod2 |= 0x01;
+    } else {
+        s.Missing("BY or FROM");
+    }
+    if (s.Peek().IsWord() && SpellsKeyword(s.Peek().text, "PIXELS")) {
+        s.Lex().Next();
+        mod2 |= 0x02;
+    }
+    s.ExpectEnd();
+    code.insert(code.end(), {op::SetMod2, mod2, op::SetMod1, kMoveWindow, op::MultiPurpose});
+    Emit(s, code);
+}
+
+// SHOW WINDOW name makes it the current console; HIDE WINDOW name hides it.
+void ShowOrHideWindow(Statement& s, uint16_t command) {
+    std::vector<uint16_t> code = WindowName(s);
+    s.ExpectEnd();
+    code.insert(code.end(), {op::SetMod2, command, op::SetMod1, kShowWindow, op::MultiPurpose});
+    Emit(s, code);
+}
+void CompileShowWindow(Statement& s, R) {
+    ShowOrHideWindow(s, 1);
+}
+void CompileHideWindow(Statement& s, R) {
+    ShowOrHideWindow(s, 0);
+}
+
 // --- The table ---------------------------------------------------------------------------
 
 // One row per statement form; the longest words after the command choose the
@@ -1281,6 +1438,28 @@ constexpr StatementRule kStatements[] = {
         Word("DOUBLE").Group(2),
         Word("PANEL").Group(2)}),
     Row(cmd::Clear).Emits({op::ClearConsole}),
+
+    // Keys and input
+    Row(cmd::Wait, "", CompileWait),
+    Row(cmd::Accept, "", CompileAccept),
+    Row(cmd::Input, "", CompileInputStatement),
+    Row(cmd::Keyboard, "", CompileKeyboard),
+    Row(cmd::Clear, "TYPEAHEAD").Mod1(kEmptyKeyboard).Emits({op::MultiPurpose}),
+
+    // Text windows
+    Row(cmd::Define, "WINDOW", CompileDefineWindow).Takes({
+        Positional(Arg::Word),
+        Word("FROM", Arg::RowColumn).Required(),
+        Word("TO", Arg::RowColumn).Required(),
+        Word("TYPE", Arg::Numeric),
+        Word("OPTIONS", Arg::Numeric).Group(1),
+        Word("SHADOW").Group(1)}),
+    Row(cmd::Select, "WINDOW", CompileSelectWindow),
+    Row(cmd::Release, "WINDOW", CompileReleaseWindow),
+    Row(cmd::Release, "WINDOWS", CompileReleaseWindow),
+    Row(cmd::Move, "WINDOW", CompileMoveWindow),
+    Row(cmd::Show, "WINDOW", CompileShowWindow),
+    Row(cmd::Hide, "WINDOW", CompileHideWindow),
     Row(cmd::Clear, "MEMORY").Mod1(2).Emits({op::Clear}),
 
     // Control structures

@@ -123,7 +123,9 @@ int MultiPurpose(Runtime& rt) {
         case 19:
         case 39: RaiseError(rt, 120);
         case 41: PopCharacter(rt); RaiseError(rt, 120);
-        default: RaiseNotAvailable(rt, fmt::format("Anweisung 165/{}", r.mod1));
+        default:
+            if (StatementHandler h = rt.statements.MultiPurpose(r.mod1)) return h(rt);
+            RaiseNotAvailable(rt, fmt::format("Anweisung 165/{}", r.mod1));
     }
 }
 
@@ -159,6 +161,11 @@ StatementTable::StatementTable() {
 void StatementTable::Register(uint16_t op, StatementHandler handler) {
     assert(IsStatementOp(op));
     if (IsStatementOp(op)) handlers_[op - kFirstStatementOp] = handler;
+}
+
+void StatementTable::RegisterMultiPurpose(int mod1, StatementHandler handler) {
+    assert(mod1 >= 0 && mod1 < kMultiPurposeCount);
+    if (mod1 >= 0 && mod1 < kMultiPurposeCount) multiPurpose_[mod1] = handler;
 }
 
 void StatementTable::Register(std::span<const StatementRow> rows) {

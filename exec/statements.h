@@ -30,8 +30,17 @@ class StatementTable {
     // op must lie in the statement range (the interpreter dispatches only those).
     StatementHandler Get(uint16_t op) const { return handlers_[op - kFirstStatementOp]; }
 
+    // Operations of the multi-purpose statement (op 165) that other layers
+    // own, by modifier 1 (0..kMultiPurposeCount-1); null when none registered.
+    static constexpr int kMultiPurposeCount = 64;
+    void RegisterMultiPurpose(int mod1, StatementHandler handler);
+    StatementHandler MultiPurpose(int mod1) const {
+        return mod1 >= 0 && mod1 < kMultiPurposeCount ? multiPurpose_[mod1] : nullptr;
+    }
+
   private:
     StatementHandler handlers_[kStatementCount];
+    StatementHandler multiPurpose_[kMultiPurposeCount] = {};
 };
 
 // Handlers of the program-execution layer (control flow, SET, QUIT, ...).

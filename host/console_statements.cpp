@@ -1,14 +1,20 @@
 // The console's statement handlers and the output routing.
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <cstdlib>
+#include <string>
 
 #include "exec/errors.h"
 #include "exec/interp.h"
 #include "exec/runtime.h"
 #include "exec/statements.h"
 #include "exec/value.h"
+#include "exec/variables.h"
 #include "host/console.h"
+#include "host/keys.h"
 #include "host/runtime_host.h"
+#include "lang/date_text.h"
 #include "lang/set_switches.h"
 
 namespace vel {
@@ -118,6 +124,91 @@ int LineTo(Runtime& rt) {
     return kContinue;
 }
 
+// --- Keys and input -----------------------------------------------------------------
+
+constexpr const char* kWaitPrompt = "\nWeiter mit beliebiger Taste...";
+
+// A Character value popped for a store: its text is copied first, since the
+// ring buffer it lies in may be reused.
+void StoreText(Runtime& rt, const std::string& text) {
+    Value v{kCharacter, {}};
+    v.text = text.c_str();
+    StoreIntoDescriptor(rt, rt.reg.varList[0], v);
+}
+
+// The value an INPUT text stands for: one of "YNTFyntf" is Logical, a date
+// of the current mode (8 to 10 characters) a Date, a text with a letter
+// Character, anything else a number; the empty text is 0.
+void StoreInput(Runtime& rt, const std::string& text) {
+    Value v{kNumeric, {}};
+    v.num = 0;
+    int32_t day = 0;
+    auto letter = [](char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; };
+    if (text.size() == 1 && std::string_view("YNTFyntf").find(text[0]) != std::string_view::npos) {
+        v.type = kLogical;
+        v.i = std::string_view("TtYy").find(text[0]) != std::string_view::npos;
+    } else if (text.size() >= 8 && text.size() <= 10 &&
+               TextToDateInMode(text.c_str(), rt.sets.Get(setopt::Date), &day) && day) {
+        v.type = kDate;
+        v.date = day;
+    } else if (std::any_of(text.begin(), text.end(), letter)) {
+        return StoreText(rt, text);
+    } else if (!text.empty()) {
+        v.num = std::strtod(text.c_str(), nullptr);
+    }
+    StoreIntoDescriptor(rt, rt.reg.varList[0], v);
+}
+
+// Op 139 (modifier 1: 0 ACCEPT, 1 INPUT, 2 WAIT) and op 140 (INPUT).
+// Modifier 2 bit 0x01: the prompt in text argument 2; bit 0x02: the result
+// is stored into the variable of the variable list.
+int Input(Runtime& rt, int kind) {
+    RuntimeHost& host = static_cast<RuntimeHost&>(*rt.host);
+    ConsoleState& cs = host.console;
+    bool prompt = rt.reg.mod2 & 0x01, store = (rt.reg.mod2 & 0x02) && rt.reg.varList.size() == 1;
+    if (kind == 2) {
+        host.ConsoleWrite(prompt ? std::string_view(rt.reg.text2) : kWaitPrompt);
+        int code = host.WaitKey();
+        host.lastKey = code;
+        if (store) StoreText(rt, std::string(1, code ? char(code & 0xFF) : ' '));
+        return kContinue;
+    }
+    if (prompt) {
+        OutputText(rt, "\r\n", cs.attr.standard);
+        OutputText(rt, rt.reg.text2, cs.attr.say);
+    }
+    std::string text = host.ReadLine();
+    if (!store) return kContinue;
+    if (kind == 0)
+        StoreText(rt, text);
+    else
+        StoreInput(rt, text);
+    return kContinue;
+}
+int AcceptOrWait(Runtime& rt) {
+    return Input(rt, rt.reg.mod1 == 2 ? 2 : rt.reg.mod1 == 1 ? 1 : 0);
+}
+int InputStatement(Runtime& rt) {
+    return Input(rt, 1);
+}
+
+// 165/34: the keys already queued are dropped.
+int EmptyKeyboard(Runtime& rt) {
+    RuntimeHost& host = static_cast<RuntimeHost&>(*rt.host);
+    platform::Msg m;
+    while (host.ws.PeekMessage(m, false, false) && IsKeyboardMessage(m.message))
+        host.ws.PeekMessage(m, true, false);
+    return kContinue;
+}
+
+// 165/36 KEYBOARD: one character message per character, read like typed keys.
+int Keyboard(Runtime& rt) {
+    RuntimeHost& host = static_cast<RuntimeHost&>(*rt.host);
+    std::string text = PopAsText(rt);
+    for (char c : text) host.ws.PostMessage(host.mw.console, platform::wm::Char, uint8_t(c));
+    return kContinue;
+}
+
 // Sets the @ position without output.
 int SetAtPosition(Runtime& rt) {
     int col = PopCoordinate(rt), row = PopCoordinate(rt);
@@ -134,6 +225,8 @@ constexpr StatementRow kConsoleStatements[] = {
     {86,  ClearRowFromAt}, // @ row, col (no clause)
     {87,  ClearTo},        // @ ... CLEAR TO row2, col2
     {88,  Box},            // @ ... TO row2, col2
+    {139, AcceptOrWait},   // ACCEPT, INPUT, WAIT
+    {140, InputStatement}, // INPUT
     {134, NewLine},        // the new line of ?
     {185, LineTo},         // @ ... TO row2, col2 as a line
     {190, ClearFromAt},    // @ row, col CLEAR
@@ -145,6 +238,8 @@ constexpr StatementRow kConsoleStatements[] = {
 
 void RegisterConsoleStatements(StatementTable& table) {
     table.Register(kConsoleStatements);
+    table.RegisterMultiPurpose(34, EmptyKeyboard);
+    table.RegisterMultiPurpose(36, Keyboard);
 }
 
 }  // namespace vel

@@ -144,6 +144,7 @@ Result VELRUNWNDPROC(WindowSystem& ws, Hwnd h, Message m, WParam w, LParam l) {
             if (w != size::Restored) return 0;
             ws.PostMessage(h, pm::Resized, w, l);
             if (h == host->mainConsole.window) SizeConsole(host->mainConsole, PointX(l), PointY(l));
+            if (Console* c = host->windows.ConsoleOf(h)) SizeConsole(*c, PointX(l), PointY(l));
             ws.Invalidate();
             return 0;
 
@@ -160,6 +161,10 @@ Result VELRUNWNDPROC(WindowSystem& ws, Hwnd h, Message m, WParam w, LParam l) {
         case wm::Paint: {
             auto* canvas = reinterpret_cast<Canvas*>(l);
             if (!canvas || ws.IsIconic(h)) return 0;
+            if (const Console* text = host->windows.ConsoleOf(h)) {
+                PaintConsole(host->console, *text, *canvas, ws.Focus() == h);
+                return 0;
+            }
             if (h != host->mainConsole.window) return DefWindowProc(ws, h, m, w, l);
             const Console& c = host->mainConsole;
             PaintConsole(host->console, c, *canvas, ws.Focus() == h);

@@ -9,12 +9,14 @@
 #include "data/file_statements.h"
 #include "exec/errors.h"
 #include "exec/loader.h"
+#include "exec/procedures.h"
 #include "exec/runtime.h"
 #include "exec/statements.h"
 #include "functions/functions.h"
 #include "host/console.h"
 #include "host/keys.h"
 #include "platform/backend.h"
+#include "host/line_editor.h"
 #include "platform/fs.h"
 #include "platform/message_box.h"
 #include "platform/system.h"
@@ -243,6 +245,7 @@ void RuntimeHost::EndRuntime(const char* reason, int exitStatus) {
         RunEndHook(EndStep::ReleaseNetwork);
         RunEndHook(EndStep::CloseFiles);
         CloseWorkAreas();
+        windows.ReleaseAll();
         ResetConsole();
         RunEndHook(EndStep::StopSound);
         RunEndHook(EndStep::RemoveMenus);
@@ -328,12 +331,42 @@ void RuntimeHost::Beep() {
     ws.Beep();
 }
 
+bool RuntimeHost::RunKeyProcedure(int code) {
+    int slot = code >= key::F1 && code < key::F1 + 10 ? code - key::F1
+               : code == key::Escape                  ? 11
+                                                      : -1;
+    if (slot < 0 || !rt.program || !rt.keyProcedures[slot]) return false;
+    Console* was = console.current;
+    ScreenPosition at = Cursor();
+    int depth = rt.stack.Depth();
+    CallUserFunction(rt, int16_t(rt.keyProcedures[slot]), 0);
+    rt.stack.Restore(depth);
+    if (console.current == was) SetCursor(at.row, at.col);
+    return true;
+}
+
+std::string RuntimeHost::ReadLine() {
+    if (!console.current) return {};
+    Console& c = *console.current;
+    int row = c.cursorRow, col = c.cursorColumn;
+    LineEditor editor("", c.visibleColumns - col - 1);
+    for (;;) {
+        ConsoleWriteAt(console, row, col, editor.text(), console.attr.say);
+        ConsoleSetCursor(console, row, col + editor.cursor());
+        int code = WaitKey();
+        if (editor.Key(code) == LineEditor::Outcome::Done) break;
+    }
+    ConsoleSetCursor(console, row, col + int(editor.Trimmed().size()));
+    return editor.Trimmed();
+}
+
 int RuntimeHost::WaitKey() {
     for (;;) {
         Msg m;
         if (!ws.GetMessage(m)) EndRuntime("Velmar beenden", int(m.wParam));
         if (IsKeyboardMessage(m.message)) {
             if (int code = ReadKeyMessage(ws, m)) {
+                if (RunKeyProcedure(code)) continue;
                 ++keystrokes;
                 lastKey = code;
                 return code;
@@ -350,7 +383,10 @@ int RuntimeHost::ReadKey() {
     while (ws.PeekMessage(m, true)) {
         if (m.message == wm::Quit) EndRuntime("Velmar beenden", int(m.wParam));
         if (IsKeyboardMessage(m.message)) {
-            if (int code = ReadKeyMessage(ws, m)) return code;
+            if (int code = ReadKeyMessage(ws, m)) {
+                if (RunKeyProcedure(code)) continue;
+                return code;
+            }
             continue;
         }
         ws.TranslateMessage(m);
@@ -466,6 +502,7 @@ bool RuntimeHost::SetSpecial(int option, int16_t mod1, int16_t mod2, int16_t /*m
 void RegisterSubsystems(Runtime& rt) {
     RegisterExecStatements(rt.statements);
     RegisterConsoleStatements(rt.statements);
+    RegisterTextWindowStatements(rt.statements);
     data::RegisterFileStatements(rt.statements);
     RegisterLanguageFunctions(rt.builtins);
     data::RegisterAreaStatements(rt.statements);

@@ -19,6 +19,7 @@
 #include "exec/host_services.h"
 #include "host/console.h"
 #include "host/main_window.h"
+#include "host/text_windows.h"
 #include "platform/window_system.h"
 
 namespace vel {
@@ -80,6 +81,13 @@ class RuntimeHost : public Host, public ConsoleService {
     void ClearRegion(int top, int left, int bottom, int right) override;
     void DrawCentered(std::string_view text, int row, int left, int right, int font) override;
 
+    // A key bound to a procedure (F1..F10 by ON KEY, Esc by ON ESCAPE) runs
+    // it, with the cursor put back afterwards; true then: the key is taken.
+    bool RunKeyProcedure(int code);
+    // Edits a blank one-line field at the cursor, as wide as the rest of the
+    // row, in the say attribute; the key that ends it becomes the last key.
+    std::string ReadLine();
+
     // Makes the main console current again with the standard attribute.
     void ResetConsole();
     void RunEndHook(EndStep step);
@@ -91,6 +99,7 @@ class RuntimeHost : public Host, public ConsoleService {
     ClassNames classes;
     ConsoleState console;
     Console mainConsole;
+    TextWindows windows{*this};
     StartupSettings settings;
     OutputHooks output;
     std::string title;

@@ -83,7 +83,6 @@ constexpr UnbuiltWords kUnbuilt[] = {
     {"PROMPT", c::At},
     {"CLEAR FIELDS"},
     {"CLEAR GETS"},
-    {"CLEAR TYPEAHEAD"},
     {"PRIVATE ALL"},
     {"PUBLIC ALL"},
     {"SET ALTERNATE TO"},

@@ -530,10 +530,12 @@ const Frame& WindowSystem::Compose() {
         if (!w || !w->visible || w->iconic) continue;
         PaintChrome(*w);
         Rect c = ClientRect(h);
-        // The client grid starts on the first cell wholly inside the client area.
+        // The client grid starts on the first cell wholly inside the client
+        // area and ends with the last cell whose centre lies inside it.
         int row = CeilDiv(c.y, kCellHeight), col = CeilDiv(c.x, kCellWidth);
-        CellRect clip{row, col, CeilDiv(c.y + c.height, kCellHeight) - row,
-                      CeilDiv(c.x + c.width, kCellWidth) - col};
+        int bottom = FloorDiv(c.y + c.height + kCellHeight / 2, kCellHeight);
+        int right = FloorDiv(c.x + c.width + kCellWidth / 2, kCellWidth);
+        CellRect clip{row, col, std::max(bottom - row, 0), std::max(right - col, 0)};
         Canvas canvas(frame_, row, col, clip);
         SendMessage(h, wm::Paint, 0, reinterpret_cast<LParam>(&canvas));
     }

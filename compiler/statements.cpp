@@ -1266,7 +1266,8 @@ void CompileSort(Statement& s, R) {
 // --- Keys and input --------------------------------------------------------------------
 
 constexpr uint16_t kAccept = 139;
-constexpr uint16_t kEmptyKeyboard = 34, kKeyboard = 36;
+constexpr uint16_t kMessageLine = 20, kEmptyKeyboard = 34, kKeyboard = 36;
+constexpr uint16_t kTypeFile = 76, kDir = 148;
 
 // WAIT [prompt] [TO var], ACCEPT [prompt] TO var, INPUT [prompt] TO var: the
 // prompt TEXT2 (modifier 2 bit 0x01), the variable a list of one, made when
@@ -1311,6 +1312,34 @@ void CompileKeyboard(Statement& s, R) {
     s.ExpectEnd();
     s.Out().Op(op::SetMod1, kKeyboard);
     s.Out().Op(op::MultiPurpose);
+    s.End();
+}
+
+// SET MESSAGE TO [text | row]: a text is shown on the message line, a number
+// becomes its row (-1 the title, -2 the last row); nothing clears the message.
+void CompileSetMessage(Statement& s, R) {
+    s.ExpectClause(clause::To, "TO");
+    s.Begin();
+    bool given = !s.AtEnd();
+    if (given) s.Expression();
+    s.ExpectEnd();
+    s.Out().Op(op::SetMod2, given ? 1 : 0);
+    s.Out().Op(op::SetMod1, kMessageLine);
+    s.Out().Op(op::MultiPurpose);
+    s.End();
+}
+
+// DIR [skeleton] [TO PRINT]: the skeleton on the stack, "*.*" when none is
+// given; TO PRINT is modifier 1 bit 0x01.
+void CompileDir(Statement& s, R row) {
+    ParsedParts parts = ParseParts(s, row);
+    s.Begin();
+    if (parts[0].given)
+        s.Append(parts[0].words);
+    else
+        s.Out().Text("*.*");
+    s.Out().Op(op::SetMod1, parts[1].given ? 1 : 0);
+    s.Out().Op(kDir);
     s.End();
 }
 
@@ -1445,6 +1474,13 @@ constexpr StatementRule kStatements[] = {
     Row(cmd::Input, "", CompileInputStatement),
     Row(cmd::Keyboard, "", CompileKeyboard),
     Row(cmd::Clear, "TYPEAHEAD").Mod1(kEmptyKeyboard).Emits({op::MultiPurpose}),
+    Row(cmd::Set, "MESSAGE", CompileSetMessage),
+    Row(cmd::Type).Takes({
+        Positional(Arg::FileName).Then({op::FilePlain}),
+        Word("TO PRINT").Mod1(4)}).Mod1(0).Emits({kTypeFile}),
+    Row(cmd::Dir, "", CompileDir).Takes({
+        Positional(Arg::FileName).Optional(),
+        Word("TO PRINT").Mod1(1)}),
 
     // Text windows
     Row(cmd::Define, "WINDOW", CompileDefineWindow).Takes({

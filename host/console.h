@@ -97,6 +97,16 @@ struct ConsoleState {
     int16_t atRow = 0, atCol = 0;  // the position of the last @ clause
     bool pixelPending = false;
     int pixelY = 0, pixelX = 0;
+    // The active message of the message line: on the title, or on cells of
+    // one row of a console's window.
+    struct Message {
+        bool active = false;
+        bool onTitle = false;
+        platform::Hwnd window = 0;
+        int row = 0, col = 0, length = 0;
+        bool titleSaved = false;
+        std::string savedTitle;
+    } message;
 };
 
 // --- Creating and sizing ---------------------------------------------------

@@ -1,7 +1,9 @@
 // The console's statement handlers and the output routing.
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -16,6 +18,7 @@
 #include "host/runtime_host.h"
 #include "lang/date_text.h"
 #include "lang/set_switches.h"
+#include "platform/fs.h"
 
 namespace vel {
 
@@ -26,6 +29,52 @@ void OutputText(Runtime& rt, std::string_view text, uint8_t attr) {
     if (rt.sets.Get(setopt::Console)) rt.console->Write(text, attr);
     if (rt.sets.Get(setopt::Printer) && out.printer) out.printer(rt, text);
     if (rt.sets.Get(setopt::Alternate) && out.alternate) out.alternate(rt, text);
+}
+
+// --- The message line ----------------------------------------------------------------
+
+void RuntimeHost::ShowMessage(std::string_view text, uint8_t attr) {
+    ConsoleState::Message& m = console.message;
+    int where = rt.sets.Get(setopt::Message);
+    if (where == -1) {
+        if (!m.titleSaved) {
+            m.savedTitle = ws.WindowText(mw.main).substr(0, 80);
+            m.titleSaved = true;
+        }
+        ws.SetWindowText(mw.main, text);
+        m.active = m.onTitle = true;
+        return;
+    }
+    ClearMessage();
+    if (!console.current) return;
+    Console& c = *console.current;
+    int last = c.visibleRows - 1;
+    int row = where == -2 || where > last ? last : std::max(where, 0);
+    text = text.substr(0, size_t(std::max(c.visibleColumns - 1, 0)));
+    int col = (c.visibleColumns - int(text.size())) / 2;
+    ScreenPosition cursor = Cursor();
+    ConsoleClearRegion(console, row, col, row, col + int(text.size()) - 1);
+    ConsoleWriteAt(console, row, col, text, attr);
+    ConsoleSetCursor(console, cursor.row, cursor.col);
+    m = ConsoleState::Message{true,         false,       c.window, row, col, int(text.size()),
+                              m.titleSaved, m.savedTitle};
+}
+
+void RuntimeHost::ClearMessage() {
+    ConsoleState::Message& m = console.message;
+    if (!m.active) return;
+    m.active = false;
+    if (m.onTitle) {
+        ws.SetWindowText(mw.main, m.savedTitle);
+        return;
+    }
+    // The console the message was drawn on, if it is still there.
+    Console* c = m.window == mainConsole.window ? &mainConsole : windows.ConsoleOf(m.window);
+    if (!c || m.length <= 0) return;
+    Console* was = console.current;
+    console.current = c;
+    ConsoleClearRegion(console, m.row, m.col, m.row, m.col + m.length - 1);
+    console.current = was;
 }
 
 namespace {
@@ -168,7 +217,7 @@ int Input(Runtime& rt, int kind) {
     bool prompt = rt.reg.mod2 & 0x01, store = (rt.reg.mod2 & 0x02) && rt.reg.varList.size() == 1;
     if (kind == 2) {
         host.ConsoleWrite(prompt ? std::string_view(rt.reg.text2) : kWaitPrompt);
-        int code = host.WaitKey();
+        int code = host.WaitForEvent(true);
         host.lastKey = code;
         if (store) StoreText(rt, std::string(1, code ? char(code & 0xFF) : ' '));
         return kContinue;
@@ -209,6 +258,101 @@ int Keyboard(Runtime& rt) {
     return kContinue;
 }
 
+// 165/20: modifier 2 = 0 clears the message; else a Character popped is shown
+// in the say attribute, and an Integer popped becomes the message row.
+int MessageLine(Runtime& rt) {
+    RuntimeHost& host = static_cast<RuntimeHost&>(*rt.host);
+    if (rt.reg.mod2 == 0) {
+        host.ClearMessage();
+    } else if (PeekType(rt) == kCharacter || PeekType(rt) == kMemo) {
+        std::string text = PopAsText(rt);
+        host.ShowMessage(text, host.console.attr.say);
+    } else {
+        rt.sets.Set(setopt::Message, PopInteger(rt));
+    }
+    return kContinue;
+}
+
+// --- TYPE and DIR ----------------------------------------------------------------------
+
+constexpr size_t kTypeLine = 99;
+
+// TYPE file (op 76): each line of the text file in file name register 1, at
+// most 99 characters with tabs expanded, followed by a line feed.
+int TypeFile(Runtime& rt) {
+    if (rt.reg.mod1 & 0x04) RaiseNotAvailable(rt, "Druckerausgabe");
+    std::FILE* f = std::fopen(platform::HostPath(rt.reg.fileName1).c_str(), "rb");
+    if (!f) RaiseError(rt, DosErrorToRuntimeError(platform::DosErrorOfErrno(errno)));
+    uint8_t say = ConsoleOf(rt).attr.say;
+    OutputText(rt, "\r\n", say);
+    std::string line;
+    auto flush = [&] {
+        line += '\n';
+        OutputText(rt, line, say);
+        line.clear();
+    };
+    bool pending = false;
+    for (int ch; (ch = std::fgetc(f)) != EOF;) {
+        if (ch == '\n') {
+            flush();
+            pending = false;
+            continue;
+        }
+        if (ch == '\r') continue;
+        if (ch == 0x1A) break;  // the end-of-file mark of DOS texts
+        pending = true;
+        if (ch == '\t')
+            line.append(8 - line.size() % 8, ' ');
+        else
+            line += char(ch);
+        if (line.size() >= kTypeLine) {
+            line.resize(kTypeLine);
+            flush();
+            pending = false;
+        }
+    }
+    bool failed = std::ferror(f);
+    int error = errno;
+    std::fclose(f);
+    if (pending) flush();
+    if (failed) RaiseError(rt, DosErrorToRuntimeError(platform::DosErrorOfErrno(error)));
+    return kContinue;
+}
+
+// DIR [skeleton] (op 148): the names in columns of 17 characters; a full
+// console waits for a key (Esc ends the listing, any other clears and goes on).
+int Dir(Runtime& rt) {
+    if (rt.reg.mod1 & 0x01) RaiseNotAvailable(rt, "Druckerausgabe");
+    RuntimeHost& host = static_cast<RuntimeHost&>(*rt.host);
+    std::string skeleton = PopAsText(rt);
+    if (rt.reg.mod1 & 0x10) {
+        std::string dir = rt.reg.fileName1;
+        if (!dir.empty() && dir.back() != '\\' && dir.back() != '/') dir += '\\';
+        skeleton = dir + skeleton;
+    }
+    std::vector<std::string> names = platform::FindFiles(skeleton);
+    ConsoleState& cs = host.console;
+    OutputText(rt, "\r\n", cs.attr.standard);
+    constexpr int kColumn = 17;
+    for (const std::string& name : names) {
+        if (!cs.current) break;
+        Console& c = *cs.current;
+        int col = (c.cursorColumn + kColumn - 1) / kColumn * kColumn;
+        if (col + kColumn > c.visibleColumns) {
+            if (c.cursorRow >= c.visibleRows - 1) {
+                host.ConsoleWrite("\nWeiter mit beliebiger Taste...");
+                if (host.WaitKey() == key::Escape) break;
+                ConsoleClear(cs, cs.attr.standard);
+            } else {
+                ConsoleWrite(cs, "\r\n");
+            }
+            col = 0;
+        }
+        ConsoleWriteAt(cs, c.cursorRow, col, std::string_view(name).substr(0, 13), cs.attr.say);
+    }
+    return kContinue;
+}
+
 // Sets the @ position without output.
 int SetAtPosition(Runtime& rt) {
     int col = PopCoordinate(rt), row = PopCoordinate(rt);
@@ -224,9 +368,11 @@ constexpr StatementRow kConsoleStatements[] = {
     {82,  ClearConsole},   // CLEAR
     {86,  ClearRowFromAt}, // @ row, col (no clause)
     {87,  ClearTo},        // @ ... CLEAR TO row2, col2
+    {76,  TypeFile},       // TYPE file
     {88,  Box},            // @ ... TO row2, col2
     {139, AcceptOrWait},   // ACCEPT, INPUT, WAIT
     {140, InputStatement}, // INPUT
+    {148, Dir},            // DIR
     {134, NewLine},        // the new line of ?
     {185, LineTo},         // @ ... TO row2, col2 as a line
     {190, ClearFromAt},    // @ row, col CLEAR
@@ -238,6 +384,7 @@ constexpr StatementRow kConsoleStatements[] = {
 
 void RegisterConsoleStatements(StatementTable& table) {
     table.Register(kConsoleStatements);
+    table.RegisterMultiPurpose(20, MessageLine);
     table.RegisterMultiPurpose(34, EmptyKeyboard);
     table.RegisterMultiPurpose(36, Keyboard);
 }

@@ -42,6 +42,19 @@ int TranslateKeyDown(int virtualKey, unsigned modifiers) {
     return 0;
 }
 
+int EventOfMessage(const Msg& m, int mask) {
+    switch (m.message) {
+        case pm::CloseRequest: return event::Close;
+        case pm::MenuCommand: return (mask & 0x02) ? event::Menu : 0;
+        case pm::ChildActivate: return (mask & 0x04) ? event::OtherWindow : 0;
+        case pm::ChildMoved: return (mask & 0x20) ? event::Moved : 0;
+        case pm::Resized: return (mask & 0x40) ? event::Resized : 0;
+        case wm::LButtonDown: return event::MouseDown;
+        case wm::LButtonDblClk: return event::DoubleClick;
+        default: return 0;
+    }
+}
+
 bool IsKeyboardMessage(Message m) {
     return m == wm::KeyDown || m == wm::KeyUp || m == wm::Char || m == wm::SysKeyDown ||
            m == wm::SysKeyUp;

@@ -17,6 +17,17 @@ inline constexpr int ShiftTab = -241, ShiftMultiply = 1159;
 inline constexpr int Enter = 13, Escape = 27, Backspace = 8, Tab = 9;
 }  // namespace key
 
+// Kinds of events that end the event wait.
+namespace event {
+inline constexpr int Key = 1, Menu = 2, OtherWindow = 3, HotSpot = 4, Close = 5, Control = 6,
+                     Scroll = 7, MouseDown = 10, Moved = 12, Resized = 13, PrintCancel = 14,
+                     DoubleClick = 15;
+}
+
+// The event kind a message other than a key stands for under the event mask,
+// or 0 when it ends no wait.
+int EventOfMessage(const platform::Msg& m, int mask);
+
 // The key code of a key-down (virtual key and modifiers), or 0 when the key
 // is not translated here.
 int TranslateKeyDown(int virtualKey, unsigned modifiers);

@@ -15,8 +15,8 @@
 #include "functions/functions.h"
 #include "host/console.h"
 #include "host/keys.h"
-#include "platform/backend.h"
 #include "host/line_editor.h"
+#include "platform/backend.h"
 #include "platform/fs.h"
 #include "platform/message_box.h"
 #include "platform/system.h"
@@ -360,21 +360,42 @@ std::string RuntimeHost::ReadLine() {
     return editor.Trimmed();
 }
 
-int RuntimeHost::WaitKey() {
+int RuntimeHost::WaitForEvent(bool blocking) {
+    eventKind = 0;
     for (;;) {
         Msg m;
-        if (!ws.GetMessage(m)) EndRuntime("Velmar beenden", int(m.wParam));
+        if (!blocking) {
+            if (!ws.PeekMessage(m, true)) return 0;
+            if (m.message == wm::Quit) EndRuntime("Velmar beenden", int(m.wParam));
+        } else if (!ws.GetMessage(m)) {
+            EndRuntime("Velmar beenden", int(m.wParam));
+        }
         if (IsKeyboardMessage(m.message)) {
             if (int code = ReadKeyMessage(ws, m)) {
                 if (RunKeyProcedure(code)) continue;
+                eventKind = event::Key;
                 ++keystrokes;
                 lastKey = code;
                 return code;
             }
             continue;
         }
+        if (int kind = EventOfMessage(m, rt.sets.Get(setopt::EventMask))) {
+            eventKind = kind;
+            // The focus goes back to the current console.
+            if (console.current && ws.IsWindow(console.current->window))
+                ws.SetFocus(console.current->window);
+            return 0;
+        }
         ws.TranslateMessage(m);
         ws.DispatchMessage(m);
+    }
+}
+
+int RuntimeHost::WaitKey() {
+    for (;;) {
+        int code = WaitForEvent(true);
+        if (eventKind == event::Key) return code;
     }
 }
 
@@ -508,6 +529,7 @@ void RegisterSubsystems(Runtime& rt) {
     data::RegisterAreaStatements(rt.statements);
     data::RegisterBulkStatements(rt.statements);
     rt.builtins.Register(data::AreaRoutines());
+    rt.builtins.Register(WindowRoutines());
 }
 
 }  // namespace vel

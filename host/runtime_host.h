@@ -81,12 +81,22 @@ class RuntimeHost : public Host, public ConsoleService {
     void ClearRegion(int top, int left, int bottom, int right) override;
     void DrawCentered(std::string_view text, int row, int left, int right, int font) override;
 
+    // The event wait: returns the key code of a key event (kind 1), else 0,
+    // and leaves the kind in eventKind (0 when a polling wait found nothing).
+    // Events other than keys end the wait as the event mask allows.
+    int WaitForEvent(bool blocking);
     // A key bound to a procedure (F1..F10 by ON KEY, Esc by ON ESCAPE) runs
     // it, with the cursor put back afterwards; true then: the key is taken.
     bool RunKeyProcedure(int code);
     // Edits a blank one-line field at the cursor, as wide as the rest of the
     // row, in the say attribute; the key that ends it becomes the last key.
     std::string ReadLine();
+
+    // The message line (SET MESSAGE): shows a text where the message row
+    // says (-1 the title, -2 the last visible row, else that row), and
+    // restores what it covered.
+    void ShowMessage(std::string_view text, uint8_t attr);
+    void ClearMessage();
 
     // Makes the main console current again with the standard attribute.
     void ResetConsole();
@@ -125,6 +135,7 @@ class RuntimeHost : public Host, public ConsoleService {
     std::unique_ptr<data::WorkAreas> workAreas;
     int keystrokes = 0;
     int lastKey = 0;
+    int eventKind = 0;
 
     // The runtime initialisation of the start sequence; a second call only
     // repeats the text ring, the console state, the DOS version and the start

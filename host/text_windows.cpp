@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "exec/builtins.h"
 #include "exec/errors.h"
 #include "exec/interp.h"
 #include "exec/runtime.h"
@@ -372,6 +373,28 @@ int ShowWindow(Runtime& rt) {
     return kContinue;
 }
 
+// WINDOW(): the current console's name, at most 20 characters.
+void FnWindow(Runtime& rt) {
+    PushTextCopy(rt, HostOf(rt).windows.CurrentName().substr(0, 20));
+}
+// WROW() and WLENGTH(): the visible rows; WCOL() and WWIDTH(): the columns.
+void FnWindowRows(Runtime& rt) {
+    const Console* c = HostOf(rt).console.current;
+    PushInteger(rt, c ? c->visibleRows : 0);
+}
+void FnWindowColumns(Runtime& rt) {
+    const Console* c = HostOf(rt).console.current;
+    PushInteger(rt, c ? c->visibleColumns : 0);
+}
+
+constexpr RoutineRow kWindowRoutines[] = {
+    {216, FnWindowRows},     // WROW
+    {217, FnWindowColumns},  // WCOL
+    {218, FnWindowRows},     // WLENGTH
+    {219, FnWindowColumns},  // WWIDTH
+    {220, FnWindow},         // WINDOW
+};
+
 // clang-format off
 constexpr StatementRow kWindowStatements[] = {
     {179, DefineWindow},
@@ -381,6 +404,10 @@ constexpr StatementRow kWindowStatements[] = {
 // clang-format on
 
 }  // namespace
+
+std::span<const RoutineRow> WindowRoutines() {
+    return kWindowRoutines;
+}
 
 void RegisterTextWindowStatements(StatementTable& table) {
     table.Register(kWindowStatements);

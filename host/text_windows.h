@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -98,5 +99,7 @@ class TextWindows {
 
 // The statements of text windows (ops 179 to 181; 165 with 33 and 51).
 void RegisterTextWindowStatements(class StatementTable& table);
+// WINDOW, WROW, WCOL, WLENGTH and WWIDTH.
+std::span<const struct RoutineRow> WindowRoutines();
 
 }  // namespace vel

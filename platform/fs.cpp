@@ -4,7 +4,10 @@
 
 #include <cerrno>
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
+#include <utility>
 
 namespace vel::platform {
 namespace fs = std::filesystem;
@@ -102,6 +105,64 @@ int DosErrorOfErrno(int err) {
         // it falls in the general class with the rest.
         default: return 31;
     }
+}
+
+}  // namespace vel::platform
+
+namespace vel::platform {
+
+namespace {
+
+// One part (name or extension) against its part of the skeleton.
+bool MatchPart(std::string_view name, std::string_view pattern) {
+    size_t i = 0;
+    for (char p : pattern) {
+        if (p == '*') return true;
+        if (p == '?') {
+            if (i < name.size()) ++i;
+            continue;
+        }
+        if (i >= name.size() || std::toupper(static_cast<unsigned char>(name[i])) !=
+                                    std::toupper(static_cast<unsigned char>(p)))
+            return false;
+        ++i;
+    }
+    return i == name.size();
+}
+
+std::pair<std::string_view, std::string_view> SplitExtension(std::string_view s) {
+    size_t dot = s.rfind('.');
+    if (dot == std::string_view::npos) return {s, {}};
+    return {s.substr(0, dot), s.substr(dot + 1)};
+}
+
+}  // namespace
+
+bool MatchesSkeleton(std::string_view name, std::string_view skeleton) {
+    auto [n, e] = SplitExtension(name);
+    auto [pn, pe] = SplitExtension(skeleton);
+    // A skeleton without a dot asks for names without an extension, unless
+    // it ends in "*".
+    if (skeleton.find('.') == std::string_view::npos && skeleton.ends_with('*'))
+        return MatchPart(name, skeleton);
+    return MatchPart(n, pn) && MatchPart(e, pe);
+}
+
+std::vector<std::string> FindFiles(std::string_view dosSkeleton) {
+    size_t sep = LastSeparator(dosSkeleton);
+    bool here = sep == std::string_view::npos;
+    std::string_view skeleton = here ? dosSkeleton : dosSkeleton.substr(sep + 1);
+    fs::path dir = here ? fs::path(".") : fs::path(HostPath(dosSkeleton.substr(0, sep + 1)));
+    if (dir.empty()) dir = "/";
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(dir, ec)) {
+        if (!entry.is_regular_file(ec)) continue;
+        std::string name = entry.path().filename().string();
+        if (MatchesSkeleton(name, skeleton)) names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 }  // namespace vel::platform

@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vel::platform {
 
@@ -28,5 +29,14 @@ bool ValidDosName(std::string_view name);
 // for the rest, disk full included), so the runtime's error tables apply
 // unchanged.
 int DosErrorOfErrno(int err);
+
+// Whether a file name matches a DOS skeleton, case-insensitively: the name
+// and the extension are matched apart; "*" takes the rest of its part, "?"
+// one character or none at the end of the part ("*.*" matches every name).
+bool MatchesSkeleton(std::string_view name, std::string_view skeleton);
+// The DOS directory search: the names of the plain files that match the
+// skeleton's last component, in the directory it names (or the current one),
+// sorted; none when the directory cannot be read.
+std::vector<std::string> FindFiles(std::string_view dosSkeleton);
 
 }  // namespace vel::platform

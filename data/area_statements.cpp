@@ -159,11 +159,11 @@ int SetOrder(Runtime& rt) {
 }
 
 // Op 163: the changes of the record written to the file now (of the second
-// area with modifier 1 bit 0x80).
+// area with modifier 1 bit 0x80), with the appends held back and the header.
 int FlushRecord(Runtime& rt) {
     Registers& r = rt.reg;
     WorkAreas& areas = AreasOf(rt);
-    areas.WriteBack(rt, areas.Open(rt, (r.mod1 & 0x80) ? r.secondArea : r.statementArea));
+    areas.Commit(rt, areas.Open(rt, (r.mod1 & 0x80) ? r.secondArea : r.statementArea));
     return kContinue;
 }
 

@@ -116,7 +116,9 @@ DbfFile::DbfFile(FileSlots& slots, int slot, std::string name)
     : slots_(slots), slot_(slot), name_(std::move(name)) {}
 
 DbfFile::~DbfFile() {
-    if (slot_ >= 0) slots_.Close(slot_);
+    if (slot_ < 0) return;
+    WriteGathered();
+    slots_.Close(slot_);
 }
 
 std::unique_ptr<DbfFile> DbfFile::Open(FileSlots& slots, std::string_view fileName,
@@ -216,6 +218,7 @@ std::unique_ptr<DbfFile> DbfFile::Create(FileSlots& slots, std::string_view file
 
 int DbfFile::WriteHeader() {
     if (slot_ < 0) return kErrOtherDrive;
+    if (int e = WriteGathered()) return e;
     uint8_t buffer[kCreateHeaderBuffer] = {};
     bool memo = false;
     uint32_t sum = 0;
@@ -250,6 +253,10 @@ int DbfFile::WriteHeader() {
 int DbfFile::ReadRecord(uint32_t n, uint8_t* record) {
     if (slot_ < 0) return kErrOtherDrive;
     if (n == 0 || n > count_) return kErrEndOfFile;
+    if (const uint8_t* at = Gathered(n)) {
+        std::memcpy(record, at, layout_.recordLength);
+        return 0;
+    }
     if (slots_.Seek(slot_, Offset(n), 0) != Offset(n)) return kErrSeek;
     if (slots_.Read(slot_, record, layout_.recordLength) != layout_.recordLength)
         return slots_.LastError();
@@ -259,6 +266,10 @@ int DbfFile::ReadRecord(uint32_t n, uint8_t* record) {
 int DbfFile::WriteRecord(uint32_t n, const uint8_t* record) {
     if (slot_ < 0) return kErrOtherDrive;
     if (n == 0 || n > count_) return kErrEndOfFile;
+    if (uint8_t* at = Gathered(n)) {
+        std::memcpy(at, record, layout_.recordLength);
+        return 0;
+    }
     if (slots_.Seek(slot_, Offset(n), 0) != Offset(n)) return kErrSeek;
     if (slots_.Write(slot_, record, layout_.recordLength) != layout_.recordLength)
         return slots_.LastError();
@@ -268,6 +279,19 @@ int DbfFile::WriteRecord(uint32_t n, const uint8_t* record) {
 int DbfFile::AppendRecord(const uint8_t* record) {
     if (slot_ < 0) return kErrOtherDrive;
     if (count_ == UINT32_MAX) return kErrDiskFull;
+    if (!shared_) {
+        // A full block is written first: when that fails, this record is not
+        // counted and the block stays gathered for the next try.
+        if (gathered_.size() + layout_.recordLength > kAppendBlock)
+            if (int e = WriteGathered()) return e;
+        if (gathered_.empty()) {
+            gathered_.reserve(kAppendBlock);
+            firstGathered_ = count_ + 1;
+        }
+        gathered_.insert(gathered_.end(), record, record + layout_.recordLength);
+        ++count_;
+        return 0;
+    }
     int64_t at = Offset(count_ + 1);
     if (slots_.Seek(slot_, at, 0) != at) return kErrSeek;
     if (slots_.Write(slot_, record, layout_.recordLength) != layout_.recordLength)
@@ -278,8 +302,24 @@ int DbfFile::AppendRecord(const uint8_t* record) {
     return 0;
 }
 
+int DbfFile::WriteGathered() {
+    if (gathered_.empty()) return 0;
+    int64_t at = Offset(firstGathered_);
+    if (slots_.Seek(slot_, at, 0) != at) return kErrSeek;
+    if (slots_.Write(slot_, gathered_.data(), gathered_.size()) != int64_t(gathered_.size()))
+        return slots_.LastError();
+    gathered_.clear();
+    return 0;
+}
+
+int DbfFile::Commit() {
+    if (slot_ < 0) return kErrOtherDrive;
+    return WriteGathered();
+}
+
 int DbfFile::RereadCount() {
     if (slot_ < 0) return kErrOtherDrive;
+    if (int e = WriteGathered()) return e;
     uint8_t header[kUpdatedHeaderBytes];
     if (int e = slots_.ReadAt(slot_, 0, header, sizeof header)) return e;
     count_ = Get32(header + 4);
@@ -288,6 +328,8 @@ int DbfFile::RereadCount() {
 
 int DbfFile::UpdateHeader(bool writeCount) {
     if (slot_ < 0) return kErrOtherDrive;
+    // The count never runs ahead of the records in the file.
+    if (int e = WriteGathered()) return e;
     uint8_t header[kUpdatedHeaderBytes];
     if (int e = slots_.ReadAt(slot_, 0, header, sizeof header)) return e;
     PutToday(header + 1);
@@ -306,7 +348,9 @@ int DbfFile::SetSequential(bool on) {
 
 int DbfFile::Close() {
     if (slot_ < 0) return 0;
-    int result = slots_.Close(slot_);
+    int result = WriteGathered();
+    int closed = slots_.Close(slot_);
+    if (result == 0) result = closed;
     slot_ = -1;
     return result;
 }

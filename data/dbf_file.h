@@ -24,6 +24,13 @@
 // header are ignored, a header longer than its descriptors is kept as it is
 // (records start at the header length), a 0x1A after the last record is
 // overwritten by the next append.
+//
+// Appends to a table that is not shared are gathered in memory and written in
+// blocks of whole records: the block is written when it is full, before the
+// header is updated, and when the table closes or is committed. Until then
+// the records are the table's as far as this runtime sees (count, reads and
+// writes of them), which alone holds the file open; a run that dies leaves
+// the records of the blocks written, which open reconciles with the header.
 #pragma once
 
 #include <cstdint>
@@ -44,6 +51,7 @@ inline constexpr int kUpdatedHeaderBytes = 20;
 inline constexpr uint8_t kVersionPlain = 0x03;
 inline constexpr uint8_t kVersionMemo = 0x83;
 inline constexpr uint8_t kDescriptorEnd = 0x0D;
+inline constexpr size_t kAppendBlock = 65536;  // bytes of appended records gathered
 
 struct OpenOptions {
     Access access = Access::ReadWrite;
@@ -81,6 +89,7 @@ class DbfFile final : public Storage {
     int RereadCount() override;
     int UpdateHeader(bool writeCount) override;
     int SetSequential(bool on) override;
+    int Commit() override;
     int Close() override;
 
     // Writes the whole header from the layout and the count: version, date
@@ -92,6 +101,13 @@ class DbfFile final : public Storage {
     int64_t Offset(uint32_t n) const {
         return int64_t(layout_.headerLength) + int64_t(n - 1) * layout_.recordLength;
     }
+    // Where record n lies among the gathered appends, or null.
+    uint8_t* Gathered(uint32_t n) {
+        if (gathered_.empty() || n < firstGathered_ || n > count_) return nullptr;
+        return gathered_.data() + size_t(n - firstGathered_) * layout_.recordLength;
+    }
+    // Writes the gathered appends to the file.
+    int WriteGathered();
 
     FileSlots& slots_;
     int slot_;
@@ -99,6 +115,8 @@ class DbfFile final : public Storage {
     TableLayout layout_;
     uint32_t count_ = 0;
     bool shared_ = false;
+    std::vector<uint8_t> gathered_;  // records firstGathered_..count_, not yet written
+    uint32_t firstGathered_ = 0;
 };
 
 // The descriptors of a header image, validated as open does: 0 or 42/130.

@@ -60,6 +60,8 @@ class Storage {
     virtual int WriteRecord(uint32_t n, const uint8_t* record) = 0;
     // Writes a new record after the last; on success the count grows by one
     // and the record's number is the new count. The header is not touched.
+    // A driver may hold the record back until Commit, UpdateHeader or Close;
+    // reads and writes of it see it all the same.
     virtual int AppendRecord(const uint8_t* record) = 0;
     // Shared tables: takes the record count from the file again.
     virtual int RereadCount() = 0;
@@ -68,6 +70,8 @@ class Storage {
     virtual int UpdateHeader(bool writeCount) = 0;
     // Sequential work (a scan without index) may ask for read buffering.
     virtual int SetSequential(bool on) = 0;
+    // Writes what the driver holds back (appended records) to the file.
+    virtual int Commit() { return 0; }
 
     // Locks, 0 = granted. They do nothing until the locking layer exists.
     virtual int LockRecord(uint32_t) { return 0; }

@@ -192,11 +192,14 @@ void Table::ClearFieldChanges() {
 
 void Table::BlankRecord() {
     DropMemos();
-    std::fill(buffer_.begin(), buffer_.end(), uint8_t(' '));
-    for (size_t i = 0; i < fields_.size(); ++i)
-        if (fields_[i].type == kNumeric)
-            FormatNumberJustified(0, reinterpret_cast<char*>(buffer_.data() + offsets_[i]),
-                                  fields_[i].length, fields_[i].decimals, fields_[i].decimals);
+    if (blank_.empty()) {
+        blank_.assign(buffer_.size(), uint8_t(' '));
+        for (size_t i = 0; i < fields_.size(); ++i)
+            if (fields_[i].type == kNumeric)
+                FormatNumberJustified(0, reinterpret_cast<char*>(blank_.data() + offsets_[i]),
+                                      fields_[i].length, fields_[i].decimals, fields_[i].decimals);
+    }
+    std::memcpy(buffer_.data(), blank_.data(), buffer_.size());
 }
 
 void Table::SetBoundary(bool beginning, bool end) {
@@ -299,6 +302,12 @@ void Table::Mark(char flag) {
     headerDirty_ = true;
 }
 
+int Table::Commit() {
+    if (!storage_) return kErrOtherDrive;
+    if (int e = storage_->Commit()) return e;
+    return headerDirty_ ? UpdateHeader(false) : 0;
+}
+
 int Table::UpdateHeader(bool writeCount) {
     int e = storage_->UpdateHeader(writeCount);
     if (e == 0) headerDirty_ = false;
@@ -309,9 +318,15 @@ int Table::UpdateHeader(bool writeCount) {
 
 void Table::LoadField(Runtime& rt, Descriptor* field) {
     const char* bytes = reinterpret_cast<const char*>(FieldBytes(*field));
-    std::string text(bytes, field->length);
+    std::string_view text(bytes, field->length);
     switch (field->type) {
-        case kNumeric: field->value.num = TextToNumber(text.c_str()); break;
+        case kNumeric: {
+            char number[kMaxFieldWidth + 1];
+            std::memcpy(number, bytes, text.size());
+            number[text.size()] = 0;
+            field->value.num = TextToNumber(number);
+            break;
+        }
         case kLogical: field->value.i = int16_t(!text.empty() && IsTrueLetter(text[0])); break;
         case kDate: {
             int32_t day = DayOfFieldText(text);
@@ -339,10 +354,13 @@ void Table::Touch(Descriptor* field) {
 
 void Table::StoreField(Runtime& rt, Descriptor* field, const Value& v) {
     if (!appendPending_ && (bof_ || eof_)) RaiseError(rt, 39);
-    const int width = field->length;
+    const size_t width = field->length;
     // The new bytes are made first; the buffer changes only once nothing
     // can raise any more.
-    std::string out(size_t(width), ' ');
+    char out[kMaxFieldWidth + 1];
+    std::memset(out, ' ', width);
+    // Puts text at the field's start, cut to its width.
+    auto put = [&](const char* text, size_t n) { std::memcpy(out, text, std::min(n, width)); };
     switch (field->type) {
         case kLogical: {
             bool truth;
@@ -352,7 +370,7 @@ void Table::StoreField(Runtime& rt, Descriptor* field, const Value& v) {
                 truth = v.text && IsTrueLetter(v.text[0]);
             else
                 RaiseError(rt, 99);
-            if (width > 0) out[0] = truth ? 'Y' : 'N';
+            put(truth ? "Y" : "N", 1);
             break;
         }
         case kDate: {
@@ -365,7 +383,7 @@ void Table::StoreField(Runtime& rt, Descriptor* field, const Value& v) {
                 RaiseError(rt, 99);
             char key[kDateTextSize];
             DateToKey(day, key);
-            out.replace(0, std::min<size_t>(8, out.size()), key, std::min(8, width));
+            put(key, 8);
             break;
         }
         case kNumeric: {
@@ -381,34 +399,31 @@ void Table::StoreField(Runtime& rt, Descriptor* field, const Value& v) {
             // The field holds the whole number or stars. The display rule lets a
             // text one character wider through and cuts it, which would store
             // 123456.7 for 123456.70 in N(8,2), or 1 for 10 in N(1).
-            std::string text(size_t(width) + 2, '\0');
-            FormatNumber(x, width, field->decimals, text.data(), true, rt.decimals);
-            size_t n = std::strlen(text.c_str());
-            if (n > size_t(width))
-                out.assign(size_t(width), '*');
+            char text[kMaxFieldWidth + 2] = {};
+            FormatNumber(x, int(width), field->decimals, text, true, rt.decimals);
+            size_t n = std::strlen(text);
+            if (n > width)
+                std::memset(out, '*', width);
             else
-                out.assign(size_t(width) - n, ' ').append(text.data(), n);
+                std::memcpy(out + (width - n), text, n);
             break;
         }
         case kCharacter: {
-            std::string text;
             char buffer[kMaxText + 2];
             if (v.type == kLogical) {
-                text = v.i ? "Y" : "N";
+                put(v.i ? "Y" : "N", 1);
             } else if (v.type == kDate) {
                 FormatDate(rt, v.date, buffer);
-                text = buffer;
+                put(buffer, std::strlen(buffer));
             } else if (v.type == kNumeric || v.type == kInteger) {
                 FormatNumber(v.type == kNumeric ? v.num : v.i, 17, rt.decimals, buffer, true,
                              rt.decimals);
-                text = buffer;
+                put(buffer, std::strlen(buffer));
             } else if (v.type == kCharacter || v.type == kMemo) {
-                text = v.text ? v.text : "";
+                if (v.text) put(v.text, strnlen(v.text, width));
             } else {
                 RaiseError(rt, 99);
             }
-            out.replace(0, std::min(text.size(), out.size()), text, 0,
-                        std::min(text.size(), out.size()));
             break;
         }
         case kMemo: {
@@ -422,7 +437,7 @@ void Table::StoreField(Runtime& rt, Descriptor* field, const Value& v) {
         case kPicture: RaiseNotAvailable(rt, "memo file contents");
         default: RaiseError(rt, 99);
     }
-    std::memcpy(FieldBytes(*field), out.data(), size_t(width));
+    std::memcpy(FieldBytes(*field), out, width);
     Touch(field);
 }
 

@@ -97,6 +97,9 @@ class Table {
     void MarkRecalled() { Mark(' '); }
     int RereadCount() { return storage_->RereadCount(); }
     int UpdateHeader(bool writeCount);
+    // After WriteBack: what the storage holds back written to the file, and
+    // the header when the table changed.
+    int Commit();
     // The boundary positions the work-area layer sets: blank buffer, current
     // record 0 (beginning) or count + 1 (end).
     void SetBoundary(bool beginning, bool end);
@@ -157,6 +160,7 @@ class Table {
     std::vector<Descriptor> fields_;
     std::vector<uint16_t> offsets_;  // of each field in the buffer
     std::vector<uint8_t> buffer_;
+    std::vector<uint8_t> blank_;  // the blank record, made once
     uint32_t current_ = 0;
     uint32_t lastRead_ = 0;
     bool bof_ = true;

@@ -380,6 +380,11 @@ void WorkAreas::ApplyRelations(Runtime& rt, WorkArea& a) {
     }
 }
 
+void WorkAreas::Commit(Runtime& rt, WorkArea& a) {
+    WriteBack(rt, a);
+    Check(rt, a, a.table->Commit());
+}
+
 void WorkAreas::WriteBack(Runtime& rt, WorkArea& a) {
     Table& t = *a.table;
     if (t.AppendPending()) {

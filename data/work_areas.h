@@ -205,6 +205,9 @@ class WorkAreas final : public DataEngine {
     int Skip(Runtime& rt, WorkArea& a, double n);
     // Writes the buffer back, keeping the indexes current; raises.
     void WriteBack(Runtime& rt, WorkArea& a);
+    // WriteBack, then every record the table holds back and its header
+    // written to the file (COMMIT); raises.
+    void Commit(Runtime& rt, WorkArea& a);
 
     // Filter and relations.
     void SetFilter(Runtime& rt, WorkArea& a, const uint16_t* condition, const uint16_t* key);

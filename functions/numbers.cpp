@@ -3,6 +3,7 @@
 // the bit functions and the amount in words.
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -131,7 +132,17 @@ void Max(Runtime& rt) {
 void Mod(Runtime& rt) {
     TwoNumbers n = PopTwoNumbers(rt);
     if (n.b == 0) RaiseError(rt, kDivisionByZero);
-    double r = std::fmod(n.a, n.b);
+    double r;
+    // Whole numbers below 2^53 take the integer remainder, which is fmod's
+    // exact result (a zero keeping the dividend's sign) many times faster.
+    constexpr double kExactWhole = 9007199254740992.0;
+    if (std::fabs(n.a) < kExactWhole && std::fabs(n.b) < kExactWhole &&
+        double(int64_t(n.a)) == n.a && double(int64_t(n.b)) == n.b) {
+        r = double(int64_t(n.a) % int64_t(n.b));
+        if (r == 0) r = std::copysign(0.0, n.a);
+    } else {
+        r = std::fmod(n.a, n.b);
+    }
     if (r != 0 && (n.a < 0) != (n.b < 0)) r += n.b;
     PushNumber(rt, r);
 }

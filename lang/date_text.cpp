@@ -212,8 +212,18 @@ void DateToKey(int32_t day, char* out) {
         return;
     }
     CalendarDate c = DateFromDayNumber(day);
-    std::snprintf(out, kDateTextSize, "%04u%02u%02u", unsigned(c.year), unsigned(c.month),
-                  unsigned(c.day));
+    if (c.year < 0 || c.year > 9999) {
+        std::snprintf(out, kDateTextSize, "%04u%02u%02u", unsigned(c.year), unsigned(c.month),
+                      unsigned(c.day));
+        return;
+    }
+    // Every record of a table with a date field comes through here.
+    unsigned digits[] = {unsigned(c.year) / 1000,    unsigned(c.year) / 100 % 10,
+                         unsigned(c.year) / 10 % 10, unsigned(c.year) % 10,
+                         unsigned(c.month) / 10,     unsigned(c.month) % 10,
+                         unsigned(c.day) / 10,       unsigned(c.day) % 10};
+    for (int i = 0; i < 8; ++i) out[i] = char('0' + digits[i]);
+    out[8] = 0;
 }
 
 // --- Reading date texts -----------------------------------------------------------------

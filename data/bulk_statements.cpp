@@ -131,8 +131,10 @@ void CheckReplaceValue(Runtime& rt, const Descriptor& field, const Value& v) {
 int Replace(Runtime& rt) {
     WorkAreas& areas = AreasOf(rt);
     WorkArea& a = StatementArea(rt);
-    std::vector<Descriptor*> fields = rt.reg.fieldList;
-    std::vector<const uint16_t*> blocks = rt.reg.blockList;
+    // The registers' own lists: nested code that runs in between (the
+    // expressions) finds them empty and leaves them as they were.
+    const std::vector<Descriptor*>& fields = rt.reg.fieldList;
+    const std::vector<const uint16_t*>& blocks = rt.reg.blockList;
     if (fields.size() != blocks.size()) RaiseError(rt, 44);
     for (Descriptor* f : fields)
         if (f->area == kMemVarArea) RaiseError(rt, kErrNoField);

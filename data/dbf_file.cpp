@@ -162,6 +162,8 @@ std::unique_ptr<DbfFile> DbfFile::Open(FileSlots& slots, std::string_view fileNa
         return nullptr;  // the table's destructor closes the slot
     }
     table->shared_ = options.shared;
+    // Appends that could not be written are refused at once, not at close.
+    table->gather_ = !options.shared && options.access != Access::Read;
     // The count follows the whole records present, in memory only: the
     // header changes when the table does. A count beyond them (a writer that
     // died before writing them, or damage) is taken down. Whole records
@@ -204,6 +206,7 @@ std::unique_ptr<DbfFile> DbfFile::Create(FileSlots& slots, std::string_view file
         return nullptr;
     }
     std::unique_ptr<DbfFile> table(new DbfFile(slots, slot, name));
+    table->gather_ = true;
     table->layout_.fields = fields;
     table->layout_.recordLength = uint16_t(sum + 1);
     if (int e = table->WriteHeader()) {
@@ -279,7 +282,7 @@ int DbfFile::WriteRecord(uint32_t n, const uint8_t* record) {
 int DbfFile::AppendRecord(const uint8_t* record) {
     if (slot_ < 0) return kErrOtherDrive;
     if (count_ == UINT32_MAX) return kErrDiskFull;
-    if (!shared_) {
+    if (gather_) {
         // A full block is written first: when that fails, this record is not
         // counted and the block stays gathered for the next try.
         if (gathered_.size() + layout_.recordLength > kAppendBlock)

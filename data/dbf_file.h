@@ -25,12 +25,12 @@
 // (records start at the header length), a 0x1A after the last record is
 // overwritten by the next append.
 //
-// Appends to a table that is not shared are gathered in memory and written in
-// blocks of whole records: the block is written when it is full, before the
-// header is updated, and when the table closes or is committed. Until then
-// the records are the table's as far as this runtime sees (count, reads and
-// writes of them), which alone holds the file open; a run that dies leaves
-// the records of the blocks written, which open reconciles with the header.
+// Appends to a table that is not shared (and not opened for reading only) are
+// gathered in memory and written in blocks of whole records: the block is written when it is full,
+// before the header is updated, and when the table closes or is committed. Until then the records
+// are the table's as far as this runtime sees (count, reads and writes of them), which alone holds
+// the file open; a run that dies leaves the records of the blocks written, which open reconciles
+// with the header.
 #pragma once
 
 #include <cstdint>
@@ -115,6 +115,7 @@ class DbfFile final : public Storage {
     TableLayout layout_;
     uint32_t count_ = 0;
     bool shared_ = false;
+    bool gather_ = false;            // appends are gathered (unshared, writable)
     std::vector<uint8_t> gathered_;  // records firstGathered_..count_, not yet written
     uint32_t firstGathered_ = 0;
 };

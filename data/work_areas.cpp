@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <typeinfo>
 #include <utility>
 
 #include "data/page_file.h"
@@ -117,9 +118,10 @@ WorkAreas::~WorkAreas() {
 }
 
 WorkAreas& AreasOf(Runtime& rt) {
-    auto* areas = dynamic_cast<WorkAreas*>(rt.data);
-    if (!areas) RaiseNotAvailable(rt, "Arbeitsbereiche");
-    return *areas;
+    // Asked by every statement and record of a scope: the type compared
+    // rather than cast.
+    if (!rt.data || typeid(*rt.data) != typeid(WorkAreas)) RaiseNotAvailable(rt, "Arbeitsbereiche");
+    return static_cast<WorkAreas&>(*rt.data);
 }
 
 // --- Name resolution ----------------------------------------------------------

@@ -44,7 +44,7 @@ inline constexpr int kFileKinds = 9;
 // unwinds. Lists and texts are moved, not copied, so a handler's references
 // into them (an iterator over varList) stay valid across the nested run.
 // Texts are copies, never pointers into the ring or the stack.
-struct ClauseRegisters {
+struct ClauseNumbers {
     int16_t mod1 = 0, mod2 = 0, mod3 = 0;
     int16_t statementArea = 0;
     int16_t count = 0;
@@ -52,20 +52,41 @@ struct ClauseRegisters {
     int32_t scopeCount = 0;
     int32_t recordNumber = 0;
     int16_t secondArea = 0;
-    std::string text1, text2;
-    std::string textPointer;  // the text op 526 points at, copied
     double double1 = 0, double2 = 0;
     Descriptor* target = nullptr;
     // Blocks of the running statement: they live as long as it (a block kept
     // longer is a StoredBlock).
     const uint16_t* forCondition = nullptr;
     const uint16_t* whileCondition = nullptr;
+    uint16_t lastStatementOp = 0;  // the statement op-code being run, for diagnostics
+};
+
+struct ClauseRegisters : ClauseNumbers {
+    std::string text1, text2;
+    std::string textPointer;  // the text op 526 points at, copied
     std::string fileName1, fileName2;
     // Reference lists, in source order (ops 565, 566, 568, 569).
     std::vector<Descriptor*> fieldList;
     std::vector<const uint16_t*> blockList;
     std::vector<Descriptor*> varList;
-    uint16_t lastStatementOp = 0;  // the statement op-code being run, for diagnostics
+
+    // Moves the texts and lists of `from` here, dropping those held here;
+    // `from` is left without any. Empty ones, most of them, are not touched.
+    void TakeTextsAndLists(ClauseRegisters& from) {
+        auto take = [](auto& to, auto& what) {
+            if (what.empty() && to.empty()) return;
+            to = std::move(what);
+            what.clear();
+        };
+        take(text1, from.text1);
+        take(text2, from.text2);
+        take(textPointer, from.textPointer);
+        take(fileName1, from.fileName1);
+        take(fileName2, from.fileName2);
+        take(fieldList, from.fieldList);
+        take(blockList, from.blockList);
+        take(varList, from.varList);
+    }
 };
 
 // Statement pointers and the interpreter-wide registers.
@@ -87,9 +108,14 @@ struct Registers : ClauseRegisters {
 // starts with the numbers as they are and without lists, texts and file names.
 class KeepClauses {
   public:
-    explicit KeepClauses(Registers& r)
-        : r_(r), kept_(std::move(static_cast<ClauseRegisters&>(r))) {}
-    ~KeepClauses() { static_cast<ClauseRegisters&>(r_) = std::move(kept_); }
+    explicit KeepClauses(Registers& r) : r_(r) {
+        static_cast<ClauseNumbers&>(kept_) = r;
+        kept_.TakeTextsAndLists(r);
+    }
+    ~KeepClauses() {
+        static_cast<ClauseNumbers&>(r_) = kept_;
+        r_.TakeTextsAndLists(kept_);
+    }
     KeepClauses(const KeepClauses&) = delete;
     KeepClauses& operator=(const KeepClauses&) = delete;
 

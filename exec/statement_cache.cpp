@@ -335,27 +335,40 @@ StatementEnd RunTranslated(Runtime& rt, const TranslatedStatement* t) {
         }
         ++sp;
     };
-    // The memory variable a symbol names now (fields take the general path,
-    // which loads them from the record).
+    // The memory variable a symbol names now (a store into a field takes the
+    // general path).
     auto memoryVar = [&](SymbolEntry& s) -> Descriptor* {
         Descriptor* d = SymbolDescriptor(rt, s, int(&s - prog->symbols.data()));
         return d && d->area == kMemVarArea ? d : nullptr;
     };
-    // A number variable's value; a Numeric read tracks width and decimals.
-    auto numberVar = [&](SymbolEntry* s, Value& v) {
-        const Descriptor* d = memoryVar(*s);
+    // A push's Integer, Numeric, Date or Logical value of a variable or of a
+    // field, which is loaded from its record as the general path loads it
+    // (with the stack object up to date: a load may raise).
+    auto scalarVar = [&](SymbolEntry* s, Value& v) {
+        Descriptor* d = SymbolDescriptor(rt, *s, int(s - prog->symbols.data()));
         if (!d) return false;
-        if (d->type == kInteger) {
-            v.type = kInteger;
-            v.i = d->value.i;
-            return true;
+        bool field = d->area != kMemVarArea;
+        if (field) {
+            if (d->type != kNumeric && d->type != kDate && d->type != kLogical) return false;
+            sync();
+            LoadIfField(rt, d);
         }
-        if (d->type != kNumeric) return false;
-        // Only a general op-code can show a number in this statement.
-        if (t->tracksWidth) TrackNumericRead(r, *d);
-        v.type = kNumeric;
-        v.num = d->value.num;
+        switch (d->type) {
+            case kInteger:
+            case kLogical: v.i = d->value.i; break;
+            case kDate: v.date = d->value.date; break;
+            case kNumeric:
+                if (field || t->tracksWidth) TrackNumericRead(r, *d);
+                v.num = d->value.num;
+                break;
+            default: return false;
+        }
+        v.type = d->type;
         return true;
+    };
+    // A number: a variable's or a field's Integer or Numeric value.
+    auto numberVar = [&](SymbolEntry* s, Value& v) {
+        return scalarVar(s, v) && (v.type == kInteger || v.type == kNumeric);
     };
     bool first = true;
     for (;;) {
@@ -397,7 +410,7 @@ StatementEnd RunTranslated(Runtime& rt, const TranslatedStatement* t) {
         push(kNumeric).num = m->constant.num;
         goto* kDispatch[size_t((++m)->kind)];
     push_var:
-        if (!numberVar(m->symbol, v)) goto general;
+        if (!scalarVar(m->symbol, v)) goto general;
         push(v.type) = v;
         goto* kDispatch[size_t((++m)->kind)];
     arith:
@@ -425,6 +438,12 @@ StatementEnd RunTranslated(Runtime& rt, const TranslatedStatement* t) {
         push(v.type) = v;
         goto* kDispatch[size_t((++m)->kind)];
     compare:
+        if (sp - base >= 2 && sp[-1].type == kDate && sp[-2].type == kDate) {
+            sp[-2].i = CompareScalars(m->relation, sp[-2].date, sp[-1].date);
+            sp[-2].type = kLogical;
+            --sp;
+            goto* kDispatch[size_t((++m)->kind)];
+        }
         if (!numberAt(1) || !numberAt(2)) goto general;
         sp[-2].i = CompareScalars(m->relation, AsDouble(sp[-2]), AsDouble(sp[-1]));
         sp[-2].type = kLogical;

@@ -269,6 +269,46 @@ void WriteSample(const std::string& name) {
     ASSERT_EQ(table->Close(), 0);
 }
 
+// Appends are held back and written in blocks of whole records; until then
+// reads and writes of them see them, and a commit or the close writes them.
+TEST(DbfFile, AppendsAreGatheredInBlocksOfWholeRecords) {
+    ScratchDir dir;
+    FileSlots slots(4);
+    int error = -1;
+    auto table = DbfFile::Create(slots, dir.Path("MANY"), SampleFields(), error);
+    ASSERT_TRUE(table) << error;
+    const size_t length = table->Layout().recordLength, header = table->Layout().headerLength;
+    const uint32_t perBlock = uint32_t(data::kAppendBlock / length), count = perBlock + 10;
+    auto recordOf = [&](uint32_t n) {
+        std::string r = kSampleRecords[0];
+        std::memcpy(r.data() + 1, std::to_string(n).c_str(), std::to_string(n).size());
+        return r;
+    };
+    for (uint32_t n = 1; n <= count; ++n)
+        ASSERT_EQ(table->AppendRecord(reinterpret_cast<const uint8_t*>(recordOf(n).data())), 0);
+    EXPECT_EQ(table->RecordCount(), count);
+    auto onDisk = [&] { return std::filesystem::file_size(dir.Path("MANY.DBF")); };
+    EXPECT_EQ(onDisk(), header + perBlock * length) << "one full block written";
+    std::vector<uint8_t> record(length);
+    std::string changed = recordOf(count);
+    changed[0] = '*';
+    ASSERT_EQ(table->WriteRecord(count, reinterpret_cast<const uint8_t*>(changed.data())), 0);
+    for (uint32_t n : {1u, perBlock, perBlock + 1, count}) {
+        ASSERT_EQ(table->ReadRecord(n, record.data()), 0) << n;
+        EXPECT_EQ(std::string(record.begin(), record.end()), n == count ? changed : recordOf(n));
+    }
+    ASSERT_EQ(table->Commit(), 0);
+    EXPECT_EQ(onDisk(), header + count * length);
+    ASSERT_EQ(table->AppendRecord(reinterpret_cast<const uint8_t*>(recordOf(0).data())), 0);
+    ASSERT_EQ(table->Close(), 0);
+    EXPECT_EQ(onDisk(), header + (count + 1) * length) << "the close writes the rest";
+    table = DbfFile::Open(slots, dir.Path("MANY"), {}, error);
+    ASSERT_TRUE(table) << error;
+    EXPECT_EQ(table->RecordCount(), count + 1);
+    ASSERT_EQ(table->ReadRecord(count, record.data()), 0);
+    EXPECT_EQ(std::string(record.begin(), record.end()), changed);
+}
+
 TEST(DbfFile, CreatedTableIsExactlyHeaderAndRecords) {
     ScratchDir dir;
     FileSlots slots(4);

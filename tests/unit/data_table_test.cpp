@@ -77,7 +77,13 @@ TEST(Table, AppendBlankCommitsZeroInNumericFields) {
     EXPECT_EQ(t.table->WriteBack(), 0);
     EXPECT_FALSE(t.table->AppendPending());
     EXPECT_EQ(t.table->RecordCount(), 1u);
+    // Held back until the block is full or the table is committed.
+    EXPECT_EQ(t.FileRecords(), "");
+    ASSERT_EQ(t.table->Read(1), 0);
+    EXPECT_EQ(t.Record(), "           0.00         ");
+    ASSERT_EQ(t.table->Commit(), 0);
     EXPECT_EQ(t.FileRecords(), "           0.00         ");
+    EXPECT_EQ(ReadBytes(t.dir.Path("T.DBF"))[4], 1) << "committed with the header";
     ASSERT_EQ(t.table->Close(), 0);
     std::vector<uint8_t> bytes = ReadBytes(t.dir.Path("T.DBF"));
     EXPECT_EQ(bytes[4], 1) << "the header counts the record once closed";

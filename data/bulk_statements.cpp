@@ -278,7 +278,13 @@ int Count(Runtime& rt) {
     std::vector<Descriptor*> vars = rt.reg.varList;
     std::optional<SequentialScan> scan;
     BufferInFileOrder(a, scan);
-    uint32_t n = ForEachInScope(rt, a, ScopeOfStatement(rt), [] {});
+    uint32_t n;
+    {
+        // As in Statistics: set aside once, not for each record's condition.
+        ScopeClauses clauses = ScopeOfStatement(rt);
+        KeepClauses aside(rt.reg);
+        n = ForEachInScope(rt, a, clauses, [] {});
+    }
     if (vars.empty()) return kContinue;
     if (n <= 32767) {
         // A count shows as the whole number it is.
@@ -315,6 +321,9 @@ int Statistics(Runtime& rt, Statistic variant) {
     uint32_t seen = 0;
     std::optional<SequentialScan> scan;
     if (clauses.kind == kScopeAll) BufferInFileOrder(a, scan);
+    // The statement's texts and lists (copied above) are set aside once for
+    // the walks, so that the evaluations of each record find none to keep.
+    std::optional<KeepClauses> aside(std::in_place, rt.reg);
     uint32_t count = ForEachInScope(rt, a, clauses, [&] {
         for (size_t k = 0; k < blocks.size(); ++k) {
             double x = valueOf(k);
@@ -336,6 +345,7 @@ int Statistics(Runtime& rt, Statistic variant) {
             }
         });
     }
+    aside.reset();
     std::vector<double> results;
     for (const Figures& f : figures) {
         double deviation = count ? std::sqrt(f.squares / count) : 0.0;

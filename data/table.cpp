@@ -187,7 +187,9 @@ Descriptor* Table::FindField(std::string_view name) {
 }
 
 void Table::ClearFieldChanges() {
+    if (!fieldsTouched_) return;  // a scan reads many records and stores into none
     for (Descriptor& d : fields_) d.status &= uint8_t(~kFieldChanged);
+    fieldsTouched_ = false;
 }
 
 void Table::BlankRecord() {
@@ -320,13 +322,7 @@ void Table::LoadField(Runtime& rt, Descriptor* field) {
     const char* bytes = reinterpret_cast<const char*>(FieldBytes(*field));
     std::string_view text(bytes, field->length);
     switch (field->type) {
-        case kNumeric: {
-            char number[kMaxFieldWidth + 1];
-            std::memcpy(number, bytes, text.size());
-            number[text.size()] = 0;
-            field->value.num = TextToNumber(number);
-            break;
-        }
+        case kNumeric: field->value.num = TextToNumber(text); break;
         case kLogical: field->value.i = int16_t(!text.empty() && IsTrueLetter(text[0])); break;
         case kDate: {
             int32_t day = DayOfFieldText(text);
@@ -348,6 +344,7 @@ void Table::LoadField(Runtime& rt, Descriptor* field) {
 
 void Table::Touch(Descriptor* field) {
     field->status |= kFieldChanged;
+    fieldsTouched_ = true;
     changed_ = true;
     headerDirty_ = true;
 }

@@ -168,6 +168,7 @@ class Table {
     bool changed_ = false;
     bool appendPending_ = false;
     bool headerDirty_ = false;
+    bool fieldsTouched_ = false;  // a field's status has kFieldChanged
     MemoFiles* memos_ = nullptr;
     int memo_ = -1;
     uint8_t memoState_ = 0;  // the memo bits of the buffer state

@@ -162,22 +162,29 @@ int FormatNumberJustified(double x, char* out, int w, int d, int decimalsSetting
 }
 
 double TextToNumber(const char* text) {
-    const char* p = text;
-    while (*p == ' ' || (*p >= '\t' && *p <= '\r')) ++p;
+    return TextToNumber(std::string_view(text));
+}
+
+double TextToNumber(std::string_view text) {
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    auto at = [&](auto test) { return p < end && test(*p); };
+    auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    while (at([](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); })) ++p;
     const char* start = p;
-    if (*p == '+' || *p == '-') ++p;
+    if (at([](char c) { return c == '+' || c == '-'; })) ++p;
     bool digits = false;
-    while (*p >= '0' && *p <= '9') ++p, digits = true;
-    if (*p == '.') {
+    while (at(digit)) ++p, digits = true;
+    if (at([](char c) { return c == '.'; })) {
         ++p;
-        while (*p >= '0' && *p <= '9') ++p, digits = true;
+        while (at(digit)) ++p, digits = true;
     }
     if (!digits) return 0;
-    if (*p == 'e' || *p == 'E') {
+    if (at([](char c) { return c == 'e' || c == 'E'; })) {
         const char* e = p + 1;
-        if (*e == '+' || *e == '-') ++e;
-        if (*e >= '0' && *e <= '9') {
-            while (*e >= '0' && *e <= '9') ++e;
+        if (e < end && (*e == '+' || *e == '-')) ++e;
+        if (e < end && digit(*e)) {
+            while (e < end && digit(*e)) ++e;
             p = e;
         }
     }

@@ -1,6 +1,8 @@
 // How numbers become text everywhere in the runtime, and back.
 #pragma once
 
+#include <string_view>
+
 namespace vel {
 
 // Writes x in width w with d decimals (d < 0: free format) into out (at least
@@ -20,6 +22,8 @@ int FormatNumberJustified(double x, char* out, int w, int d, int decimalsSetting
 // digits, optional point and digits, optional exponent; stops at the first
 // character that does not fit; 0 when nothing fits.
 double TextToNumber(const char* text);
+// The same of a text that need not end in a NUL (a field's bytes).
+double TextToNumber(std::string_view text);
 
 // x formatted with n decimals and read back: rounding to nearest as the
 // decimal formatting does it. A negative n rounds to 10^-n.

@@ -261,6 +261,13 @@ TEST(WorkAreas, CommitWritesTheRecordAndUnpendDropsANewOne) {
     ASSERT_EQ(a.table->StartAppend(), 0);
     ASSERT_EQ(f.RunSource("UNPEND\n?? RECNO(), RECCOUNT(), name"), 0);
     EXPECT_EQ(f.Said(), "8:2|8:5|9:Q   ");
+    // An appended record, held back until then, is written with the header's count.
+    ASSERT_EQ(a.table->StartAppend(), 0);
+    ASSERT_EQ(f.RunSource("name = 'N'\nCOMMIT"), 0);
+    bytes = ReadBytes((f.dir / "T1.DBF").string());
+    ASSERT_EQ(bytes.size(), 97u + 6 * 8);
+    EXPECT_EQ(bytes[4], 6);
+    EXPECT_EQ(std::string(bytes.end() - 4, bytes.end()), "N   ");
 }
 
 TEST(WorkAreas, TheAliasListAndWhereBrowseShowsTheRecord) {

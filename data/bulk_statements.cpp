@@ -515,6 +515,8 @@ int CreateFrom(Runtime& rt) {
     // A structure table open in an area may hold a record not yet written.
     if (WorkArea* open = areas.AreaOfTable(rt.reg.fileName2)) areas.WriteBack(rt, *open);
     bool skipDeleted = rt.sets.Get(setopt::Deleted) != 0;
+    // The structure table is read from its file, which may be open here.
+    areas.WriteHeldBack(rt, WithExtension(rt.reg.fileName2, ".DBF"));
     CheckTable(rt, CreateFromStructure(areas.Slots(), target, rt.reg.fileName2, skipDeleted),
                target);
     return kContinue;

@@ -231,5 +231,23 @@ TEST(BulkStatements, WhatEachStatementLeaves) {
     });
 }
 
+// CREATE FROM reads its structure table from the file: rows appended to it
+// in an area, still held back there, are written first.
+TEST(BulkStatements, CreateFromTakesTheRowsAppendedToAnOpenStructureTable) {
+    BulkFixture f;
+    int error = 0;
+    ASSERT_TRUE(Table::Create(f.slots, (f.dir / "ST.DBF").string(),
+                              {Field("FIELD_NAME", 'C', 10), Field("FIELD_TYPE", 'C', 1),
+                               Field("FIELD_LEN", 'N', 3), Field("FIELD_DEC", 'N', 3)},
+                              0, error))
+        << error;
+    EXPECT_EQ(f.RunSource("USE st\nFOR i = 1 TO 2\n APPEND BLANK\n"
+                          " REPLACE field_name WITH 'F' + STR(i, 1), field_type WITH 'C', "
+                          "field_len WITH i\nNEXT\nGO TOP\nCREATE nw FROM st\nSELECT 2\n"
+                          "USE nw\n?? FCOUNT(), FIELDNAME(2)"),
+              0);
+    EXPECT_EQ(f.Said(), "5:2|9:F2");
+}
+
 }  // namespace
 }  // namespace vel::test

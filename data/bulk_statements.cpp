@@ -512,11 +512,13 @@ int CopyStructureExtendedStatement(Runtime& rt) {
 int CreateFrom(Runtime& rt) {
     WorkAreas& areas = AreasOf(rt);
     const std::string& target = rt.reg.fileName1;
-    // A structure table open in an area may hold a record not yet written.
-    if (WorkArea* open = areas.AreaOfTable(rt.reg.fileName2)) areas.WriteBack(rt, *open);
+    // A structure table open in an area may hold a record not yet written,
+    // and appends held back: the file is read.
+    if (WorkArea* open = areas.AreaOfTable(rt.reg.fileName2)) {
+        areas.WriteBack(rt, *open);
+        areas.WriteHeldBack(rt, *open);
+    }
     bool skipDeleted = rt.sets.Get(setopt::Deleted) != 0;
-    // The structure table is read from its file, which may be open here.
-    areas.WriteHeldBack(rt, WithExtension(rt.reg.fileName2, ".DBF"));
     CheckTable(rt, CreateFromStructure(areas.Slots(), target, rt.reg.fileName2, skipDeleted),
                target);
     return kContinue;

@@ -387,9 +387,8 @@ void WorkAreas::Commit(Runtime& rt, WorkArea& a) {
     Check(rt, a, a.table->Commit());
 }
 
-void WorkAreas::WriteHeldBack(Runtime& rt, std::string_view file) {
-    for (auto& a : areas_)
-        if (a && SameFile(a->table->FileName(), file)) Check(rt, *a, a->table->File().Commit());
+void WorkAreas::WriteHeldBack(Runtime& rt, WorkArea& a) {
+    Check(rt, a, a.table->File().Commit());
 }
 
 void WorkAreas::WriteBack(Runtime& rt, WorkArea& a) {

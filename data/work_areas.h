@@ -208,9 +208,9 @@ class WorkAreas final : public DataEngine {
     // WriteBack, then every record the table holds back and its header
     // written to the file (COMMIT); raises.
     void Commit(Runtime& rt, WorkArea& a);
-    // The records an open table of that file holds back written to it, for
-    // a statement that reads the file itself (CREATE FROM); raises.
-    void WriteHeldBack(Runtime& rt, std::string_view file);
+    // The records the area's table holds back written to its file, for a
+    // statement that reads the file itself (CREATE FROM); raises.
+    void WriteHeldBack(Runtime& rt, WorkArea& a);
 
     // Filter and relations.
     void SetFilter(Runtime& rt, WorkArea& a, const uint16_t* condition, const uint16_t* key);

@@ -70,9 +70,16 @@ struct ClauseRegisters : ClauseNumbers {
     std::vector<const uint16_t*> blockList;
     std::vector<Descriptor*> varList;
 
+    // Whether any text or list holds something (nested evaluations mostly
+    // find none).
+    bool AnyTextsOrLists() const {
+        return (text1.size() | text2.size() | textPointer.size() | fileName1.size() |
+                fileName2.size() | fieldList.size() | blockList.size() | varList.size()) != 0;
+    }
     // Moves the texts and lists of `from` here, dropping those held here;
     // `from` is left without any. Empty ones, most of them, are not touched.
     void TakeTextsAndLists(ClauseRegisters& from) {
+        if (!AnyTextsOrLists() && !from.AnyTextsOrLists()) return;
         auto take = [](auto& to, auto& what) {
             if (what.empty() && to.empty()) return;
             to = std::move(what);

@@ -168,6 +168,30 @@ double TextToNumber(const char* text) {
 double TextToNumber(std::string_view text) {
     const char* p = text.data();
     const char* const end = p + text.size();
+    {
+        // The usual numeric field: blanks, a sign, up to 15 digits with a
+        // point, and nothing after them, as ShortDecimal reads it.
+        const char* q = p;
+        while (q < end && *q == ' ') ++q;
+        bool negative = q < end && *q == '-';
+        if (q < end && (*q == '-' || *q == '+')) ++q;
+        uint64_t mantissa = 0;
+        int count = 0, decimals = -1;
+        for (; q < end; ++q) {
+            if (*q == '.' && decimals < 0) {
+                decimals = 0;
+                continue;
+            }
+            if (*q < '0' || *q > '9' || count == 15) break;
+            mantissa = mantissa * 10 + uint64_t(*q - '0');
+            ++count;
+            if (decimals >= 0) ++decimals;
+        }
+        if (q == end && count > 0) {
+            double value = double(mantissa) / kPowersOfTen[decimals < 0 ? 0 : decimals];
+            return negative ? -value : value;
+        }
+    }
     auto at = [&](auto test) { return p < end && test(*p); };
     auto digit = [](char c) { return c >= '0' && c <= '9'; };
     while (at([](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); })) ++p;

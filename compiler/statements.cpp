@@ -1346,7 +1346,7 @@ void CompileDir(Statement& s, R row) {
 // --- Text windows ------------------------------------------------------------------------
 
 constexpr uint16_t kDefineWindow = 179, kActivateWindow = 180, kReleaseWindow = 181;
-constexpr uint16_t kMoveWindow = 33, kShowWindow = 51;
+constexpr uint16_t kShowMainWindow = 24, kMoveWindow = 33, kShowWindow = 51;
 
 // The name of a window: a bare word (upper-cased), a quoted text or a macro.
 std::vector<uint16_t> WindowName(Statement& s) {
@@ -1436,7 +1436,13 @@ void CompileMoveWindow(Statement& s, R) {
 }
 
 // SHOW WINDOW name makes it the current console; HIDE WINDOW name hides it.
+// SHOW WINDOW CONSOLE shows the main window in its normal state.
 void ShowOrHideWindow(Statement& s, uint16_t command) {
+    if (command == 1 && s.Peek().IsWord() && s.Peek().text == "CONSOLE") {
+        s.Lex().Next();
+        s.ExpectEnd();
+        return Emit(s, {op::SetMod1, kShowMainWindow, op::MultiPurpose});
+    }
     std::vector<uint16_t> code = WindowName(s);
     s.ExpectEnd();
     code.insert(code.end(), {op::SetMod2, command, op::SetMod1, kShowWindow, op::MultiPurpose});

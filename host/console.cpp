@@ -283,7 +283,7 @@ void ConsoleDrawLine(ConsoleState& cs, int y1, int x1, int y2, int x2, uint8_t a
 }
 
 void ConsoleFillRoundRect(ConsoleState& cs, int top, int left, int bottom, int right, uint8_t attr,
-                          int pen) {
+                          int pen, int radius) {
     if (!cs.current || bottom <= top || right <= left) return;
     ConsoleSetAttribute(cs, attr);
     DisplayItem item;
@@ -293,6 +293,7 @@ void ConsoleFillRoundRect(ConsoleState& cs, int top, int left, int bottom, int r
     item.bottom = bottom;
     item.right = right;
     item.count = pen;
+    item.radius = radius;
     item.attr = cs.currentAttribute;
     cs.current->displayList.push_back(std::move(item));
     Changed(cs);
@@ -408,6 +409,12 @@ void PaintItem(const Console& c, const DisplayItem& d, platform::Canvas& canvas)
             int r1 = row(d.top), c1 = col(d.left), r2 = row(d.bottom - 1), c2 = col(d.right - 1);
             uint8_t fill = uint8_t((d.attr & 0x0F) << 4 | (d.attr & 0x0F));
             canvas.Fill(r1, c1, r2 - r1 + 1, c2 - c1 + 1, fill);
+            // The outline in the background colour; the corners are too small
+            // for a cell to round them.
+            if (d.count > 0)
+                canvas.Box(r1, c1, r2, c2,
+                           d.count > 1 ? platform::arm::Heavy : platform::arm::Light,
+                           uint8_t((d.attr & 0x0F) << 4 | (d.attr >> 4)));
             break;
         }
         case DisplayItem::PixelText: {
@@ -438,6 +445,7 @@ void PaintConsole(const ConsoleState& cs, const Console& c, platform::Canvas& ca
     platform::Frame& f = canvas.frame();
     if (caret && cs.cursorOn) {
         f.caretVisible = true;
+        f.caretInsert = cs.insertMode;
         f.caretRow = canvas.OriginRow() + c.cursorRow;
         f.caretCol = canvas.OriginCol() + c.cursorColumn - c.firstColumn;
     }

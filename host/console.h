@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -55,6 +56,7 @@ struct DisplayItem {
     // background of its own.
     uint8_t font = 0;
     bool transparent = false;
+    int radius = -1;  // RoundRect: the corner radius in pixels, -1 = a third of the smaller side
 };
 
 // Low 4 bits of the options word.
@@ -93,6 +95,7 @@ struct ConsoleState {
     uint8_t currentAttribute = 240;
     bool colour = true;            // the display has colours and they are switched on
     bool cursorOn = true;          // SET CURSOR
+    bool insertMode = false;       // of field editing: the caret is a thin bar
     bool oemFont = false;          // SET TERMINAL / IBMFONT: bytes are CP437
     int16_t atRow = 0, atCol = 0;  // the position of the last @ clause
     bool pixelPending = false;
@@ -166,9 +169,10 @@ void ConsoleAddLine(ConsoleState& cs, int top, int left, int bottom, int right, 
 // A straight line between two pixel points of the client area (DRAW).
 void ConsoleDrawLine(ConsoleState& cs, int y1, int x1, int y2, int x2, uint8_t attr);
 // A rounded rectangle in client pixels, filled with the attribute's
-// foreground; pen 0 draws no outline. One without width or height is not kept.
+// foreground, outlined in its background by pen (0 none, 1 thin, wider above);
+// one without width or height is not kept.
 void ConsoleFillRoundRect(ConsoleState& cs, int top, int left, int bottom, int right, uint8_t attr,
-                          int pen);
+                          int pen, int radius);
 // Scrolls the visible rows up by one (when at least two are visible).
 void ConsoleScrollUp(ConsoleState& cs, Console& c);
 
@@ -185,5 +189,7 @@ void OutputText(Runtime& rt, std::string_view text, uint8_t attr);
 // The console's statement handlers (@ positions, SAY, BEEP, CLEAR and the
 // clearing forms of @).
 void RegisterConsoleStatements(StatementTable& table);
+// RRECTANGLE, the console's function.
+std::span<const struct RoutineRow> ConsoleRoutines();
 
 }  // namespace vel

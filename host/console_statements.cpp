@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "exec/builtins.h"
 #include "exec/errors.h"
 #include "exec/interp.h"
 #include "exec/runtime.h"
@@ -241,12 +242,20 @@ int InputStatement(Runtime& rt) {
     return Input(rt, 1);
 }
 
-// 165/34: the keys already queued are dropped.
+// 165/34: the keys already queued are dropped; other messages on the way
+// are dispatched.
 int EmptyKeyboard(Runtime& rt) {
     RuntimeHost& host = static_cast<RuntimeHost&>(*rt.host);
     platform::Msg m;
-    while (host.ws.PeekMessage(m, false, false) && IsKeyboardMessage(m.message))
-        host.ws.PeekMessage(m, true, false);
+    while (host.ws.PeekMessage(m, true, false)) {
+        if (m.message == platform::wm::Quit) {
+            host.ws.PostQuitMessage(int(m.wParam));
+            break;
+        }
+        if (IsKeyboardMessage(m.message)) continue;
+        host.ws.TranslateMessage(m);
+        host.ws.DispatchMessage(m);
+    }
     return kContinue;
 }
 
@@ -360,6 +369,34 @@ int SetAtPosition(Runtime& rt) {
     return kContinue;
 }
 
+// RRECTANGLE(top, left, bottom, right, attribute, cells [, radius [, pen]]):
+// a filled rounded rectangle in the display list; with cells the corners are
+// cells, else pixels of the client area. The result is .T.
+void FnRoundRectangle(Runtime& rt) {
+    int argc = PopInteger(rt);
+    if (argc > 8) RaiseError(rt, 77);
+    int pen = argc >= 8 ? PopInteger(rt) : 1;
+    int radius = argc >= 7 ? PopInteger(rt) : -1;
+    bool cells = PopLogical(rt);
+    int attr = PopInteger(rt);
+    int right = PopCoordinate(rt), bottom = PopCoordinate(rt);
+    int left = PopCoordinate(rt), top = PopCoordinate(rt);
+    ConsoleState& cs = ConsoleOf(rt);
+    if (cells && cs.current) {
+        const Console& c = *cs.current;
+        top = top * c.lineHeight + 4;
+        left = left * c.charWidth + 4;
+        bottom = (bottom + 1) * c.lineHeight + 4;
+        right = (right + 1) * c.charWidth + 4;
+    }
+    ConsoleFillRoundRect(cs, top, left, bottom, right, DisplayAttribute(cs, attr), pen, radius);
+    PushLogical(rt, 1);
+}
+
+constexpr RoutineRow kConsoleRoutines[] = {
+    {237, FnRoundRectangle},  // RRECTANGLE
+};
+
 // clang-format off
 constexpr StatementRow kConsoleStatements[] = {
     {71,  AtPosition},     // @ row, col
@@ -381,6 +418,10 @@ constexpr StatementRow kConsoleStatements[] = {
 // clang-format on
 
 }  // namespace
+
+std::span<const RoutineRow> ConsoleRoutines() {
+    return kConsoleRoutines;
+}
 
 void RegisterConsoleStatements(StatementTable& table) {
     table.Register(kConsoleStatements);

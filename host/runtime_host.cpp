@@ -350,11 +350,17 @@ std::string RuntimeHost::ReadLine() {
     Console& c = *console.current;
     int row = c.cursorRow, col = c.cursorColumn;
     LineEditor editor("", c.visibleColumns - col - 1);
+    editor.SetInsert(console.insertMode);
     for (;;) {
         ConsoleWriteAt(console, row, col, editor.text(), console.attr.say);
         ConsoleSetCursor(console, row, col + editor.cursor());
         int code = WaitKey();
-        if (editor.Key(code) == LineEditor::Outcome::Done) break;
+        LineEditor::Outcome outcome = editor.Key(code);
+        if (console.insertMode != editor.insert()) {
+            console.insertMode = editor.insert();
+            ws.Invalidate();  // the caret changes its shape
+        }
+        if (outcome == LineEditor::Outcome::Done) break;
     }
     ConsoleSetCursor(console, row, col + int(editor.Trimmed().size()));
     return editor.Trimmed();
@@ -530,6 +536,7 @@ void RegisterSubsystems(Runtime& rt) {
     data::RegisterBulkStatements(rt.statements);
     rt.builtins.Register(data::AreaRoutines());
     rt.builtins.Register(WindowRoutines());
+    rt.builtins.Register(ConsoleRoutines());
 }
 
 }  // namespace vel

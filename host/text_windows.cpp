@@ -182,7 +182,9 @@ bool TextWindows::Define(std::string_view name, int top, int left, int bottom, i
                               w.console.visibleRows, w.console.visibleColumns, main.lineHeight,
                               main.charWidth, host_.console.attr.standard);
     w.console.window = w.window;
-    w.console.options = uint16_t(kConsoleOrdinary | (options & 0xF800));
+    // The frames are composited from the cells alone: a window without a
+    // cell buffer would show nothing at all, so every window keeps one.
+    w.console.options = uint16_t(kConsoleOrdinary | (options & 0xF000));
     stack_.push_back(w.slot);
     MakeCurrent(w);
     ConsoleClear(host_.console, host_.console.attr.standard);
@@ -395,6 +397,13 @@ constexpr RoutineRow kWindowRoutines[] = {
     {220, FnWindow},         // WINDOW
 };
 
+// 165/24: the main window in its normal state.
+int ShowMainWindow(Runtime& rt) {
+    RuntimeHost& host = HostOf(rt);
+    host.ws.ShowWindow(host.mw.main, platform::Show::Restore);
+    return kContinue;
+}
+
 // clang-format off
 constexpr StatementRow kWindowStatements[] = {
     {179, DefineWindow},
@@ -411,6 +420,7 @@ std::span<const RoutineRow> WindowRoutines() {
 
 void RegisterTextWindowStatements(StatementTable& table) {
     table.Register(kWindowStatements);
+    table.RegisterMultiPurpose(24, ShowMainWindow);
     table.RegisterMultiPurpose(33, MoveWindow);
     table.RegisterMultiPurpose(51, ShowWindow);
 }

@@ -49,6 +49,7 @@ struct Frame {
     CellRect console;         // the main console's visible grid
     bool oemCharset = false;  // bytes are CP437 (the OEM font) instead of CP1252
     bool caretVisible = false;
+    bool caretInsert = false;        // insert mode: a thin bar rather than a block
     int caretRow = 0, caretCol = 0;  // frame cell of the caret
 
     void Resize(int r, int c) {

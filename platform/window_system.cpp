@@ -525,6 +525,7 @@ const Frame& WindowSystem::Compose() {
     frame_.console = {};
     frame_.oemCharset = false;
     frame_.caretVisible = false;
+    frame_.caretInsert = false;
     for (Hwnd h : ZOrder()) {
         Window* w = Find(h);
         if (!w || !w->visible || w->iconic) continue;

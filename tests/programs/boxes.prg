@@ -13,3 +13,6 @@ CLEAR
 @ 11, 20 TO 14, 28
 @ 10, 1 CLEAR TO 15, 12
 @ 16, 0 TO 16, 79 DOUBLE
+* A filled rectangle in yellow on blue with its thin outline, and one with
+* no outline; the result is .T.
+? RRECTANGLE(18, 40, 21, 60, 30, .T.), RRECTANGLE(18, 64, 19, 70, 4, .T., 5, 0)

@@ -52,11 +52,15 @@ keys)
     expect_colour "Gelb auf Rot" "$e[48;2;128;0;0m"
     expect_colour "Gelb auf Rot" "$e[48;2;255;255;255m"    # the blanks before it
     wait_for "Müller €"                                     # CP1252 shown as Unicode
+    wait_for "╔════"                                        # a box in box-drawing characters
+    wait_for "╚════"
     T send-keys I                                           # the first letter of Ignorieren
     wait_for "nach Ignorieren"
     wait_for "Division durch Null"
     T send-keys Right Right Enter                           # over to Ignorieren, taken
-    wait_for "zweimal ignoriert"
+    wait_for "Taste:"
+    T send-keys F1                                          # F1 is 550: WAIT TO keeps "&"
+    wait_for "Taste &."
     wait_status
     [ "$(cat "$work/status")" = 0 ] || fail "exit status $(cat "$work/status")"
     restored

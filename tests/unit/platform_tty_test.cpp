@@ -94,7 +94,7 @@ void ExpectShows(const Terminal& t, const Frame& f, ColourMode mode, const std::
             const Cell& want = f.At(r, c);
             VTermScreenCell got = t.At(r, c);
             std::string where = step + " at " + std::to_string(r) + "," + std::to_string(c);
-            char32_t glyph = ToUnicode(want.ch, cp);
+            char32_t glyph = LineGlyph(want.lines) ? LineGlyph(want.lines) : ToUnicode(want.ch, cp);
             char32_t shown = got.chars[0] ? got.chars[0] : U' ';
             ASSERT_EQ(uint32_t(shown), uint32_t(glyph)) << where;
             if (mode == ColourMode::Monochrome) {
@@ -173,6 +173,13 @@ std::vector<Step> Steps() {
              for (int c = 3; c < f.cols - 3; ++c) f.At(12, c) = Cell{' ', 0x50};
              for (int c = 0; c < f.cols; ++c) f.At(13, c) = Cell{' ', 0x20};
              Text(f, 13, 0, "links", 0x2F);
+         }},
+        {"box drawing",
+         [](Frame& f) {
+             Canvas all(f, 0, 0, CellRect{0, 0, f.rows, f.cols});
+             all.Box(1, 20, 4, 35, arm::Double, 0x1E);
+             all.Box(8, 2, 10, 12, arm::Light, 0x70);
+             all.Line(9, 2, 9, 12, arm::Light, 0x70);
          }},
         {"the last column, then back",
          [](Frame& f) {
@@ -274,6 +281,29 @@ TEST(TtyEncoder, RandomChangesKeepTheTerminalRight) {
             }
             if (HasFailure()) return;
         }
+    }
+}
+
+TEST(TtyEncoder, BoxesAreDrawnWithBoxDrawingCharacters) {
+    AnsiEncoder enc(TerminalTraits{ColourMode::Sixteen, true});
+    Frame f = Blank(6, 20);
+    Canvas all(f, 0, 0, CellRect{0, 0, 6, 20});
+    all.Box(0, 0, 3, 9, arm::Double, 0xF0);
+    all.Box(1, 12, 4, 19, arm::Light, 0xF0);
+    Terminal t(6, 20);
+    t.Feed(enc.Encode(f, CellRect{0, 0, 6, 20}));
+    struct Case {
+        int r, c;
+        char32_t want;
+    } cases[] = {
+        {0, 0, U'\u2554'},  {0, 5, U'\u2550'},  {0, 9, U'\u2557'},  {2, 0, U'\u2551'},
+        {3, 0, U'\u255A'},  {3, 9, U'\u255D'},  {1, 12, U'\u250C'}, {1, 15, U'\u2500'},
+        {3, 19, U'\u2502'}, {4, 12, U'\u2514'}, {4, 19, U'\u2518'}, {2, 5, U' '},
+    };
+    for (const Case& c : cases) {
+        VTermScreenCell cell = t.At(c.r, c.c);
+        EXPECT_EQ(uint32_t(cell.chars[0] ? cell.chars[0] : U' '), uint32_t(c.want))
+            << c.r << "," << c.c;
     }
 }
 

@@ -37,7 +37,8 @@ struct Structure {
     std::vector<size_t> exits;           // jump operands to patch with the end position
     std::vector<size_t> loops;           // LOOP jump operands waiting for the loop target
     std::optional<size_t> pendingFalse;  // the last condition's jump operand
-    uint16_t top = 0;                    // the loop's test statement
+    uint16_t top = 0;                    // the loop's test statement (SCAN: the SCAN)
+    uint16_t body = 0;                   // SCAN: the first statement of the body
     bool sawElse = false;                // ELSE, or OTHERWISE
     bool sawCase = false;                // a CASE or OTHERWISE in a DO CASE
     VarName var;                         // FOR: the loop variable

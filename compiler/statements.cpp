@@ -347,56 +347,38 @@ void CompileNext(Statement& s, R) {
 
 // --- SCAN ... ENDSCAN ----------------------------------------------------------------------
 
-// EOF() as a call: its optional area argument is left out.
-void EofCall(Statement& s) {
-    const FunctionName* eof = FindFunctionName("EOF");
-    const FunctionDescriptor& d = GetFunctionDescriptor(eof->code());
-    if (d.optional > 0) s.Out().Integer(0);
-    s.Out().Op(op::CallFunction, d.emitted);
-}
+std::vector<uint16_t> ScopedCode(Statement& s, R row, ParsedParts parts, uint16_t defaultKind,
+                                 Code ops, int16_t mod1, std::vector<uint16_t> code);
 
+// SCAN [scope] [FOR c] [WHILE c]: the scope (ALL by default) in the clause
+// registers, then SCANFIRST, which names its own statement's word; the
+// body runs while it stands on a record of the scope. ENDSCAN (LOOP's
+// target) asks SCANNEXT of the same word and jumps back into the body.
 void CompileScan(Statement& s, R row) {
     Open(s, K::Scan);
     ParsedParts parts = ParseParts(s, row);
-    const ParsedPart &forCond = parts[0], &whileCond = parts[1];
-    // All records from the top; a WHILE condition goes on from where the area stands.
-    if (!whileCond.given) {
-        s.Begin();
-        s.Out().Op(op::SetMod1, 1);
-        s.Out().Op(kGo);
-        s.End();
-    }
-    uint16_t top = s.Here();
+    const uint16_t at = s.Here();
+    std::vector<uint16_t> scope = ScopedCode(s, row, parts, 0, {}, kNoModifier, {});
     s.Begin();
     size_t exit = s.Placeholder();
-    EofCall(s);
-    s.Out().Op(op::Not);
-    if (whileCond.given) {
-        s.Append(whileCond.words);
-        s.Out().Op(op::And);
-    }
+    s.Append(scope);
+    s.Out().Op(op::ScanFirst, at);
     s.Out().Op(op::JumpIfFalse);
     s.End();
     Structure& b = s.compiler.Structures().back();
-    b.top = top;
+    b.top = at;
+    b.body = s.Here();
     b.exits.push_back(exit);
-    if (forCond.given) {
-        // A record that fails the FOR condition goes straight to the SKIP.
-        s.Begin();
-        b.loops.push_back(s.Placeholder());
-        s.Append(forCond.words);
-        s.Out().Op(op::JumpIfFalse);
-        s.End();
-    }
 }
 
 void CloseScan(Statement& s, Structure& b) {
     PatchAll(s, b.loops, s.Here());
     s.Begin();
-    s.Out().Integer(1);
-    s.Out().Op(op::Skip);
+    s.Out().Integer(int16_t(b.body));
+    s.Out().Op(op::ScanNext, b.top);
+    s.Out().Op(op::Not);
+    s.Out().Op(op::JumpIfFalse);
     s.End();
-    s.JumpTo(b.top);
     Close(s);
 }
 
@@ -972,15 +954,15 @@ int PartOf(R row, std::string_view word) {
     return -1;
 }
 
-// A scoped statement: `prefix`, the scope, the parts and `ops`. The scope
+// The code of a scoped statement: `prefix`, the scope, the parts and `ops`. The scope
 // register keeps its value from statement to statement, so every scoped
 // statement sets it: the scope given; with WHILE kind 15, its count the n of
 // a NEXT n given with it (else 0); or the statement's default, which is ALL
 // for a statement of the current record given a FOR condition. The FOR
 // condition is cleared when none is given, since a statement run from a
 // block would see its caller's.
-void EmitScoped(Statement& s, R row, ParsedParts parts, uint16_t defaultKind, Code ops,
-                int16_t mod1, std::vector<uint16_t> code) {
+std::vector<uint16_t> ScopedCode(Statement& s, R row, ParsedParts parts, uint16_t defaultKind,
+                                 Code ops, int16_t mod1, std::vector<uint16_t> code) {
     auto given = [&](std::string_view word) {
         int i = PartOf(row, word);
         return i >= 0 && parts[size_t(i)].given ? i : -1;
@@ -1009,7 +991,12 @@ void EmitScoped(Statement& s, R row, ParsedParts parts, uint16_t defaultKind, Co
     r.mod1 = mod1;
     std::vector<uint16_t> rest_ = PartsCode(r, parts);
     code.insert(code.end(), rest_.begin(), rest_.end());
-    Emit(s, code);
+    return code;
+}
+
+void EmitScoped(Statement& s, R row, ParsedParts parts, uint16_t defaultKind, Code ops,
+                int16_t mod1, std::vector<uint16_t> code) {
+    Emit(s, ScopedCode(s, row, std::move(parts), defaultKind, ops, mod1, std::move(code)));
 }
 
 // A scoped statement whose parts the row says: its default scope, its
@@ -1519,9 +1506,7 @@ constexpr StatementRule kStatements[] = {
     Row(cmd::EndCase, "", CompileEndCase).BeforeFirstCase(),
     Row(cmd::For, "", CompileFor),
     Row(cmd::Next, "", CompileNext),
-    Row(cmd::Scan, "", CompileScan).Takes({
-        Word("FOR", Arg::Logical),
-        Word("WHILE", Arg::Logical)}),
+    Row(cmd::Scan, "", CompileScan).Takes(kScope).Takes(kConditions),
     Row(cmd::EndScan, "", CompileEndScan),
     Row(cmd::End, "", CompileEnd).BeforeFirstCase(),
     Row(cmd::Note, "", IgnoreRest).BeforeFirstCase(),

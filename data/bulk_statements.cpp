@@ -232,24 +232,15 @@ int Insert(Runtime& rt) {
 // Runs the LOCATE state's search from where it stands (first: the scope's
 // start) and keeps what is left of its count.
 void Search(Runtime& rt, WorkArea& a, bool first) {
-    LocateState state = *a.locate;  // its blocks stay alive while they run
-    ScopeClauses clauses{state.kind, state.count, state.forCondition.Block(),
-                         state.whileCondition.Block()};
-    ScopeWalk walk(rt, a, clauses);
+    StoredScope state = *a.locate;  // its blocks stay alive while they run
+    ScopeWalk walk(rt, a, ClausesOf(state));
     a.found = walk.On(first ? walk.First() : walk.Next());
     if (a.locate) a.locate->count = walk.Left();
 }
 
 int Locate(Runtime& rt) {
     WorkArea& a = StatementArea(rt);
-    ScopeClauses clauses = ScopeOfStatement(rt);
-    LocateState state;
-    state.kind = clauses.kind;
-    state.count = clauses.count;
-    if (clauses.forCondition) state.forCondition = StoredBlock(rt, clauses.forCondition);
-    if (clauses.kind == kScopeWhile && clauses.whileCondition)
-        state.whileCondition = StoredBlock(rt, clauses.whileCondition);
-    a.locate = std::move(state);
+    a.locate = StoreScope(rt, ScopeOfStatement(rt));
     Search(rt, a, true);
     return kContinue;
 }

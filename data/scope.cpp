@@ -1,5 +1,7 @@
 #include "data/scope.h"
 
+#include <algorithm>
+
 #include "exec/errors.h"
 #include "exec/runtime.h"
 #include "exec/value.h"
@@ -10,6 +12,20 @@ namespace vel::data {
 ScopeClauses ScopeOfStatement(const Runtime& rt) {
     const Registers& r = rt.reg;
     return {r.scopeKind, r.scopeCount, r.forCondition, r.whileCondition};
+}
+
+StoredScope StoreScope(Runtime& rt, const ScopeClauses& clauses) {
+    StoredScope stored;
+    stored.kind = clauses.kind;
+    stored.count = clauses.count;
+    if (clauses.forCondition) stored.forCondition = StoredBlock(rt, clauses.forCondition);
+    if (clauses.kind == kScopeWhile && clauses.whileCondition)
+        stored.whileCondition = StoredBlock(rt, clauses.whileCondition);
+    return stored;
+}
+
+ScopeClauses ClausesOf(const StoredScope& scope) {
+    return {scope.kind, scope.count, scope.forCondition.Block(), scope.whileCondition.Block()};
 }
 
 ScopeWalk::ScopeWalk(Runtime& rt, WorkArea& area, const ScopeClauses& clauses)
@@ -87,6 +103,71 @@ int ScopeWalk::Qualify() {
         if (passes) return 0;
         if (int status = Step()) return status;
     }
+}
+
+// --- SCAN ... ENDSCAN ------------------------------------------------------------------
+
+namespace {
+
+// The procedure call a SCAN runs in.
+ScanState CallOf(const Runtime& rt, uint16_t at) {
+    ScanState s;
+    s.overlay = rt.overlayDepth;
+    s.depth = rt.callDepth;
+    s.serial = rt.callDepth > 0 ? rt.calls[rt.callDepth - 1].serial : 0;
+    s.at = at;
+    return s;
+}
+
+bool SameCall(const ScanState& a, const ScanState& b) {
+    return a.overlay == b.overlay && a.depth == b.depth && a.serial == b.serial;
+}
+
+// Left by a call that has ended: nothing deeper than the running call is alive.
+bool Ended(const ScanState& s, const ScanState& now) {
+    if (s.overlay != now.overlay) return s.overlay > now.overlay;
+    return s.depth > now.depth || (s.depth == now.depth && s.serial != now.serial);
+}
+
+}  // namespace
+
+bool WorkAreas::Scan(Runtime& rt, bool first, uint16_t at) {
+    const ScanState key = CallOf(rt, at);
+    auto mine = [&](const ScanState& s) { return SameCall(s, key) && s.at == at; };
+    WorkArea* a = nullptr;
+    if (first) {
+        a = &Open(rt, rt.reg.statementArea);
+        std::erase_if(a->scans, [&](const ScanState& s) { return mine(s) || Ended(s, key); });
+    } else {
+        for (auto& area : areas_)
+            if (area && std::any_of(area->scans.begin(), area->scans.end(), mine)) a = area.get();
+        if (!a) return false;  // the table was closed in the body
+        if (rt.reg.currentArea != a->number) Select(rt, a->number);
+        rt.reg.statementArea = int16_t(a->number);
+    }
+    ScanState state = key;
+    if (first)
+        state.scope = StoreScope(rt, ScopeOfStatement(rt));
+    else
+        state.scope = std::find_if(a->scans.begin(), a->scans.end(), mine)->scope;
+    // The walk runs on a copy: its conditions may start other loops.
+    ScopeWalk walk(rt, *a, ClausesOf(state.scope));
+    const int number = a->number;
+    bool on = walk.On(first ? walk.First() : walk.Next());
+    // A condition may have closed the table.
+    a = areas_[size_t(number)].get();
+    if (!a) return false;
+    auto kept = std::find_if(a->scans.begin(), a->scans.end(), mine);
+    if (!on) {
+        if (kept != a->scans.end()) a->scans.erase(kept);
+        return false;
+    }
+    state.scope.count = walk.Left();
+    if (kept != a->scans.end())
+        *kept = std::move(state);
+    else
+        a->scans.push_back(std::move(state));
+    return true;
 }
 
 }  // namespace vel::data

@@ -40,6 +40,10 @@ struct ScopeClauses {
 
 // The scope the running statement's clause registers hold.
 ScopeClauses ScopeOfStatement(const Runtime& rt);
+// A scope with copies of its conditions, to walk on after its statement, and
+// the clauses that walk it (valid while the stored scope lives).
+StoredScope StoreScope(Runtime& rt, const ScopeClauses& clauses);
+ScopeClauses ClausesOf(const StoredScope& scope);
 
 class ScopeWalk {
   public:
@@ -66,6 +70,12 @@ class ScopeWalk {
     int32_t left_ = 0;  // records NEXT may still visit
     bool counted_ = false;
 };
+
+// SCAN ... ENDSCAN (WorkAreas::Scan): SCAN takes the statement area and its
+// scope and goes to the scope's first record; ENDSCAN (and LOOP) makes the
+// loop's area current again and goes to the next one. Between the two the
+// body may move the record pointer: the walk goes on from where it stands.
+// A loop whose table was closed (or replaced) in the body ends.
 
 // Runs `visit` on every record of the scope; the number of records visited.
 template <typename F>

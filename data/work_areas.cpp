@@ -207,6 +207,7 @@ void WorkAreas::Use(Runtime& rt, int n, const std::string& file, bool exclusive)
         a->indexes.clear();
         a->relations.clear();
         a->filter.reset();
+        a->scans.clear();  // the loops over it end, as when it is closed
         a->alias = AliasOfFile(file);
         rt.scope.Changed();
         GoTop(rt, *a);

@@ -126,13 +126,25 @@ struct Relation {
     bool seek = false;
 };
 
-// What LOCATE left for CONTINUE: its scope, the count still left to NEXT,
-// and copies of its conditions.
-struct LocateState {
+// A scope kept beyond its statement (what LOCATE leaves for CONTINUE, what
+// a SCAN keeps for its ENDSCAN): the kind, the count still left to NEXT, and
+// copies of its conditions.
+struct StoredScope {
     int16_t kind = 0;
     int32_t count = 0;
     StoredBlock forCondition;
     StoredBlock whileCondition;
+};
+
+// A SCAN loop running over the area: the procedure call it runs in (overlay
+// depth, call depth and the call's serial) and the word of its SCAN
+// statement, which ENDSCAN names, and its scope.
+struct ScanState {
+    int overlay = 0;
+    int depth = 0;
+    uint8_t serial = 0;
+    uint16_t at = 0;
+    StoredScope scope;
 };
 
 struct WorkArea {
@@ -148,7 +160,10 @@ struct WorkArea {
     // it is written back: the old keys of the indexes come from it.
     std::vector<uint8_t> before;
     bool relating = false;  // its relations are being applied
-    std::optional<LocateState> locate;
+    std::optional<StoredScope> locate;
+    // The SCANs over the area; a loop left by EXIT or RETURN stays until its
+    // SCAN runs again or its call has ended.
+    std::vector<ScanState> scans;
 };
 
 class WorkAreas final : public DataEngine {
@@ -164,6 +179,7 @@ class WorkAreas final : public DataEngine {
     Descriptor* FindField(Runtime& rt, int area, std::string_view name) override;
     void LoadField(Runtime& rt, Descriptor* field) override;
     void StoreField(Runtime& rt, Descriptor* field, const Value& v) override;
+    bool Scan(Runtime& rt, bool first, uint16_t at) override;  // data/scope.cpp
 
     // The area's record, null when it has no table (or n is no area).
     WorkArea* Find(int n);

@@ -20,13 +20,19 @@
 //   value, an Integer widened to Numeric first.
 // Creating a variable never asks: new variables are memory variables.
 //
+// SCAN ... ENDSCAN asks as well (ops 580 and 581): the loop's scope lives in
+// the engine, one per SCAN statement and procedure call.
+//
 // Names stay bound to what they found while the scope's generation holds
 // (exec/variables.h): the engine calls rt.scope.Changed() whenever a name
 // could find something else (SELECT, USE, CLOSE, a new alias), and keeps a
 // field's descriptor at its address while its table is open.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
+
+#include "exec/errors.h"
 
 namespace vel {
 
@@ -50,6 +56,11 @@ class DataEngine {
     // Writes the value into the record buffer (raising the data engine's
     // errors, e.g. 39 at the beginning or end of the file).
     virtual void StoreField(Runtime& rt, Descriptor* field, const Value& v) = 0;
+    // SCAN (first) and ENDSCAN (not first) of the SCAN statement at word
+    // `at`: whether the statement area (first) or the loop's own area stands
+    // on the next record of the loop's scope. The first takes the scope and
+    // conditions from the clause registers.
+    virtual bool Scan(Runtime& rt, bool first, uint16_t at) = 0;
 };
 
 // No table is ever open: no alias, no field. No field descriptor exists, so
@@ -60,6 +71,7 @@ class NoTables final : public DataEngine {
     Descriptor* FindField(Runtime&, int, std::string_view) override { return nullptr; }
     void LoadField(Runtime&, Descriptor*) override {}
     void StoreField(Runtime&, Descriptor*, const Value&) override {}
+    bool Scan(Runtime& rt, bool, uint16_t) override { RaiseError(rt, 11); }
 };
 
 }  // namespace vel

@@ -344,6 +344,12 @@ bool ExtendedClause(Runtime& rt, uint16_t code, Cursor& c) {
         }
         case op::ExactEq: CompareGeneric(rt, 4, true); return true;
         case op::TextMacro: SubstituteTextMacro(rt); return true;  // "=" among > < >= <= = <>
+        case op::ScanFirst:
+        case op::ScanNext: {
+            uint16_t at = Word(rt, c);
+            PushLogical(rt, int16_t(rt.data->Scan(rt, code == op::ScanFirst, at)));
+            return true;
+        }
         case op::FieldList:
         case op::VarList:
         case op::VarListCreate: {

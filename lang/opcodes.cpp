@@ -131,6 +131,8 @@ constexpr OpInfo kOps[] = {
     {577, "FINDPROC",    None,     "popped procedure name -> entry value (kind = modifier 3)"},
     {578, "EXACTEQ",     None,     "a == b: equal as under SET EXACT ON"},
     {579, "TEXTMACRO",   None,     "popped text with each &name replaced by name's text"},
+    {580, "SCANFIRST",   Word,     "SCAN at W: first record of the scope -> Logical"},
+    {581, "SCANNEXT",    Word,     "ENDSCAN of the SCAN at W: next record of its scope -> Logical"},
 };
 
 constexpr std::array<std::string_view, kStatementCount * 2> kStatements = {

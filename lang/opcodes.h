@@ -66,7 +66,8 @@ inline constexpr uint16_t FileDbf = 550, FileNdx = 551, FileTxt = 552, FileMem =
                           FieldList = 565, BlockList = 566, ForCondition = 567, VarList = 568,
                           VarListCreate = 569, FileCopy = 570, WhileCondition = 571,
                           NameToRef = 572, ClearFor = 573, Macro = 574, PrepareVarList = 575,
-                          CallUserFunction = 576, FindProc = 577, ExactEq = 578, TextMacro = 579;
+                          CallUserFunction = 576, FindProc = 577, ExactEq = 578, TextMacro = 579,
+                          ScanFirst = 580, ScanNext = 581;
 }  // namespace op
 
 // Words of the markers that op 4 pushes (stack entries of type 4): a kind in

@@ -313,6 +313,7 @@ TEST(Compile, BulkStatements) {
     for (const Case& c : cases) EXPECT_EQ(Body(c.source), c.body) << c.source;
     const std::pair<const char*, const char*> errors[] = {
         {"COUNT ALL WHILE c TO n", "T.PRG:1:1: WHILE does not go with ALL or RECORD\n"},
+        {"SCAN RECORD 2 WHILE c\nENDSCAN", "T.PRG:1:1: WHILE does not go with ALL or RECORD\n"},
         {"REPLACE ALL a WITH 1 NEXT 2", "T.PRG:1:1: a scope is given twice\n"},
         {"LIST ALL a REST", "T.PRG:1:1: a scope is given twice\n"},
         {"LIST OFF a OFF", "T.PRG:1:1: a scope is given twice\n"},
@@ -388,14 +389,12 @@ TEST(Compile, VariableNamesKeepTenCharacters) {
 // --- Control flow, run on a small machine --------------------------------------------------
 
 // Runs Integer and Logical code: variables, + -, comparisons, logic, jumps,
-// ? and ?? of numbers, EOF() and RECNO() over `records` records that SKIP steps through.
-std::string RunCode(const std::vector<uint16_t>& code, int records = 0) {
-    const uint16_t eof = FindFunctionName("EOF")->code();
-    const uint16_t recno = FindFunctionName("RECNO")->code();
+// ? and ?? of numbers.
+std::string RunCode(const std::vector<uint16_t>& code) {
     std::map<uint16_t, int> vars;
     std::vector<int> st;
     std::string out;
-    int record = 1, steps = 0;
+    int steps = 0;
     auto pop = [&] {
         int v = st.back();
         st.pop_back();
@@ -441,14 +440,6 @@ std::string RunCode(const std::vector<uint16_t>& code, int records = 0) {
                 case op::And: st.push_back(pop() & pop()); break;
                 case op::Or: st.push_back(pop() | pop()); break;
                 case op::Not: st.push_back(!pop()); break;
-                case op::CallFunction: {
-                    uint16_t f = code[i++];
-                    pop();  // the argument count
-                    st.push_back(f == eof ? record > records : f == recno ? record : -1);
-                    break;
-                }
-                case 110: record += pop(); break;  // SKIP
-                case 158: record = 1; break;       // GO TOP
                 case op::ProcName: pop(); break;
                 case op::NewLine: out += '|'; break;
                 case op::Say: out += std::to_string(pop()) + ' '; break;
@@ -471,7 +462,6 @@ std::string RunCode(const std::vector<uint16_t>& code, int records = 0) {
 TEST(Compile, ControlFlow) {
     struct Case {
         std::string name, source, output;
-        int records = 0;
     };
     const Case cases[] = {
         {"if chain",
@@ -497,15 +487,6 @@ TEST(Compile, ControlFlow) {
          " ?? j\n NEXT\n ?? 0\nNEXT",
          "1 0 1 2 0 1 2 3 0 "},
         {"empty for", "FOR i = 2 TO 1\n?? i\nNEXT\n?? i", "2 "},
-        {"scan",
-         "SCAN FOR RECNO() # 2 WHILE RECNO() < 5\n IF RECNO() = 3\n LOOP\n ENDIF\n"
-         " ?? RECNO()\nENDSCAN\n?? 0",
-         "1 4 0 ", 6},
-        {"scan to the end", "SCAN\n?? RECNO()\nENDSCAN", "1 2 3 ", 3},
-        {"scan from the top, with WHILE from where it stands",
-         "SCAN\n?? RECNO()\nENDSCAN\nSCAN\n?? RECNO()\nENDSCAN\nSCAN WHILE .T.\n?? "
-         "RECNO()\nENDSCAN",
-         "1 2 1 2 ", 2},
         {"end closes any",
          "i = 0\nDO WHILE i < 2\ni = i + 1\nIF i = 1\n?? i\nEND\nEND\n"
          "FOR k = 1 TO 2\n?? k\nEND",
@@ -515,12 +496,42 @@ TEST(Compile, ControlFlow) {
     for (const Case& c : cases) {
         Compiled compiled = CompileText(c.source);
         ASSERT_EQ(compiled.diagnostics, "") << c.name;
-        EXPECT_EQ(RunCode(compiled.code, c.records), c.output) << c.name;
+        EXPECT_EQ(RunCode(compiled.code), c.output) << c.name;
     }
 }
 
 // With --lenient a structure left open closes at the end of its procedure
 // (or of the file's top-level code), as old programs expect.
+// SCAN loads its scope and asks SCANFIRST, naming its own word; ENDSCAN (and
+// LOOP) asks SCANNEXT of that word and jumps back into the body while it
+// stands on a record; EXIT and the end of the scope go past ENDSCAN.
+TEST(Compile, ScanCode) {
+    struct Case {
+        std::string source;
+        std::vector<std::string> statements;
+    };
+    const Case cases[] = {
+        {"SCAN\nENDSCAN",
+         {"LINE 1  INT 29  SCOPE 0  NOFOR  SCANFIRST 7  JUMPF",
+          "LINE 2  INT 19  SCANNEXT 7  NOT  JUMPF"}},
+        {"SCAN NEXT 3 FOR .T.\nLOOP\nEXIT\nENDSCAN",
+         {"LINE 1  INT 52  INT 3  SCOPECOUNT  SCOPE 1  FOR  BLOCK { [4]  LOGICAL 1  END }  "
+          "SCANFIRST 7  JUMPF",
+          "LINE 2  INT 42  JUMP", "LINE 3  INT 52  JUMP", "LINE 4  INT 28  SCANNEXT 7  NOT  JUMPF"}},
+        {"SCAN REST\nENDSCAN\nSCAN WHILE .F. NEXT 2\nENDSCAN",
+         {"LINE 1  INT 29  NOFOR  SCOPE 5  SCANFIRST 7  JUMPF",
+          "LINE 2  INT 19  SCANNEXT 7  NOT  JUMPF",
+          "LINE 3  INT 61  INT 2  SCOPECOUNT  SCOPE 15  NOFOR  WHILE  BLOCK { [4]  LOGICAL 0  END "
+          "}  SCANFIRST 29  JUMPF"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> s = Listed(CompileText(c.source));
+        ASSERT_GE(s.size(), c.statements.size() + 1) << c.source;
+        for (size_t i = 0; i < c.statements.size(); ++i)
+            EXPECT_EQ(s[i + 1], c.statements[i]) << c.source;
+    }
+}
+
 TEST(Compile, LenientClosesOpenStructures) {
     struct Case {
         std::string name, source, output, warnings;

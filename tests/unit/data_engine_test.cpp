@@ -58,6 +58,7 @@ class OneTable : public DataEngine {
         text.resize(d->length, ' ');
         std::memcpy(d->data, text.data(), d->length);
     }
+    bool Scan(Runtime&, bool, uint16_t) override { return false; }
 
     std::vector<std::string> log;
     char record[20];

@@ -273,6 +273,13 @@ ParsedParts ParseParts(Statement& s, const StatementRule& rule) {
     return parsed;
 }
 
+bool ReadWordedPart(Statement& s, const StatementRule& rule, ParsedParts& parsed) {
+    if (s.AtEnd() || !BeginsPart(rule, s.Peek())) return false;
+    size_t i = WordedPart(s, rule, parsed);
+    Read(s, rule.parts[i].arg, parsed[i]);
+    return true;
+}
+
 std::vector<uint16_t> PartsCode(const StatementRule& rule, const ParsedParts& parsed) {
     std::vector<uint16_t> code;
     int16_t mod1 = rule.mod1;

@@ -188,6 +188,9 @@ using ParsedParts = std::array<ParsedPart, kMaxParts>;
 // Reads the parts of `rule` from the statement's position to its end; the
 // operands' code is kept aside, in ParsedPart::words.
 ParsedParts ParseParts(Statement& s, const StatementRule& rule);
+// Reads one worded part of `rule` when the statement's next token begins one
+// (for statements that parse their other clauses by hand); whether it did.
+bool ReadWordedPart(Statement& s, const StatementRule& rule, ParsedParts& parsed);
 // The code of the parts read, in the row's order, then MOD1 and the row's op-codes.
 std::vector<uint16_t> PartsCode(const StatementRule& rule, const ParsedParts& parsed);
 // Compiles the rest of the statement by the row: parts, modifiers, op-codes.

@@ -1195,10 +1195,13 @@ void CompileIndexOn(Statement& s, R) {
     s.End();
 }
 
-// SORT TO file ON field [/A | /D] [/C] [, ...] [ASCENDING | DESCENDING]: the
-// fields FIELDLIST n, their directions TEXT1 (a letter each), DESCENDING
-// MOD1 1. /C asks for what the comparison always does: case does not count.
-void CompileSort(Statement& s, R) {
+// SORT TO file ON field [/A | /D] [/C] [, ...] [ASCENDING | DESCENDING]
+// [scope] [FOR c] [WHILE c]: the fields FIELDLIST n, their directions TEXT1
+// (a letter each), the scope as the bulk statements set it (ALL by
+// default), DESCENDING MOD1 1. /C asks for what the comparison always
+// does: case does not count.
+void CompileSort(Statement& s, R row) {
+    ParsedParts scope{};
     s.Begin();
     bool to = false, on = false, order = false, descending = false;
     uint16_t fields = 0;
@@ -1234,8 +1237,9 @@ void CompileSort(Statement& s, R) {
             order = true;
             descending = s.IsClause(s.Peek(), clause::Descending);
             s.Lex().Next();
+        } else if (ReadWordedPart(s, row, scope)) {
         } else if (s.Peek().IsWord()) {
-            s.Missing("TO, ON, ASCENDING or DESCENDING");
+            s.Missing("TO, ON, ASCENDING, DESCENDING, a scope, FOR or WHILE");
         } else {
             s.ExpectEnd();
         }
@@ -1245,6 +1249,7 @@ void CompileSort(Statement& s, R) {
     s.Out().Op(op::FieldList, fields);
     s.Out().Text(directions);
     s.Out().Op(op::TextArg1);
+    s.Append(ScopedCode(s, row, scope, 0, {}, kNoModifier, {}));
     s.Out().Op(op::SetMod1, descending ? 1 : 0);
     s.Out().Op(kSort);
     s.End();
@@ -1591,7 +1596,7 @@ constexpr StatementRule kStatements[] = {
     Row(cmd::Unpend).Emits({kDropNew}),
     Row(cmd::Index, "ON", CompileIndexOn),
     Row(cmd::Reindex).Emits({kReindex}),
-    Row(cmd::Sort, "", CompileSort),
+    Row(cmd::Sort, "", CompileSort).Takes(kScope).Takes(kConditions),
 
     // Bulk statements. The scope parts and conditions come last, so that an
     // expression list or a file name before them is read first.

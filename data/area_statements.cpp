@@ -3,6 +3,7 @@
 // otherwise; the operands are those velc lays out (compiler/CODEGEN.md).
 #include <string>
 
+#include "data/scope.h"
 #include "data/structure.h"
 #include "data/work_areas.h"
 #include "exec/errors.h"
@@ -200,13 +201,14 @@ int Reindex(Runtime& rt) {
     return kContinue;
 }
 
-// SORT TO file ON fields: the fields are the field list, text argument 1
-// holds a direction letter per field ('A', 'D' or a blank), modifier 1 = 1
-// DESCENDING; the target is file name 1.
+// SORT TO file ON fields [scope]: the fields are the field list, text
+// argument 1 holds a direction letter per field ('A', 'D' or a blank),
+// modifier 1 = 1 DESCENDING; the target is file name 1.
 int Sort(Runtime& rt) {
     Registers& r = rt.reg;
     std::string target = r.fileName1;
-    AreasOf(rt).Sort(rt, StatementArea(rt), target, r.fieldList, r.text1, r.mod1 == 1);
+    AreasOf(rt).Sort(rt, StatementArea(rt), target, r.fieldList, r.text1, r.mod1 == 1,
+                     ScopeOfStatement(rt));
     return kContinue;
 }
 

@@ -257,13 +257,6 @@ int Continue(Runtime& rt) {
 
 // --- COUNT, SUM, AVERAGE, statistics -----------------------------------------------
 
-// Read buffering pays while a walk goes through the file in record order: on
-// a table neither shared (others' writes must be seen) nor indexed (an
-// index's order jumps about the file).
-void BufferInFileOrder(WorkArea& a, std::optional<SequentialScan>& scan) {
-    if (a.indexes.empty() && !a.table->File().Shared()) scan.emplace(a.table->File());
-}
-
 int Count(Runtime& rt) {
     WorkArea& a = StatementArea(rt);
     std::vector<Descriptor*> vars = rt.reg.varList;

@@ -30,6 +30,7 @@
 
 #include "data/bulk_tables.h"
 #include "data/progress.h"
+#include "data/scope.h"
 #include "data/sort.h"
 #include "data/work_areas.h"
 #include "exec/errors.h"
@@ -234,7 +235,7 @@ void WorkAreas::Reindex(Runtime& rt, WorkArea& a) {
 
 void WorkAreas::Sort(Runtime& rt, WorkArea& a, const std::string& target,
                      const std::vector<Descriptor*>& fields, std::string_view directions,
-                     bool descending) {
+                     bool descending, const ScopeClauses& scope) {
     Table& t = *a.table;
     if (fields.empty()) RaiseError(rt, kErrEmptySortKey);
     std::vector<SortSegment> segments;
@@ -262,15 +263,19 @@ void WorkAreas::Sort(Runtime& rt, WorkArea& a, const std::string& target,
         if (int e = lock.Take()) RaiseError(rt, e);
         Check(rt, a, t.RereadCount());
     }
+    // A walk of the whole table reads it in file order; the copy afterwards
+    // reads in sorted order, unbuffered.
+    std::optional<SequentialScan> buffered;
+    if (scope.kind == kScopeAll) BufferInFileOrder(a, buffered);
+    ScopeWalk walk(rt, a, scope);
     bool started = false;
     auto source = [&](uint32_t& record, std::string& key) {
-        if (!started) {
-            started = true;
-            GoTop(rt, a);
-        } else {
-            Skip(rt, a, 1);
+        bool on = walk.On(started ? walk.Next() : walk.First());
+        started = true;
+        if (!on) {
+            buffered.reset();
+            return false;
         }
-        if (t.Eof() || t.Current() == 0) return false;
         record = t.Current();
         key.clear();
         for (Descriptor* d : fields) {

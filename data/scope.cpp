@@ -28,6 +28,10 @@ ScopeClauses ClausesOf(const StoredScope& scope) {
     return {scope.kind, scope.count, scope.forCondition.Block(), scope.whileCondition.Block()};
 }
 
+void BufferInFileOrder(WorkArea& a, std::optional<SequentialScan>& scan) {
+    if (a.indexes.empty() && !a.table->File().Shared()) scan.emplace(a.table->File());
+}
+
 ScopeWalk::ScopeWalk(Runtime& rt, WorkArea& area, const ScopeClauses& clauses)
     : rt_(rt), areas_(AreasOf(rt)), area_(area), clauses_(clauses) {
     counted_ = clauses_.kind == kScopeNext || (clauses_.kind == kScopeWhile && clauses_.count > 0);

@@ -19,6 +19,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "data/work_areas.h"
 
@@ -44,6 +45,11 @@ ScopeClauses ScopeOfStatement(const Runtime& rt);
 // the clauses that walk it (valid while the stored scope lives).
 StoredScope StoreScope(Runtime& rt, const ScopeClauses& clauses);
 ScopeClauses ClausesOf(const StoredScope& scope);
+
+// Read buffering pays while a walk goes through the file in record order: on
+// a table neither shared (others' writes must be seen) nor indexed (an
+// index's order jumps about the file).
+void BufferInFileOrder(WorkArea& a, std::optional<SequentialScan>& scan);
 
 class ScopeWalk {
   public:

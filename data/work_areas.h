@@ -50,6 +50,8 @@
 
 namespace vel::data {
 
+struct ScopeClauses;  // data/scope.h
+
 inline constexpr int kAreaCount = 27;
 inline constexpr int kProgramAreas = 26;  // 0..25, A..Z
 inline constexpr int kScratchArea = 26;
@@ -251,13 +253,13 @@ class WorkAreas final : public DataEngine {
     // complete.
     void IndexOn(Runtime& rt, WorkArea& a, const IndexDefinition& definition);
     void Reindex(Runtime& rt, WorkArea& a);
-    // SORT TO target ON fields: the records the area's navigation visits
-    // from the top (filter and SET DELETED in force), in the order of the
-    // fields' bytes, each field in its direction ('D' descending, 'A'
-    // ascending, else the statement's), copied to a new table. The area
-    // ends at end of file.
+    // SORT TO target ON fields [scope]: the records of the scope (filter and
+    // SET DELETED in force), in the order of the fields' bytes, each field in
+    // its direction ('D' descending, 'A' ascending, else the statement's),
+    // copied to a new table. The area stays where the scope's walk ended.
     void Sort(Runtime& rt, WorkArea& a, const std::string& target,
-              const std::vector<Descriptor*>& fields, std::string_view directions, bool descending);
+              const std::vector<Descriptor*>& fields, std::string_view directions, bool descending,
+              const ScopeClauses& scope);
 
   private:
     bool DeletedHidden(Runtime& rt, WorkArea& a) const;

@@ -309,6 +309,12 @@ TEST(Compile, BulkStatements) {
         {"TOTAL ON k TO t NEXT 3",
          "NOFOR  BLOCK { [4]  PUSHVAR 0 (K)  END }  BLOCKS 1  CHARCONST 4 \"t\"  FILEDBF  INT 3  "
          "SCOPECOUNT  SCOPE 1  TOTAL"},
+        {"SORT TO x ON a /D NEXT 2 FOR .T.",
+         "CHARCONST 2 \"x\"  FILEDBF  PUSHREF 0 (A)  FIELDS 1  CHARCONST 6 \"D\"  TEXT1  INT 2  "
+         "SCOPECOUNT  SCOPE 1  FOR  BLOCK { [4]  LOGICAL 1  END }  MOD1 0  SORT"},
+        {"SORT ON a TO x",
+         "PUSHREF 0 (A)  CHARCONST 4 \"x\"  FILEDBF  FIELDS 1  CHARCONST 6 \" \"  "
+         "TEXT1  SCOPE 0  NOFOR  MOD1 0  SORT"},
     };
     for (const Case& c : cases) EXPECT_EQ(Body(c.source), c.body) << c.source;
     const std::pair<const char*, const char*> errors[] = {
@@ -517,7 +523,8 @@ TEST(Compile, ScanCode) {
         {"SCAN NEXT 3 FOR .T.\nLOOP\nEXIT\nENDSCAN",
          {"LINE 1  INT 52  INT 3  SCOPECOUNT  SCOPE 1  FOR  BLOCK { [4]  LOGICAL 1  END }  "
           "SCANFIRST 7  JUMPF",
-          "LINE 2  INT 42  JUMP", "LINE 3  INT 52  JUMP", "LINE 4  INT 28  SCANNEXT 7  NOT  JUMPF"}},
+          "LINE 2  INT 42  JUMP", "LINE 3  INT 52  JUMP",
+          "LINE 4  INT 28  SCANNEXT 7  NOT  JUMPF"}},
         {"SCAN REST\nENDSCAN\nSCAN WHILE .F. NEXT 2\nENDSCAN",
          {"LINE 1  INT 29  NOFOR  SCOPE 5  SCANFIRST 7  JUMPF",
           "LINE 2  INT 19  SCANNEXT 7  NOT  JUMPF",

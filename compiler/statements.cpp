@@ -942,7 +942,8 @@ constexpr uint16_t kAverage = 72, kListRecords = 83, kStatistics = 85, kPack = 8
                    kContinue = 93, kCopyStructure = 96, kCreateFrom = 97, kLocate = 98,
                    kReplace = 99, kDeviation = 104, kSum = 112, kZap = 116,
                    kCopyStructureExtended = 119, kCopyTo = 125, kDeleteRecall = 129,
-                   kAppendFrom = 145, kCount = 150, kInsert = 189, kJoin = 132, kTotal = 167;
+                   kAppendFrom = 145, kCount = 150, kInsert = 189, kJoin = 132, kTotal = 167,
+                   kUpdate = 131;
 
 // The scope kinds that velc sets.
 constexpr uint16_t kScopeWhile = 15, kScopeCurrent = 90;
@@ -1077,11 +1078,9 @@ void JoinLeading(Statement& s, R row, const ParsedParts& before, ParsedParts& pa
     }
 }
 
-// REPLACE field WITH expression [, ...]: the fields as a field list, the
-// expressions as blocks, then the scope.
-void CompileReplace(Statement& s, R row) {
-    // The scope may come first (REPLACE ALL f WITH e).
-    ParsedParts before = LeadingWords(s, row, false);
+// field WITH expression [, ...] (of REPLACE and UPDATE): the fields as a
+// field list, the expressions as blocks.
+std::vector<uint16_t> ReplacePairs(Statement& s) {
     std::vector<uint16_t> fields, blocks;
     uint16_t pairs = 0;
     do {
@@ -1097,6 +1096,14 @@ void CompileReplace(Statement& s, R row) {
     code.insert(code.end(), {op::FieldList, pairs});
     code.insert(code.end(), blocks.begin(), blocks.end());
     code.insert(code.end(), {op::BlockList, pairs});
+    return code;
+}
+
+// REPLACE field WITH expression [, ...]: the pairs, then the scope.
+void CompileReplace(Statement& s, R row) {
+    // The scope may come first (REPLACE ALL f WITH e).
+    ParsedParts before = LeadingWords(s, row, false);
+    std::vector<uint16_t> code = ReplacePairs(s);
     ParsedParts parts = ParseParts(s, row);
     JoinLeading(s, row, before, parts);
     EmitScoped(s, row, parts, kScopeCurrent, {kReplace}, kNoModifier, code);
@@ -1118,6 +1125,31 @@ void CompileList(Statement& s, R row) {
 }
 void CompileDisplay(Statement& s, R row) {
     CompileListing(s, row, kScopeCurrent, 2);
+}
+
+// UPDATE ON key FROM alias REPLACE field WITH expression [, ...] [RANDOM],
+// the clauses in any order: the alias TEXT1, the key's name TEXT2, RANDOM
+// MOD1 1, the pairs.
+void CompileUpdate(Statement& s, R row) {
+    ParsedParts parts{};
+    std::vector<uint16_t> pairs;
+    while (!s.AtEnd()) {
+        const Token& t = s.Peek();
+        if (t.IsWord() && SpellsKeyword(t.text, "REPLACE")) {
+            if (!pairs.empty()) s.Fail(t.start, "REPLACE given twice");
+            s.Lex().Next();
+            pairs = ReplacePairs(s);
+        } else if (!ReadWordedPart(s, row, parts)) {
+            s.Missing("ON, FROM, REPLACE or RANDOM");
+        }
+    }
+    for (std::string_view word : {"ON", "FROM"})
+        if (!parts[size_t(PartOf(row, word))].given) s.Missing(word);
+    if (pairs.empty()) s.Missing("REPLACE");
+    std::vector<uint16_t> code = PartsCode(row, parts);
+    code.insert(code.end(), pairs.begin(), pairs.end());
+    code.push_back(kUpdate);
+    Emit(s, code);
 }
 
 // INSERT [BLANK] [BEFORE]: modifier 1 bit 0 BEFORE, bit 1 BLANK.
@@ -1635,6 +1667,10 @@ constexpr StatementRule kStatements[] = {
         Word("TO", Arg::FileName).Then({op::FileDbf}).Required(),
         Word("FIELDS", Arg::Names).Counted(Count::Inline).Then({op::SetMod2, 1, op::FieldList})})
         .Takes(kScope).Takes(kConditions),
+    Row(cmd::Update, "", CompileUpdate).Takes({
+        Word("ON", Arg::Word).Then({op::TextArg2}),
+        Word("FROM", Arg::Word).Then({op::TextArg1}),
+        Word("RANDOM").Mod1(1)}),
     Row(cmd::Pack).Emits({kPack}),
     Row(cmd::Zap).Emits({kZap}),
     Row(cmd::Copy, "STRUCTURE").Takes({

@@ -29,6 +29,7 @@ inline constexpr int kErrNoText = 75;
 inline constexpr int kErrMemoValue = 97;
 inline constexpr int kErrNotNumber = 113;
 inline constexpr int kErrNoField = 64;
+inline constexpr int kErrUpdateKey = 95;
 
 WorkArea& StatementArea(Runtime& rt) {
     return AreasOf(rt).Open(rt, rt.reg.statementArea);
@@ -126,32 +127,45 @@ void CheckReplaceValue(Runtime& rt, const Descriptor& field, const Value& v) {
         RaiseError(rt, kErrNoText);
 }
 
-// REPLACE field WITH expression [, ...] [scope]: the fields are the field
-// list, their expressions the block list in the same order.
-int Replace(Runtime& rt) {
-    WorkAreas& areas = AreasOf(rt);
-    WorkArea& a = StatementArea(rt);
-    // The registers' own lists: nested code that runs in between (the
-    // expressions) finds them empty and leaves them as they were.
-    const std::vector<Descriptor*>& fields = rt.reg.fieldList;
-    const std::vector<const uint16_t*>& blocks = rt.reg.blockList;
-    if (fields.size() != blocks.size()) RaiseError(rt, 44);
-    for (Descriptor* f : fields)
+// The pairs of a REPLACE list: the fields are the field list, their
+// expressions the block list in the same order; 64 for a memory variable.
+// The registers' own lists: nested code that runs in between (the
+// expressions) finds them empty and leaves them as they were.
+struct Replacements {
+    const std::vector<Descriptor*>& fields;
+    const std::vector<const uint16_t*>& blocks;
+};
+
+Replacements ReplacementsOfStatement(Runtime& rt) {
+    Replacements r{rt.reg.fieldList, rt.reg.blockList};
+    if (r.fields.size() != r.blocks.size()) RaiseError(rt, 44);
+    for (Descriptor* f : r.fields)
         if (f->area == kMemVarArea) RaiseError(rt, kErrNoField);
-    ForEachInScope(rt, a, ScopeOfStatement(rt), [&] {
-        for (size_t k = 0; k < fields.size(); ++k) {
-            Value v = EvaluateBlock(rt, blocks[k], true);
-            CheckReplaceValue(rt, *fields[k], v);
-            StoreIntoDescriptor(rt, fields[k], v);
-        }
-        // Written now, and the controlling index put on the record where its
-        // new key placed it: the scope goes on from there.
-        if (!a.indexes.empty() && a.table->Changed()) {
-            uint32_t record = a.table->Current();
-            areas.WriteBack(rt, a);
-            areas.GoTo(rt, a, record);
-        }
-    });
+    return r;
+}
+
+// Stores each expression's value into its field of the area's current
+// record. The record is written now and the controlling index put on it
+// where its new key placed it, so that a walk goes on from there.
+void ApplyReplacements(Runtime& rt, WorkArea& a, const Replacements& r) {
+    for (size_t k = 0; k < r.fields.size(); ++k) {
+        Value v = EvaluateBlock(rt, r.blocks[k], true);
+        CheckReplaceValue(rt, *r.fields[k], v);
+        StoreIntoDescriptor(rt, r.fields[k], v);
+    }
+    if (!a.indexes.empty() && a.table->Changed()) {
+        WorkAreas& areas = AreasOf(rt);
+        uint32_t record = a.table->Current();
+        areas.WriteBack(rt, a);
+        areas.GoTo(rt, a, record);
+    }
+}
+
+// REPLACE field WITH expression [, ...] [scope].
+int Replace(Runtime& rt) {
+    WorkArea& a = StatementArea(rt);
+    Replacements r = ReplacementsOfStatement(rt);
+    ForEachInScope(rt, a, ScopeOfStatement(rt), [&] { ApplyReplacements(rt, a, r); });
     return kContinue;
 }
 
@@ -807,6 +821,86 @@ int Total(Runtime& rt) {
     return kContinue;
 }
 
+// --- UPDATE -------------------------------------------------------------------------
+
+// Orders two key fields' values of one type: texts by the collation over
+// the wider field (the shorter padded with blanks), the others by value.
+int CompareKeys(Runtime& rt, Descriptor* x, Descriptor* y) {
+    if (x->type == kCharacter) {
+        size_t n = size_t(std::max(x->length, y->length));
+        std::string p(static_cast<const char*>(x->data), size_t(x->length));
+        std::string q(static_cast<const char*>(y->data), size_t(y->length));
+        p.resize(n, ' ');
+        q.resize(n, ' ');
+        return CollateCompare(p.data(), q.data(), int(n), false);
+    }
+    auto number = [&](Descriptor* d) {
+        PushDescriptorValue(rt, d, nullptr);
+        Value v = rt.stack.Pop();
+        return v.type == kDate ? double(v.date) : v.type == kLogical ? double(v.i) : NumberOf(v);
+    };
+    double u = number(x), w = number(y);
+    return u < w ? -1 : u > w ? 1 : 0;
+}
+
+// UPDATE ON key (text argument 2) FROM alias (text argument 1) REPLACE
+// field WITH expression [, ...] [RANDOM (modifier 1 = 1)]: each record of
+// the other table gives its values to the statement area's record of the
+// same key. RANDOM seeks the key in the controlling index (without one
+// nothing is found, as SEEK finds nothing); otherwise both tables are walked
+// together in key order. The expressions name the other table's fields as
+// alias->field.
+int Update(Runtime& rt) {
+    WorkAreas& areas = AreasOf(rt);
+    WorkArea& a = StatementArea(rt);
+    Replacements r = ReplacementsOfStatement(rt);
+    const bool random = rt.reg.mod1 == 1;
+    std::string alias(WithoutBlanks(rt.reg.text1));
+    for (char& c : alias) c = char(UpperAnsi(static_cast<unsigned char>(c)));
+    int other = areas.AreaOfAlias(rt, alias);
+    if (other < 0) RaiseError(rt, kErrNoAlias);
+    if (other == a.number) RaiseError(rt, kErrSameArea);
+    WorkArea& b = areas.Open(rt, other);
+    std::string name(WithoutBlanks(rt.reg.text2));
+    for (char& c : name) c = char(UpperAnsi(static_cast<unsigned char>(c)));
+    Descriptor* key = a.table->FindField(name);
+    Descriptor* from = b.table->FindField(name);
+    if (!key || !from || key->type != from->type ||
+        !(key->type == kCharacter || key->type == kNumeric || key->type == kDate ||
+          key->type == kLogical))
+        RaiseError(rt, kErrUpdateKey);
+    HeldLock lock(a.table->File(), &Storage::LockFile, &Storage::UnlockFile);
+    LockShared(rt, *a.table, lock);
+    areas.GoTop(rt, a);
+    ForEachInScope(rt, b, ScopeClauses{}, [&] {
+        if (random) {
+            PushDescriptorValue(rt, from, nullptr);
+            Value v = rt.stack.Pop();
+            std::string text;
+            if (v.type == kCharacter) {
+                text = v.text;  // the stack's text may be overwritten on the way
+                v.text = text.c_str();
+            }
+            a.found = false;
+            areas.Seek(rt, a, v, false);
+            if (a.found) ApplyReplacements(rt, a, r);
+            return;
+        }
+        for (;;) {
+            if (a.table->Eof()) return;
+            int order = CompareKeys(rt, key, from);
+            if (order > 0) return;
+            if (order == 0) {
+                ApplyReplacements(rt, a, r);
+                return;
+            }
+            areas.Skip(rt, a, 1);
+        }
+    });
+    areas.WriteBack(rt, a);
+    return kContinue;
+}
+
 constexpr StatementRow kRows[] = {
     {99, Replace},
     {129, DeleteRecall},
@@ -829,6 +923,7 @@ constexpr StatementRow kRows[] = {
     {145, AppendFrom},
     {132, Join},
     {167, Total},
+    {131, Update},
 };
 
 }  // namespace

@@ -94,7 +94,7 @@ TEST(Compile, Diagnostics) {
         {"SCAN\nENDDO\nENDSCAN", "T.PRG:2:1: ENDDO without DO WHILE\n"},
         {"END", "T.PRG:1:1: END without an open structure\n"},
         {"FOO = 1\nFOO 1", "T.PRG:2:1: unknown command 'FOO'\n"},
-        {"UPDATE ON a FROM b REPLACE c WITH 1", "T.PRG:1:1: UPDATE is not supported yet\n"},
+        {"MERGE a", "T.PRG:1:1: MERGE is not supported yet\n"},
         {"! dir", "T.PRG:1:1: ! is not supported yet\n"},  // a short command names itself
         {"x = 1 +", "T.PRG:1:8: incomplete expression\n"},
         {"x = (1", "T.PRG:1:7: missing ')'\n"},
@@ -312,6 +312,9 @@ TEST(Compile, BulkStatements) {
         {"SORT TO x ON a /D NEXT 2 FOR .T.",
          "CHARCONST 2 \"x\"  FILEDBF  PUSHREF 0 (A)  FIELDS 1  CHARCONST 6 \"D\"  TEXT1  INT 2  "
          "SCOPECOUNT  SCOPE 1  FOR  BLOCK { [4]  LOGICAL 1  END }  MOD1 0  SORT"},
+        {"UPDATE RANDOM FROM b ON k REPLACE x WITH 1",
+         "CHARCONST 4 \"K\"  TEXT2  CHARCONST 2 \"B\"  TEXT1  MOD1 1  PUSHREF 0 (X)  FIELDS 1  "
+         "BLOCK { [4]  INT 1  END }  BLOCKS 1  UPDATE"},
         {"SORT ON a TO x",
          "PUSHREF 0 (A)  CHARCONST 4 \"x\"  FILEDBF  FIELDS 1  CHARCONST 6 \" \"  "
          "TEXT1  SCOPE 0  NOFOR  MOD1 0  SORT"},
@@ -323,6 +326,10 @@ TEST(Compile, BulkStatements) {
         {"REPLACE ALL a WITH 1 NEXT 2", "T.PRG:1:1: a scope is given twice\n"},
         {"LIST ALL a REST", "T.PRG:1:1: a scope is given twice\n"},
         {"LIST OFF a OFF", "T.PRG:1:1: a scope is given twice\n"},
+        {"UPDATE ON k FROM b", "T.PRG:1:19: expected REPLACE\n"},
+        {"UPDATE ON k REPLACE x WITH 1", "T.PRG:1:29: expected FROM\n"},
+        {"UPDATE ON k FROM b REPLACE x WITH 1 REPLACE y WITH 2",
+         "T.PRG:1:37: REPLACE given twice\n"},
         {"REPLACE a 1", "T.PRG:1:11: expected WITH before '1'\n"},
     };
     for (auto [source, diagnostics] : errors)

@@ -707,6 +707,23 @@ int AppendFrom(Runtime& rt) {
     return kContinue;
 }
 
+// A name from a text argument, without blanks, in upper case.
+std::string UpperName(const std::string& text) {
+    std::string name(WithoutBlanks(text));
+    for (char& c : name) c = char(UpperAnsi(static_cast<unsigned char>(c)));
+    return name;
+}
+
+// The area of the alias in text argument 1 (JOIN, UPDATE): 53 when no area
+// carries it, 94 when it is the statement's own.
+WorkArea& OtherArea(Runtime& rt, const WorkArea& a) {
+    WorkAreas& areas = AreasOf(rt);
+    int other = areas.AreaOfAlias(rt, UpperName(rt.reg.text1));
+    if (other < 0) RaiseError(rt, kErrNoAlias);
+    if (other == a.number) RaiseError(rt, kErrSameArea);
+    return areas.Open(rt, other);
+}
+
 // --- JOIN, TOTAL --------------------------------------------------------------------
 
 double FieldNumber(Runtime& rt, Descriptor* field) {
@@ -737,12 +754,7 @@ std::vector<FieldLayout> JoinedFields(Runtime& rt, const Table& first, const Tab
 int Join(Runtime& rt) {
     WorkAreas& areas = AreasOf(rt);
     WorkArea& a = StatementArea(rt);
-    std::string alias(WithoutBlanks(rt.reg.text1));
-    for (char& c : alias) c = char(UpperAnsi(static_cast<unsigned char>(c)));
-    int other = areas.AreaOfAlias(rt, alias);
-    if (other < 0) RaiseError(rt, kErrNoAlias);
-    if (other == a.number) RaiseError(rt, kErrSameArea);
-    WorkArea& b = areas.Open(rt, other);
+    WorkArea& b = OtherArea(rt, a);
     const uint16_t* condition = rt.reg.forCondition;
     std::vector<Descriptor*> list = FieldsClause(rt);
     const std::string target = rt.reg.fileName1;
@@ -855,14 +867,8 @@ int Update(Runtime& rt) {
     WorkArea& a = StatementArea(rt);
     Replacements r = ReplacementsOfStatement(rt);
     const bool random = rt.reg.mod1 == 1;
-    std::string alias(WithoutBlanks(rt.reg.text1));
-    for (char& c : alias) c = char(UpperAnsi(static_cast<unsigned char>(c)));
-    int other = areas.AreaOfAlias(rt, alias);
-    if (other < 0) RaiseError(rt, kErrNoAlias);
-    if (other == a.number) RaiseError(rt, kErrSameArea);
-    WorkArea& b = areas.Open(rt, other);
-    std::string name(WithoutBlanks(rt.reg.text2));
-    for (char& c : name) c = char(UpperAnsi(static_cast<unsigned char>(c)));
+    WorkArea& b = OtherArea(rt, a);
+    const std::string name = UpperName(rt.reg.text2);
     Descriptor* key = a.table->FindField(name);
     Descriptor* from = b.table->FindField(name);
     if (!key || !from || key->type != from->type ||

@@ -141,7 +141,10 @@ bool WorkAreas::Scan(Runtime& rt, bool first, uint16_t at) {
     WorkArea* a = nullptr;
     if (first) {
         a = &Open(rt, rt.reg.statementArea);
-        std::erase_if(a->scans, [&](const ScanState& s) { return mine(s) || Ended(s, key); });
+        // The same SCAN may have been left by EXIT in another area.
+        for (auto& area : areas_)
+            if (area) std::erase_if(area->scans, mine);
+        std::erase_if(a->scans, [&](const ScanState& s) { return Ended(s, key); });
     } else {
         for (auto& area : areas_)
             if (area && std::any_of(area->scans.begin(), area->scans.end(), mine)) a = area.get();

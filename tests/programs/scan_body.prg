@@ -34,6 +34,20 @@ SCAN NEXT 2
    ENDSCAN
    GO n
 ENDSCAN
+* One SCAN left by EXIT in area B, then run again in area A.
+? "one SCAN, two areas:"
+FOR i = 1 TO 2
+   a = IIF(i = 1, "B", "A")
+   SELECT &a
+   GO TOP
+   SCAN
+      ?? " " + a + STR(RECNO(), 1)
+      IF i = 1 .AND. RECNO() = 2
+         EXIT
+      ENDIF
+   ENDSCAN
+NEXT
+SELECT 1
 * A function that returns from inside its SCAN, called from another SCAN.
 ? "RETURN inside:"
 SELECT 2

@@ -159,11 +159,8 @@ bool WorkAreas::Scan(Runtime& rt, bool first, uint16_t at) {
         state.scope = std::find_if(a->scans.begin(), a->scans.end(), mine)->scope;
     // The walk runs on a copy: its conditions may start other loops.
     ScopeWalk walk(rt, *a, ClausesOf(state.scope));
-    const int number = a->number;
     bool on = walk.On(first ? walk.First() : walk.Next());
-    // A condition may have closed the table.
-    a = areas_[size_t(number)].get();
-    if (!a) return false;
+    // Found again: a condition may have run loops of its own over the area.
     auto kept = std::find_if(a->scans.begin(), a->scans.end(), mine);
     if (!on) {
         if (kept != a->scans.end()) a->scans.erase(kept);

@@ -420,7 +420,7 @@ int ListRecords(Runtime& rt) {
     ScopeWalk walk(rt, a, ScopeOfStatement(rt));
     int lines = 0;
     for (bool on = walk.On(walk.First()); on; on = walk.On(walk.Next())) {
-        if (pausing && lines >= rows - 2) {
+        if (pausing && lines > 0 && lines >= rows - 2) {
             host.ConsoleWrite("\nWeiter mit beliebiger Taste...");
             if (host.WaitKey() == kEscape) break;
             lines = 0;

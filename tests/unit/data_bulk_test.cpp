@@ -199,6 +199,10 @@ TEST(BulkStatements, WhatEachStatementLeaves) {
          "SELECT 2\nUSE l8\nGO BOTTOM\nSKIP\nSELECT 1\nUSE t1\nCOPY TO l8 FIELDS nr NEXT 2\n"
          "SELECT 2\n?? EOF(), RECCOUNT()\nGO BOTTOM\n?? nr, '[' + name + ']'",
          "6:.T.|8:3|8:2|9:[        ]"},
+        {"COPY TO an open indexed table keeps its index current",
+         "SELECT 2\nUSE t4\nINDEX ON nr TO i4\nSELECT 1\nUSE t1\nCOPY TO t4 FOR nr = 5\n"
+         "SELECT 2\nSEEK 5\n?? FOUND(), RECNO()",
+         "6:.T.|8:5"},
         {"APPEND FROM a table open in another area reads it there in its scope and puts it back",
          "SELECT 2\nUSE t4\nGO 3\nSELECT 1\nUSE t1\nAPPEND FROM t4 FOR nr % 2 = 0\n"
          "?? RECNO(2), RECCOUNT()\n" +

@@ -266,6 +266,19 @@ int DbfFile::ReadRecord(uint32_t n, uint8_t* record) {
     return 0;
 }
 
+int DbfFile::ReadRecords(uint32_t first, uint32_t count, uint8_t* records, uint32_t* read) {
+    *read = 0;
+    if (slot_ < 0) return kErrOtherDrive;
+    if (first == 0 || first > count_) return count ? kErrEndOfFile : 0;
+    const uint32_t asked = std::min(count, count_ - first + 1);
+    if (slots_.Seek(slot_, Offset(first), 0) != Offset(first)) return kErrSeek;
+    const size_t length = layout_.recordLength;
+    int64_t got = slots_.Read(slot_, records, size_t(asked) * length);
+    *read = uint32_t(uint64_t(got) / length);
+    if (*read < asked) return slots_.LastError() ? slots_.LastError() : kErrEndOfFile;
+    return asked < count ? kErrEndOfFile : 0;
+}
+
 int DbfFile::WriteRecord(uint32_t n, const uint8_t* record) {
     if (slot_ < 0) return kErrOtherDrive;
     if (n == 0 || n > count_) return kErrEndOfFile;

@@ -84,6 +84,7 @@ class DbfFile final : public Storage {
     int Slot() const { return slot_; }
 
     int ReadRecord(uint32_t n, uint8_t* record) override;
+    int ReadRecords(uint32_t first, uint32_t count, uint8_t* records, uint32_t* read) override;
     int WriteRecord(uint32_t n, const uint8_t* record) override;
     int AppendRecord(const uint8_t* record) override;
     int RereadCount() override;

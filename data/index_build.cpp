@@ -24,6 +24,7 @@
 //   and SET DELETED); it writes its target as OrderedCopy does, so a failed
 //   SORT leaves an earlier file of the target's name as it was. A sort field
 //   that is no field of the table is 64.
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -45,6 +46,7 @@ namespace vel::data {
 namespace {
 
 constexpr int kErrBadIndex = 92;
+constexpr size_t kScanBlock = 512 * 1024;  // bytes of records read at once for copied keys
 constexpr int kErrMixedSortTypes = 93;
 constexpr int kErrEmptySortKey = 109;
 
@@ -135,20 +137,39 @@ std::string WorkAreas::BuildIndexFile(Runtime& rt, WorkArea& a, const IndexDefin
             copied.push_back({size_t(t.FieldBytes(*p.field) - t.RecordBytes()),
                               size_t(p.field->length), p.upper, p.trim});
     }
-    std::vector<uint8_t> record(t.Buffer().size());
+    const size_t recordLength = t.Buffer().size();
     const size_t keyLength = size_t(x.ndx->KeyLength());
+    // Copied keys come from blocks of whole records; once a block comes
+    // short, the rest is read record by record as the table serves them.
+    const uint32_t perBlock = uint32_t(std::max<size_t>(1, kScanBlock / recordLength));
+    std::vector<uint8_t> block(copied.empty() ? 0 : perBlock * recordLength);
+    uint32_t blockFirst = 0, blockCount = 0;
+    bool single = false;
+    auto copiedRecord = [&]() -> const uint8_t* {
+        if (next - blockFirst < blockCount)
+            return block.data() + (next - blockFirst) * recordLength;
+        blockFirst = next;
+        blockCount = 0;
+        if (!single)
+            s.ReadRecords(next, std::min(perBlock, count - next + 1), block.data(), &blockCount);
+        if (blockCount) return block.data();
+        single = true;
+        if (int e = s.ReadRecord(next, block.data())) {
+            if (e == kErrEndOfFile) return nullptr;
+            Check(rt, a, e);
+        }
+        return block.data();
+    };
     // The next record the index takes, and its key; false after the last.
     auto source = [&](uint32_t& number, std::string& key) {
         for (; next <= count; ++next) {
             if (!copied.empty()) {
-                if (int e = s.ReadRecord(next, record.data())) {
-                    if (e == kErrEndOfFile) break;
-                    Check(rt, a, e);
-                }
+                const uint8_t* record = copiedRecord();
+                if (!record) break;  // the file holds fewer records than its header
                 // As the field's value would be: its text ends at a NUL.
                 key.clear();
                 for (const Copied& c : copied) {
-                    const char* p = reinterpret_cast<const char*>(record.data() + c.offset);
+                    const char* p = reinterpret_cast<const char*>(record + c.offset);
                     size_t n = strnlen(p, c.width), at = key.size();
                     if (c.trim)
                         while (n > 0 && p[n - 1] == ' ') --n;

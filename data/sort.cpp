@@ -505,9 +505,10 @@ class TreeWriter {
         std::memset(page_, 0, kPageSize);
     }
 
+    // A sort entry: record number and key.
     void Add(const uint8_t* entry) {
         if (count_ == perPage_) WriteLeaf();
-        std::memcpy(EntryAt(count_++), entry, size_t(8 + keyLength_));
+        std::memcpy(EntryAt(count_++) + 4, entry, size_t(4 + keyLength_));
     }
 
     void Finish() {
@@ -641,8 +642,9 @@ void BuildNdx(Runtime& rt, FileSlots& slots, const SortOptions& options, PageFil
     if (int e = file.ReadPage(0, header.data())) RaiseError(rt, e);
     int keyLength = Get16(&header[12]);
     auto kind = Get16(&header[16]) == 1 ? SortKeyKind::Double : SortKeyKind::Collated;
-    // The entry of an index page: left page 0, record number, key.
-    Layout l{8 + keyLength, 4, 8, keyLength, kind, {{keyLength, false}}};
+    // The record number and key of an index-page entry; the left page, 0 in
+    // a leaf, is the tree writer's.
+    Layout l{4 + keyLength, 0, 4, keyLength, kind, {{keyLength, false}}};
     Sorter sorter(rt, slots, options, l);
     TreeWriter tree(rt, file, header.data());
     Drain(sorter, source, [&](const uint8_t* e) { tree.Add(e); });

@@ -56,6 +56,16 @@ class Storage {
     // Reads record n (1..count) into record (recordLength bytes). A record
     // the file does not hold whole gives 39.
     virtual int ReadRecord(uint32_t n, uint8_t* record) = 0;
+    // Reads records first..first + count - 1 into records (count times
+    // recordLength bytes) as ReadRecord would, in one transfer where the
+    // storage can: 0 when all were read, else the error of the first record
+    // not read, with *read the number read before it.
+    virtual int ReadRecords(uint32_t first, uint32_t count, uint8_t* records, uint32_t* read) {
+        const size_t length = Layout().recordLength;
+        for (*read = 0; *read < count; ++*read)
+            if (int e = ReadRecord(first + *read, records + *read * length)) return e;
+        return 0;
+    }
     // Writes record n back.
     virtual int WriteRecord(uint32_t n, const uint8_t* record) = 0;
     // Writes a new record after the last; on success the count grows by one

@@ -333,6 +333,49 @@ TEST(DbfFile, CreatedTableIsExactlyHeaderAndRecords) {
     EXPECT_EQ(table->Layout().version, 0x83);
 }
 
+// Records read in one transfer are the records read one by one, both ways
+// the storage does it (its own and the interface's record by record), also
+// across the count and from a file cut short while open.
+TEST(DbfFile, ReadRecordsInOneTransfer) {
+    ScratchDir dir;
+    FileSlots slots(4);
+    int error = -1;
+    auto table = DbfFile::Create(slots, dir.Path("R"), SampleFields(), error);
+    ASSERT_TRUE(table) << error;
+    for (const char* r : kSampleRecords)
+        ASSERT_EQ(table->AppendRecord(reinterpret_cast<const uint8_t*>(r)), 0);
+    ASSERT_EQ(table->UpdateHeader(true), 0);
+    const uint32_t n = table->RecordCount();
+    const size_t length = table->Layout().recordLength;
+    std::vector<uint8_t> each(n * length), got((n + 1) * length);
+    for (uint32_t i = 0; i < n; ++i) ASSERT_EQ(table->ReadRecord(i + 1, &each[i * length]), 0);
+    struct Case {
+        uint32_t first, count;
+        int error;
+        uint32_t read;
+    } const cases[] = {{1, n, 0, n},      {2, n - 1, 0, n - 1}, {2, n, 39, n - 1},
+                       {n + 1, 1, 39, 0}, {0, 1, 39, 0},        {1, 0, 0, 0}};
+    for (bool own : {true, false}) {
+        for (const Case& c : cases) {
+            uint32_t read = 99;
+            int e = own ? table->ReadRecords(c.first, c.count, got.data(), &read)
+                        : table->data::Storage::ReadRecords(c.first, c.count, got.data(), &read);
+            EXPECT_EQ(e, c.error) << own << " " << c.first << " " << c.count;
+            EXPECT_EQ(read, c.read) << own << " " << c.first << " " << c.count;
+            if (read == c.read && read > 0) {
+                EXPECT_EQ(std::memcmp(got.data(), &each[(c.first - 1) * length], read * length), 0);
+            }
+        }
+    }
+    // The file loses the end of its second record: one whole record is read.
+    std::filesystem::resize_file(dir.Path("R.DBF"),
+                                 table->Layout().headerLength + length + length / 2);
+    uint32_t read = 99;
+    EXPECT_EQ(table->ReadRecords(1, n, got.data(), &read), 39);
+    EXPECT_EQ(read, 1u);
+    EXPECT_EQ(std::memcmp(got.data(), each.data(), length), 0);
+}
+
 TEST(DbfFile, CreateRefusesFieldsOutsideTheLimits) {
     ScratchDir dir;
     FileSlots slots(4);

@@ -338,13 +338,11 @@ TEST(DbfFile, CreatedTableIsExactlyHeaderAndRecords) {
 // across the count and from a file cut short while open.
 TEST(DbfFile, ReadRecordsInOneTransfer) {
     ScratchDir dir;
+    WriteSample(dir.Path("R.DBF"));
     FileSlots slots(4);
     int error = -1;
-    auto table = DbfFile::Create(slots, dir.Path("R"), SampleFields(), error);
+    auto table = DbfFile::Open(slots, dir.Path("R.DBF"), {}, error);
     ASSERT_TRUE(table) << error;
-    for (const char* r : kSampleRecords)
-        ASSERT_EQ(table->AppendRecord(reinterpret_cast<const uint8_t*>(r)), 0);
-    ASSERT_EQ(table->UpdateHeader(true), 0);
     const uint32_t n = table->RecordCount();
     const size_t length = table->Layout().recordLength;
     std::vector<uint8_t> each(n * length), got((n + 1) * length);

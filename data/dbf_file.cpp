@@ -271,11 +271,20 @@ int DbfFile::ReadRecords(uint32_t first, uint32_t count, uint8_t* records, uint3
     if (slot_ < 0) return kErrOtherDrive;
     if (first == 0 || first > count_) return count ? kErrEndOfFile : 0;
     const uint32_t asked = std::min(count, count_ - first + 1);
-    if (slots_.Seek(slot_, Offset(first), 0) != Offset(first)) return kErrSeek;
     const size_t length = layout_.recordLength;
-    int64_t got = slots_.Read(slot_, records, size_t(asked) * length);
-    *read = uint32_t(uint64_t(got) / length);
-    if (*read < asked) return slots_.LastError() ? slots_.LastError() : kErrEndOfFile;
+    // The records before the gathered appends come from the file in one
+    // transfer, the gathered ones from memory.
+    uint32_t fromFile = asked;
+    if (!gathered_.empty() && first + asked > firstGathered_)
+        fromFile = firstGathered_ > first ? firstGathered_ - first : 0;
+    if (fromFile) {
+        if (slots_.Seek(slot_, Offset(first), 0) != Offset(first)) return kErrSeek;
+        int64_t got = slots_.Read(slot_, records, size_t(fromFile) * length);
+        *read = uint32_t(uint64_t(got) / length);
+        if (*read < fromFile) return slots_.LastError() ? slots_.LastError() : kErrEndOfFile;
+    }
+    for (; *read < asked; ++*read)
+        std::memcpy(records + *read * length, Gathered(first + *read), length);
     return asked < count ? kErrEndOfFile : 0;
 }
 

@@ -365,6 +365,19 @@ TEST(DbfFile, ReadRecordsInOneTransfer) {
             }
         }
     }
+    // Appends the table holds back in memory are read with the records of
+    // the file.
+    for (const char* r : kSampleRecords)
+        ASSERT_EQ(table->AppendRecord(reinterpret_cast<const uint8_t*>(r)), 0);
+    std::vector<uint8_t> all(2 * n * length), block(2 * n * length);
+    for (uint32_t i = 0; i < 2 * n; ++i) ASSERT_EQ(table->ReadRecord(i + 1, &all[i * length]), 0);
+    uint32_t both = 0;
+    EXPECT_EQ(table->ReadRecords(2, 2 * n - 1, block.data(), &both), 0);
+    EXPECT_EQ(both, 2 * n - 1);
+    EXPECT_EQ(std::memcmp(block.data(), &all[length], (2 * n - 1) * length), 0);
+    EXPECT_EQ(table->ReadRecords(n + 1, n, block.data(), &both), 0);
+    EXPECT_EQ(std::memcmp(block.data(), &all[n * length], n * length), 0);
+    ASSERT_EQ(table->UpdateHeader(true), 0);
     // The file loses the end of its second record: one whole record is read.
     std::filesystem::resize_file(dir.Path("R.DBF"),
                                  table->Layout().headerLength + length + length / 2);

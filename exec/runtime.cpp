@@ -2,10 +2,6 @@
 
 namespace vel {
 
-// Default sizes until the configuration file sets them.
-inline constexpr int kDefaultMemVar = 128;
-inline constexpr int kDefaultMemSize = 16384;
-
 Runtime::Runtime() {
     ring.Allocate();
     vars.Allocate(kDefaultMemVar, kDefaultMemSize);

@@ -95,6 +95,10 @@ inline constexpr int kDescriptorSize = 48;  // what one descriptor costs in the 
 void WriteRecord(const Descriptor& d, uint8_t* out);
 void ReadRecord(const uint8_t* in, Descriptor& d);
 
+// The area's sizes until the configuration sets them (MEMVAR, MEMSIZE).
+inline constexpr int kDefaultMemVar = 128;
+inline constexpr int kDefaultMemSize = 16384;
+
 class VariableArea {
   public:
     // Sizes from the configuration (MEMVAR descriptors, MEMSIZE text bytes).

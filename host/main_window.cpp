@@ -58,6 +58,8 @@ std::optional<Rect> ConfiguredWindowRect(uint32_t wbegin, int cellWidth, int cel
     if (wbegin == 0) return std::nullopt;
     int top = int(wbegin >> 24), left = int((wbegin >> 16) & 0xFF);
     int bottom = int((wbegin >> 8) & 0xFF), right = int(wbegin & 0xFF);
+    // A rectangle without cells would hide the console: the default place stands.
+    if (bottom <= top || right <= left) return std::nullopt;
     return Rect{left * cellWidth, top * cellHeight, (right - left) * cellWidth,
                 (bottom - top) * cellHeight};
 }

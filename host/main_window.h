@@ -51,7 +51,8 @@ Geometry ComputeGeometry(const platform::SystemMetrics& m, int screenWidth, int 
 // value (BORDER) when it is positive.
 uint32_t MainWindowStyle(int configuredStyle);
 // The window rectangle of a configured WBEGIN value (top row, left column,
-// bottom row, right column from the high byte down); none for 0.
+// bottom row, right column from the high byte down); none for 0 and for a
+// rectangle without cells (bottom or right not beyond top or left).
 std::optional<platform::Rect> ConfiguredWindowRect(uint32_t wbegin, int cellWidth, int cellHeight);
 
 platform::Result VELRUNWNDPROC(platform::WindowSystem& ws, platform::Hwnd h, platform::Message m,

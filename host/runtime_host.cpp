@@ -4,6 +4,7 @@
 
 #include <cassert>
 #include <cstring>
+#include <fstream>
 
 #include "data/bulk_statements.h"
 #include "data/file_statements.h"
@@ -20,6 +21,7 @@
 #include "platform/fs.h"
 #include "platform/message_box.h"
 #include "platform/system.h"
+#include "resources/rcdata.h"
 
 namespace vel {
 
@@ -81,6 +83,11 @@ bool RuntimeHost::Start() {
     mw.rows = g.rows;
     mw.columns = g.columns;
 
+    // The configuration comes before the window: it gives its style, place
+    // and colours. The runtime's directory is where config.dat is looked for.
+    runtimeDirectory = ExecutableDirectory();
+    ReadConfig();
+
     uint32_t style = MainWindowStyle(settings.windowStyle);
     Rect place = ConfiguredWindowRect(settings.windowBegin, mw.cellWidth, mw.cellHeight)
                      .value_or(Rect{0, 0, g.windowWidth, g.windowHeight});
@@ -138,7 +145,6 @@ bool RuntimeHost::Start() {
         ws.DispatchMessage(m);
     }
 
-    runtimeDirectory = ExecutableDirectory();
     InitialiseRuntime();
     return true;
 }
@@ -153,7 +159,36 @@ void RuntimeHost::InitialiseRuntime() {
     // The rest runs once: the configuration, the file handles, the network.
     if (initialised_) return;
     initialised_ = true;
+    ReadConfig();
+    ApplySettings();
     ReserveFiles();
+}
+
+void RuntimeHost::ReadConfig() {
+    if (configRead_) return;
+    configRead_ = true;
+    // Before the runtime initialisation the start directory is the current one.
+    std::string start = startDirectory;
+    if (start.empty() && !CurrentDirectory(start)) start.clear();
+    SetSystemFileDirectories(runtimeDirectory, start);
+    std::string path = FindSystemFile("config.dat");
+    if (path.empty()) return;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return;
+    ReadConfigText(in, RcData("CONFIGDAT"), settings, [this](const ConfigMessage& m) {
+        // OK goes on with the next line, Cancel leaves the rest of the file unread.
+        if (m.kind == ConfigMessageKind::UnknownKeyword)
+            return MessageBox(BoxKind::Confirm, m.text) == 1;
+        MessageBox(BoxKind::Error, m.text);
+        return true;
+    });
+}
+
+// PICTBUF, CONFIRM and CONSTANTS wait in the settings for their subsystems.
+void RuntimeHost::ApplySettings() {
+    rt.decimals = int16_t(settings.decimals);
+    // No variable exists yet: the area is made again in the configured sizes.
+    if (rt.vars.Count() == 0) rt.vars.Allocate(settings.memVariables, settings.memSize);
 }
 
 std::string FileCountMessage(int dosVersion, int files) {
@@ -181,6 +216,7 @@ void RuntimeHost::ReserveFiles() {
     workAreas.reset();
     memoFiles.reset();
     fileSlots = std::make_unique<data::FileSlots>(fileHandles);
+    fileSlots->SetTabSize(settings.tabSize);
     rt.fileSlots = fileSlots.get();
     memoFiles = std::make_unique<data::MemoFiles>(*fileSlots);
     workAreas = std::make_unique<data::WorkAreas>(*fileSlots, memoFiles.get());

@@ -17,6 +17,7 @@
 #include "data/memo_file.h"
 #include "data/work_areas.h"
 #include "exec/host_services.h"
+#include "host/config.h"
 #include "host/console.h"
 #include "host/main_window.h"
 #include "host/text_windows.h"
@@ -25,16 +26,6 @@
 namespace vel {
 
 struct Runtime;
-
-// Start-up settings (config.dat gives them once it is read).
-struct StartupSettings {
-    int files = 20;            // FILES
-    int erase = -1;            // ERASE: the standard attribute, -1 = from the window colours
-    int getColour = -1;        // GETCOLOR
-    int windowStyle = 0;       // BORDER
-    uint32_t windowBegin = 0;  // WBEGIN
-    bool ibmFont = false;      // IBMFONT
-};
 
 // Serves the runtime as its Host and its ConsoleService from construction to
 // destruction (it sets rt.host and rt.console and resets them at the end).
@@ -141,12 +132,20 @@ class RuntimeHost : public Host, public ConsoleService {
     // repeats the text ring, the console state, the DOS version and the start
     // directory.
     void InitialiseRuntime();
+    // Reads config.dat into the settings, once: from the current directory,
+    // the runtime's directory, the start directory or the root, whichever
+    // has it first. Unknown keywords and values out of range are shown in
+    // message boxes and skipped.
+    void ReadConfig();
 
   private:
     void ReserveFiles();
+    // The settings that take effect with the runtime initialisation.
+    void ApplySettings();
 
     std::array<EndHook, size_t(EndStep::Count)> endHooks_{};
     bool initialised_ = false;
+    bool configRead_ = false;
     bool ending_ = false;
 };
 
@@ -155,7 +154,6 @@ class RuntimeHost : public Host, public ConsoleService {
 // granted than asked for is reported too.
 std::string FileCountMessage(int dosVersion, int files);
 std::string HandleShortageMessage(int granted, int wanted);
-inline constexpr int kDefaultFiles = 20;
 
 // Fills the statement and function tables from every subsystem of velrun.
 void RegisterSubsystems(Runtime& rt);

@@ -41,6 +41,8 @@ run() {
         local t
         for t in $(cat "$base.tables"); do cp "$tables/$t" "$work/$t" || exit 1; done
     fi
+    # NAME.config: the config.dat beside the program.
+    [ -f "$base.config" ] && { cp "$base.config" "$work/config.dat" || exit 1; }
     local args=(--headless --dump "$work.$tag.screen" "$@")
     [ -f "$base.keys" ] && args+=(--input "$base.keys")
     [ -f "$base.attrs" ] && args+=(--dump-attrs "$work.$tag.attrs")

@@ -61,6 +61,8 @@ TEST(MainWindowStyle, ConfiguredRectangleInCells) {
     EXPECT_EQ(ConfiguredWindowRect(0, 8, 16), std::nullopt);
     // Top 2, left 3, bottom 12, right 43.
     EXPECT_EQ(ConfiguredWindowRect(0x02030C2B, 8, 16), (Rect{24, 32, 320, 160}));
+    for (uint32_t none : {0xFFFFFFFFu, 0x0A0A0101u, 0x02030203u, 0x0203022Bu})
+        EXPECT_EQ(ConfiguredWindowRect(none, 8, 16), std::nullopt) << std::hex << none;
 }
 
 }  // namespace

@@ -233,21 +233,29 @@ int CentreX(const Console& c, int col) {
     return 4 + (col - c.firstColumn) * c.charWidth + c.charWidth / 2;
 }
 
-void AddCellShape(ConsoleState& cs, DisplayItem::Kind kind, int top, int left, int bottom,
-                  int right, int count, uint8_t attr) {
-    if (!cs.current) return;
-    Console& c = *cs.current;
+// Adds an item placed in pixels, in the attribute it is drawn with.
+DisplayItem& AddItem(ConsoleState& cs, DisplayItem::Kind kind, int top, int left, int bottom,
+                     int right, int count, uint8_t attr) {
     ConsoleSetAttribute(cs, attr);
     DisplayItem item;
     item.kind = kind;
-    item.top = CentreY(c, std::min(top, bottom));
-    item.bottom = CentreY(c, std::max(top, bottom));
-    item.left = CentreX(c, std::min(left, right));
-    item.right = CentreX(c, std::max(left, right));
+    item.top = top;
+    item.left = left;
+    item.bottom = bottom;
+    item.right = right;
     item.count = count;
     item.attr = cs.currentAttribute;
-    c.displayList.push_back(std::move(item));
+    cs.current->displayList.push_back(std::move(item));
     Changed(cs);
+    return cs.current->displayList.back();
+}
+
+void AddCellShape(ConsoleState& cs, DisplayItem::Kind kind, int top, int left, int bottom,
+                  int right, int count, uint8_t attr) {
+    if (!cs.current) return;
+    const Console& c = *cs.current;
+    AddItem(cs, kind, CentreY(c, std::min(top, bottom)), CentreX(c, std::min(left, right)),
+            CentreY(c, std::max(top, bottom)), CentreX(c, std::max(left, right)), count, attr);
 }
 
 }  // namespace
@@ -269,34 +277,13 @@ void ConsoleAddLine(ConsoleState& cs, int top, int left, int bottom, int right, 
 
 void ConsoleDrawLine(ConsoleState& cs, int y1, int x1, int y2, int x2, uint8_t attr) {
     if (!cs.current) return;
-    ConsoleSetAttribute(cs, attr);
-    DisplayItem item;
-    item.kind = DisplayItem::DrawnLine;
-    item.top = y1;
-    item.left = x1;
-    item.bottom = y2;
-    item.right = x2;
-    item.count = 1;
-    item.attr = cs.currentAttribute;
-    cs.current->displayList.push_back(std::move(item));
-    Changed(cs);
+    AddItem(cs, DisplayItem::DrawnLine, y1, x1, y2, x2, 1, attr);
 }
 
 void ConsoleFillRoundRect(ConsoleState& cs, int top, int left, int bottom, int right, uint8_t attr,
                           int pen, int radius) {
     if (!cs.current || bottom <= top || right <= left) return;
-    ConsoleSetAttribute(cs, attr);
-    DisplayItem item;
-    item.kind = DisplayItem::RoundRect;
-    item.top = top;
-    item.left = left;
-    item.bottom = bottom;
-    item.right = right;
-    item.count = pen;
-    item.radius = radius;
-    item.attr = cs.currentAttribute;
-    cs.current->displayList.push_back(std::move(item));
-    Changed(cs);
+    AddItem(cs, DisplayItem::RoundRect, top, left, bottom, right, pen, attr).radius = radius;
 }
 
 void ConsoleSetCursor(ConsoleState& cs, int row, int col) {

@@ -148,8 +148,10 @@ Replacements ReplacementsOfStatement(Runtime& rt) {
 // record. The record is written now and the controlling index put on it
 // where its new key placed it, so that a walk goes on from there.
 void ApplyReplacements(Runtime& rt, WorkArea& a, const Replacements& r) {
+    OpenTable open(rt, a);
     for (size_t k = 0; k < r.fields.size(); ++k) {
         Value v = EvaluateBlock(rt, r.blocks[k], true);
+        open.Check();  // the fields belong to the table
         CheckReplaceValue(rt, *r.fields[k], v);
         StoreIntoDescriptor(rt, r.fields[k], v);
     }
@@ -274,8 +276,7 @@ int Continue(Runtime& rt) {
 int Count(Runtime& rt) {
     WorkArea& a = StatementArea(rt);
     std::vector<Descriptor*> vars = rt.reg.varList;
-    std::optional<SequentialScan> scan;
-    BufferInFileOrder(a, scan);
+    FileOrderBuffering buffering(rt, a);
     uint32_t n;
     {
         // As in Statistics: set aside once, not for each record's condition.
@@ -317,8 +318,7 @@ int Statistics(Runtime& rt, Statistic variant) {
         return NumberOf(v);
     };
     uint32_t seen = 0;
-    std::optional<SequentialScan> scan;
-    if (clauses.kind == kScopeAll) BufferInFileOrder(a, scan);
+    FileOrderBuffering buffering(rt, a, clauses.kind == kScopeAll);
     // The statement's texts and lists (copied above) are set aside once for
     // the walks, so that the evaluations of each record find none to keep.
     std::optional<KeepClauses> aside(std::in_place, rt.reg);

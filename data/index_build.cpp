@@ -286,15 +286,14 @@ void WorkAreas::Sort(Runtime& rt, WorkArea& a, const std::string& target,
     }
     // A walk of the whole table reads it in file order; the copy afterwards
     // reads in sorted order, unbuffered.
-    std::optional<SequentialScan> buffered;
-    if (scope.kind == kScopeAll) BufferInFileOrder(a, buffered);
+    FileOrderBuffering buffered(rt, a, scope.kind == kScopeAll);
     ScopeWalk walk(rt, a, scope);
     bool started = false;
     auto source = [&](uint32_t& record, std::string& key) {
         bool on = walk.On(started ? walk.Next() : walk.First());
         started = true;
         if (!on) {
-            buffered.reset();
+            buffered.End();
             return false;
         }
         record = t.Current();

@@ -28,12 +28,31 @@ ScopeClauses ClausesOf(const StoredScope& scope) {
     return {scope.kind, scope.count, scope.forCondition.Block(), scope.whileCondition.Block()};
 }
 
-void BufferInFileOrder(WorkArea& a, std::optional<SequentialScan>& scan) {
-    if (a.indexes.empty() && !a.table->File().Shared()) scan.emplace(a.table->File());
+FileOrderBuffering::FileOrderBuffering(Runtime& rt, WorkArea& a, bool wanted) : open_(rt, a) {
+    if (!wanted || !a.indexes.empty() || a.table->File().Shared()) return;
+    storage_ = &a.table->File();
+    storage_->SetSequential(true);
+}
+
+void FileOrderBuffering::End() {
+    if (storage_ && open_.Still()) storage_->SetSequential(false);
+    storage_ = nullptr;
+}
+
+OpenTable::OpenTable(Runtime& rt, WorkArea& area)
+    : rt_(rt), area_(&area), table_(area.table.get()), number_(area.number) {}
+
+bool OpenTable::Still() const {
+    const WorkArea* now = AreasOf(rt_).Find(number_);
+    return now == area_ && now->table && now->table.get() == table_;
+}
+
+void OpenTable::Check() const {
+    if (!Still()) RaiseError(rt_, kErrNoTable);
 }
 
 ScopeWalk::ScopeWalk(Runtime& rt, WorkArea& area, const ScopeClauses& clauses)
-    : rt_(rt), areas_(AreasOf(rt)), area_(area), clauses_(clauses) {
+    : rt_(rt), areas_(AreasOf(rt)), area_(area), open_(rt, area), clauses_(clauses) {
     counted_ = clauses_.kind == kScopeNext || (clauses_.kind == kScopeWhile && clauses_.count > 0);
     left_ = clauses_.count;
 }
@@ -44,8 +63,12 @@ bool ScopeWalk::On(int status) {
 }
 
 int ScopeWalk::Holds(const uint16_t* block) {
-    AreaCurrent current(rt_, area_.number);
-    Value v = EvaluateBlock(rt_, block, true);
+    Value v;
+    {
+        AreaCurrent current(rt_, area_.number);
+        v = EvaluateBlock(rt_, block, true);
+    }
+    open_.Check();
     if (v.type != kLogical) return -1;
     return v.i != 0 ? 1 : 0;
 }
@@ -87,6 +110,7 @@ int ScopeWalk::Step() {
 }
 
 int ScopeWalk::Next() {
+    open_.Check();  // the visit of the last record may have closed it
     if (int status = Step()) return status;
     return Qualify();
 }

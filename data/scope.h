@@ -46,10 +46,38 @@ ScopeClauses ScopeOfStatement(const Runtime& rt);
 StoredScope StoreScope(Runtime& rt, const ScopeClauses& clauses);
 ScopeClauses ClausesOf(const StoredScope& scope);
 
+// Code that runs in the middle of a walk (a condition, an expression, a user
+// function) may close the area's table or the area itself: Check() raises 11
+// then, before anything of the old table is touched again.
+class OpenTable {
+  public:
+    OpenTable(Runtime& rt, WorkArea& area);
+    bool Still() const;
+    void Check() const;  // 11 when it is gone
+
+  private:
+    Runtime& rt_;
+    const WorkArea* area_;
+    const Table* table_;
+    int number_;
+};
+
 // Read buffering pays while a walk goes through the file in record order: on
 // a table neither shared (others' writes must be seen) nor indexed (an
-// index's order jumps about the file).
-void BufferInFileOrder(WorkArea& a, std::optional<SequentialScan>& scan);
+// index's order jumps about the file). Ended with the walk, unless the table
+// went with it.
+class FileOrderBuffering {
+  public:
+    FileOrderBuffering(Runtime& rt, WorkArea& a, bool wanted = true);
+    ~FileOrderBuffering() { End(); }
+    FileOrderBuffering(const FileOrderBuffering&) = delete;
+    FileOrderBuffering& operator=(const FileOrderBuffering&) = delete;
+    void End();
+
+  private:
+    OpenTable open_;
+    Storage* storage_ = nullptr;
+};
 
 class ScopeWalk {
   public:
@@ -72,6 +100,7 @@ class ScopeWalk {
     Runtime& rt_;
     WorkAreas& areas_;
     WorkArea& area_;
+    OpenTable open_;
     ScopeClauses clauses_;
     int32_t left_ = 0;  // records NEXT may still visit
     bool counted_ = false;

@@ -943,7 +943,7 @@ constexpr uint16_t kAverage = 72, kListRecords = 83, kStatistics = 85, kPack = 8
                    kReplace = 99, kDeviation = 104, kSum = 112, kZap = 116,
                    kCopyStructureExtended = 119, kCopyTo = 125, kDeleteRecall = 129,
                    kAppendFrom = 145, kCount = 150, kInsert = 189, kJoin = 132, kTotal = 167,
-                   kUpdate = 131;
+                   kUpdate = 131, kCopyText = 124, kAppendText = 135, kMerge = 108;
 
 // The scope kinds that velc sets.
 constexpr uint16_t kScopeWhile = 15, kScopeCurrent = 90;
@@ -1029,14 +1029,100 @@ void CompileCalculate(Statement& s, R row) {
 void CompileDeviation(Statement& s, R row) {
     CompileScoped(s, row, 0, kDeviation, kNoModifier);
 }
+
+// COPY TO and APPEND FROM read the table form's parts and, for the text
+// form, SDF or DELIMITED [WITH c | BLANK] (ADDITIVE: COPY TO adds lines to
+// the file). The WITH character is taken as written: a word of one
+// character, a quoted text's first character, or BLANK.
+struct TransferForm {
+    uint16_t type = 0;  // clause keyword: 18 DELIMITED, 63 SDF, 0 the table form
+    uint16_t delimiter = '"';
+    bool with = false;
+};
+
+ParsedParts TransferParts(Statement& s, R row, TransferForm& form) {
+    ParsedParts parts{};
+    parts[0].given = true;
+    parts[0].words = OperandCode(s, Arg::FileName);
+    while (!s.AtEnd()) {
+        const Token& t = s.Peek();
+        if (!(t.IsWord() && SpellsKeyword(t.text, "WITH"))) {
+            if (!ReadWordedPart(s, row, parts)) s.Missing("a clause word");
+            continue;
+        }
+        if (form.with) s.Fail(t.start, "WITH given twice");
+        form.with = true;
+        s.Lex().Next();
+        // The lexer has no token for some characters (|): the source is read here.
+        std::string_view text = s.source.text;
+        size_t at = s.Lex().Position();
+        while (at < text.size() && (text[at] == ' ' || text[at] == '\t')) ++at;
+        if (at >= text.size()) s.Missing("a delimiter character or BLANK");
+        const Token& c = text[at] == '"' || text[at] == '\'' ||
+                                 std::isalpha(static_cast<unsigned char>(text[at]))
+                             ? s.Peek()
+                             : Token{};
+        if (c.Is(TokenClass::String)) {
+            std::string quoted = s.Lex().Next().text;
+            if (quoted.size() != 1) s.Fail(c.start, "the delimiter is one character");
+            form.delimiter = static_cast<unsigned char>(quoted[0]);
+        } else if (c.IsWord() && SpellsKeyword(c.text, "BLANK")) {
+            s.Lex().Next();
+            form.delimiter = ' ';
+        } else {
+            if (at + 1 < text.size() && text[at + 1] != ' ' && text[at + 1] != '\t')
+                s.Fail(at, "the delimiter is one character");
+            form.delimiter = static_cast<unsigned char>(text[at]);
+            s.Lex().Seek(at + 1);
+        }
+    }
+    bool sdf = parts[size_t(PartOf(row, "SDF"))].given;
+    bool delimited = parts[size_t(PartOf(row, "DELIMITED"))].given;
+    form.type = sdf ? clause::Sdf : delimited ? clause::Delimited : 0;
+    if (form.with && !delimited) s.Fail(s.commandAt, "WITH goes with DELIMITED");
+    if (!form.type && parts[size_t(PartOf(row, "ADDITIVE"))].given)
+        s.Fail(s.commandAt, "ADDITIVE goes with SDF or DELIMITED");
+    // The file name's default extension is the form's.
+    parts[0].words.push_back(form.type ? op::FileTxt : op::FileDbf);
+    return parts;
+}
+
+// COPY TO f [FIELDS list] [scope] [SDF | DELIMITED [WITH c | BLANK]] [ADDITIVE].
 void CompileCopyTo(Statement& s, R row) {
-    CompileScoped(s, row, 0, kCopyTo, kNoModifier);
+    TransferForm form;
+    ParsedParts parts = TransferParts(s, row, form);
+    if (!form.type) return EmitScoped(s, row, parts, 0, {kCopyTo}, kNoModifier, {});
+    // Modifier 2 holds the type, so the field list is cleared when none is given.
+    std::vector<uint16_t> prefix;
+    if (!parts[size_t(PartOf(row, "FIELDS"))].given) prefix = {op::FieldList, 0};
+    int16_t mod1 =
+        int16_t(form.delimiter | (parts[size_t(PartOf(row, "ADDITIVE"))].given ? 0x400 : 0));
+    EmitScoped(s, row, parts, 0, {op::SetMod2, form.type, kCopyText}, mod1, prefix);
 }
 void CompileTotal(Statement& s, R row) {
     CompileScoped(s, row, 0, kTotal, kNoModifier);
 }
+// APPEND FROM f [FIELDS list] [scope], or APPEND FROM f SDF | DELIMITED
+// [WITH c | BLANK], where every line of the file becomes a record.
 void CompileAppendFrom(Statement& s, R row) {
-    CompileScoped(s, row, 0, kAppendFrom, kNoModifier);
+    TransferForm form;
+    ParsedParts parts = TransferParts(s, row, form);
+    if (!form.type) return EmitScoped(s, row, parts, 0, {kAppendFrom}, kNoModifier, {});
+    for (std::string_view word :
+         {"FIELDS", "ALL", "NEXT", "RECORD", "REST", "FOR", "WHILE", "ADDITIVE"})
+        if (parts[size_t(PartOf(row, word))].given)
+            s.Fail(s.commandAt,
+                   fmt::format("{} does not go with a text file: every line is read", word));
+    std::vector<uint16_t> code = parts[0].words;
+    code.insert(code.end(), {op::SetMod2, form.type, op::SetMod1, form.delimiter, kAppendText});
+    Emit(s, code);
+}
+
+// MERGE template TO name [scope]: the name expression as a block.
+void CompileMerge(Statement& s, R row) {
+    ParsedParts parts = ParseParts(s, row);
+    if (parts[1].items != 1) s.Fail(s.commandAt, "MERGE takes one name expression after TO");
+    EmitScoped(s, row, parts, 0, {kMerge}, kNoModifier, {});
 }
 
 // Scope words (and OFF) that a statement takes before its positional
@@ -1169,6 +1255,15 @@ constexpr Part kListParts[] = {
     Positional(Arg::Blocks).Counted(Count::Inline).Then({op::SetMod2, 1, op::BlockList}).Optional(),
     Word("OFF"),
     Word("TO PRINT"),
+};
+
+// COPY TO, APPEND FROM: the file name (read by the routine), FIELDS, the text forms.
+constexpr Part kTransferParts[] = {
+    Positional(Arg::FileName),
+    Word("FIELDS", Arg::Names).Counted(Count::Inline).Then({op::SetMod2, 1, op::FieldList}),
+    Word("SDF").Group(9),
+    Word("DELIMITED").Group(9),
+    Word("ADDITIVE"),
 };
 
 // An expression that the runtime compiles and keeps (an index's key or FOR
@@ -1683,13 +1778,13 @@ constexpr StatementRule kStatements[] = {
     Row(cmd::Create).Takes({
         Word("FROM", Arg::FileName).Then({op::FileDbf, op::FileCopy}).Required(),
         Positional(Arg::FileName).Then({op::FileDbf})}).Emits({kCreateFrom}),
-    Row(cmd::Copy, "TO", CompileCopyTo).Takes({
-        Positional(Arg::FileName).Then({op::FileDbf}),
-        Word("FIELDS", Arg::Names).Counted(Count::Inline).Then({op::SetMod2, 1, op::FieldList})})
-        .Takes(kScope).Takes(kConditions),
-    Row(cmd::Append, "FROM", CompileAppendFrom).Takes({
-        Positional(Arg::FileName).Then({op::FileDbf}),
-        Word("FIELDS", Arg::Names).Counted(Count::Inline).Then({op::SetMod2, 1, op::FieldList})})
+    // The routines read the file name and WITH themselves.
+    Row(cmd::Copy, "TO", CompileCopyTo).Takes(kTransferParts).Takes(kScope).Takes(kConditions),
+    Row(cmd::Append, "FROM", CompileAppendFrom)
+        .Takes(kTransferParts).Takes(kScope).Takes(kConditions),
+    Row(cmd::Merge, "", CompileMerge).Takes({
+        Positional(Arg::FileName).Then({op::FileTxt}),
+        Word("TO", Arg::Blocks).Counted(Count::Inline).Then({op::BlockList}).Required()})
         .Takes(kScope).Takes(kConditions),
 
     // SET

@@ -382,14 +382,43 @@ int FileSlots::WriteAt(int slot, int64_t offset, const void* buffer, size_t coun
     return Attempts(slot, offset, count, [&] { return Write(slot, buffer, count); });
 }
 
-bool FileSlots::ReadLine(int slot, std::string& line, size_t maximum, bool expandTabs) {
+bool FileSlots::ReadLine(int slot, std::string& line, size_t maximum, bool expandTabs,
+                         bool lineFeedEnds) {
     line.clear();
     bool any = false;
     char c;
-    while (Read(slot, &c, 1) == 1) {
+    for (;;) {
+        // Plain characters are taken from a read buffer as a run.
+        if (Slot* s = Get(slot); s && s->buffer && (s->flags & kReadBuffering)) {
+            int64_t at = s->position;
+            if (at >= s->bufferStart && at < s->bufferStart + s->valid) {
+                const char* p =
+                    reinterpret_cast<const char*>(s->buffer.get()) + (at - s->bufferStart);
+                const char* end = reinterpret_cast<const char*>(s->buffer.get()) + s->valid;
+                const char* q = p;
+                while (q < end && *q != '\r' && *q != '\n' && *q != '\t' && *q != 0x1A) ++q;
+                if (q > p) {
+                    any = true;
+                    size_t room = maximum > line.size() ? maximum - line.size() : 0;
+                    line.append(p, std::min(size_t(q - p), room));
+                    s->position += q - p;
+                    continue;
+                }
+            }
+        }
+        if (Read(slot, &c, 1) != 1) break;
+        if (c == '\n') {
+            if (lineFeedEnds) return true;
+            continue;
+        }
         any = true;
-        if (c == '\r') return true;
-        if (c == '\n') continue;
+        if (c == '\r') {
+            // A line feed right after it ends this line too, so that it
+            // starts no line of its own.
+            if (Read(slot, &c, 1) == 1 && c != '\n') Seek(slot, -1, 1);
+            error_ = 0;
+            return true;
+        }
         if (c == 0x1A) {
             // Stay on the 0x1A: every later read ends there as well.
             Seek(slot, -1, 1);

@@ -91,8 +91,11 @@ class FileSlots {
     int ReadAt(int slot, int64_t offset, void* buffer, size_t count);
     int WriteAt(int slot, int64_t offset, const void* buffer, size_t count);
     // One text line without its terminator; false at the end of the text
-    // (0x1A or the end of the file: 39) when nothing was read.
-    bool ReadLine(int slot, std::string& line, size_t maximum, bool expandTabs);
+    // (0x1A or the end of the file: 39) when nothing was read. A CR ends a
+    // line (with the LF after it); a LF alone is skipped, or with
+    // lineFeedEnds ends a line as well (files written on Linux).
+    bool ReadLine(int slot, std::string& line, size_t maximum, bool expandTabs,
+                  bool lineFeedEnds = false);
     // Switches kReadBuffering / kWriteBuffering on or off, flushing first.
     int SetBuffering(int slot, uint16_t flags);
     // Writes pending bytes of a write-buffered slot.

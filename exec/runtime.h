@@ -218,6 +218,9 @@ struct Runtime {
     // statement takes the general op-code path (velrun --no-statement-cache,
     // and the tests that run both paths and compare them).
     bool statementCache = true;
+    // Text files of COPY TO, APPEND FROM and MERGE hold UTF-8 instead of
+    // code page 1252 bytes (velrun --utf8-text).
+    bool utf8TextFiles = false;
 
     // Procedures.
     CallFrame calls[kMaxCallFrames];

@@ -8,6 +8,7 @@
 
 #include "data/bulk_statements.h"
 #include "data/file_statements.h"
+#include "data/text_statements.h"
 #include "exec/errors.h"
 #include "exec/loader.h"
 #include "exec/procedures.h"
@@ -570,6 +571,7 @@ void RegisterSubsystems(Runtime& rt) {
     RegisterLanguageFunctions(rt.builtins);
     data::RegisterAreaStatements(rt.statements);
     data::RegisterBulkStatements(rt.statements);
+    data::RegisterTextStatements(rt.statements);
     rt.builtins.Register(data::AreaRoutines());
     rt.builtins.Register(WindowRoutines());
     rt.builtins.Register(ConsoleRoutines());

@@ -94,7 +94,7 @@ TEST(Compile, Diagnostics) {
         {"SCAN\nENDDO\nENDSCAN", "T.PRG:2:1: ENDDO without DO WHILE\n"},
         {"END", "T.PRG:1:1: END without an open structure\n"},
         {"FOO = 1\nFOO 1", "T.PRG:2:1: unknown command 'FOO'\n"},
-        {"MERGE a", "T.PRG:1:1: MERGE is not supported yet\n"},
+        {"PLAY a", "T.PRG:1:1: PLAY is not supported yet\n"},
         {"! dir", "T.PRG:1:1: ! is not supported yet\n"},  // a short command names itself
         {"x = 1 +", "T.PRG:1:8: incomplete expression\n"},
         {"x = (1", "T.PRG:1:7: missing ')'\n"},
@@ -318,6 +318,24 @@ TEST(Compile, BulkStatements) {
         {"SORT ON a TO x",
          "PUSHREF 0 (A)  CHARCONST 4 \"x\"  FILEDBF  FIELDS 1  CHARCONST 6 \" \"  "
          "TEXT1  SCOPE 0  NOFOR  MOD1 0  SORT"},
+        // The text forms: the type in modifier 2, the delimiter (and 0x400
+        // for ADDITIVE) in modifier 1, the field list cleared when not given.
+        {"COPY TO x DELIMITED WITH | FIELDS a ADDITIVE",
+         "SCOPE 0  NOFOR  CHARCONST 2 \"x\"  FILETXT  PUSHREF 0 (A)  MOD2 1  FIELDS 1  MOD1 1148  "
+         "MOD2 18  COPYSDF"},
+        {"COPY TO x.dbf SDF NEXT 2",
+         "FIELDS 0  NOFOR  CHARCONST 2 \"x.dbf\"  FILETXT  INT 2  SCOPECOUNT  SCOPE 1  MOD1 34  "
+         "MOD2 63  COPYSDF"},
+        {"COPY TO x DELIMITED WITH \";\"",
+         "FIELDS 0  SCOPE 0  NOFOR  CHARCONST 2 \"x\"  FILETXT  MOD1 59  MOD2 18  COPYSDF"},
+        {"APPEND FROM x DELIMITED WITH BLANK",
+         "CHARCONST 2 \"x\"  FILETXT  MOD2 18  MOD1 32  APPENDSDF"},
+        {"APPEND FROM x SDF", "CHARCONST 2 \"x\"  FILETXT  MOD2 63  MOD1 34  APPENDSDF"},
+        {"COPY TO x FIELDS a",
+         "SCOPE 0  NOFOR  CHARCONST 2 \"x\"  FILEDBF  PUSHREF 0 (A)  MOD2 1  FIELDS 1  COPYTO"},
+        {"MERGE m TO n FOR .T.",
+         "SCOPE 0  CHARCONST 2 \"m\"  FILETXT  BLOCK { [4]  PUSHVAR 0 (N)  END }  BLOCKS 1  FOR  "
+         "BLOCK { [4]  LOGICAL 1  END }  MERGE"},
     };
     for (const Case& c : cases) EXPECT_EQ(Body(c.source), c.body) << c.source;
     const std::pair<const char*, const char*> errors[] = {
@@ -331,6 +349,16 @@ TEST(Compile, BulkStatements) {
         {"UPDATE ON k FROM b REPLACE x WITH 1 REPLACE y WITH 2",
          "T.PRG:1:37: REPLACE given twice\n"},
         {"REPLACE a 1", "T.PRG:1:11: expected WITH before '1'\n"},
+        {"APPEND FROM a SDF FOR .T.",
+         "T.PRG:1:1: FOR does not go with a text file: every line is read\n"},
+        {"COPY TO a DELIMITED WITH ab", "T.PRG:1:26: the delimiter is one character\n"},
+        {"COPY TO a DELIMITED WITH \"xy\"", "T.PRG:1:26: the delimiter is one character\n"},
+        {"COPY TO a DELIMITED WITH", "T.PRG:1:25: expected a delimiter character or BLANK\n"},
+        {"COPY TO a SDF WITH x", "T.PRG:1:1: WITH goes with DELIMITED\n"},
+        {"COPY TO a SDF DELIMITED", "T.PRG:1:15: SDF and DELIMITED exclude each other\n"},
+        {"COPY TO a ADDITIVE", "T.PRG:1:1: ADDITIVE goes with SDF or DELIMITED\n"},
+        {"MERGE a", "T.PRG:1:8: expected TO\n"},
+        {"MERGE a TO x, y", "T.PRG:1:1: MERGE takes one name expression after TO\n"},
     };
     for (auto [source, diagnostics] : errors)
         EXPECT_EQ(CompileText(source).diagnostics, diagnostics) << source;

@@ -282,6 +282,15 @@ TEST(TextImport, FilesAndTypes) {
     EXPECT_EQ(f.File("OTHER.TXT"), "");
 }
 
+TEST(TextImport, KeepsIndexesCurrent) {
+    TextFixture f;
+    f.Put("IN.TXT", "C,3\r\nA,1\r\nB,2\r\n");
+    EXPECT_EQ(f.RunSource("USE i\nINDEX ON name TO iname\nAPPEND FROM in DELIMITED\n"
+                          "SEEK 'B'\n?? FOUND(), RECNO()\nGO TOP\n?? name"),
+              0);
+    EXPECT_EQ(f.Said(), "6:.T.|8:3|9:A         ");
+}
+
 TEST(TextFiles, Names) {
     const std::pair<const char*, const char*> cases[] = {
         {"x", "X.TXT"},

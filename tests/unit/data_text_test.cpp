@@ -291,6 +291,19 @@ TEST(TextImport, KeepsIndexesCurrent) {
     EXPECT_EQ(f.Said(), "6:.T.|8:3|9:A         ");
 }
 
+TEST(TextImport, MemoFieldsKeepTheirPlaceButStayEmpty) {
+    for (const char* form : {"SDF", "DELIMITED"}) {
+        TextFixture f;
+        f.Put("IN.TXT", std::string(form) == "SDF" ? "Meier        12.5019900115YNOTE      \r\n"
+                                                   : "Meier,12.50,19900115,Y,NOTE\r\n");
+        EXPECT_EQ(f.RunSource(std::string("USE k\nAPPEND FROM in ") + form + "\nUSE"), 0);
+        EXPECT_EQ(f.Records("K.DBF"),
+                  std::vector<std::string>{Rec("Meier", "   12.50", "19900115", "Y") +
+                                           std::string(10, ' ')})
+            << form;
+    }
+}
+
 TEST(TextFiles, Names) {
     const std::pair<const char*, const char*> cases[] = {
         {"x", "X.TXT"},

@@ -130,8 +130,9 @@ void CompilePrintSameLine(Statement& s, R) {
 
 // Statement op-codes of the console that lang/opcodes.h has no name for.
 constexpr uint16_t kBox = 88;
-// The parts of @ that make a box: TO and its frame words.
-constexpr size_t kAtTo = 4, kAtDouble = 5, kAtPanel = 6;
+// The parts of @ that make a box: TO and its frame words; a light-bar prompt.
+constexpr size_t kAtTo = 4, kAtDouble = 5, kAtPanel = 6, kAtPrompt = 7, kAtMessage = 8;
+constexpr uint16_t kPrompt = 38;
 
 // @ r, c [SAY e | CLEAR [TO r, c] | TO r, c [DOUBLE | PANEL]]: without a
 // clause, clear to the end of the line. A box is drawn from the @ position,
@@ -139,6 +140,22 @@ constexpr size_t kAtTo = 4, kAtDouble = 5, kAtPanel = 6;
 // for PANEL.
 void CompileAt(Statement& s, R row) {
     ParsedParts parts = ParseParts(s, row);
+    if (parts[kAtMessage].given && !parts[kAtPrompt].given)
+        s.Fail(s.commandAt, "MESSAGE goes with PROMPT");
+    if (parts[kAtPrompt].given) {
+        // @ r, c PROMPT text [MESSAGE text]: the @ position set without output.
+        std::vector<uint16_t> code = parts[0].words;
+        code.push_back(op::SetAtPosition);
+        code.insert(code.end(), parts[kAtPrompt].words.begin(), parts[kAtPrompt].words.end());
+        code.push_back(op::TextArg1);
+        if (parts[kAtMessage].given) {
+            code.insert(code.end(), parts[kAtMessage].words.begin(), parts[kAtMessage].words.end());
+            code.push_back(op::TextArg2);
+        }
+        code.insert(code.end(), {op::SetMod2, uint16_t(parts[kAtMessage].given ? 1 : 0),
+                                 op::SetMod1, kPrompt, op::MultiPurpose});
+        return Emit(s, code);
+    }
     if (parts[kAtTo].given) {
         std::vector<uint16_t> code = parts[0].words;
         code.push_back(op::SetAtPosition);
@@ -1574,7 +1591,136 @@ void CompileHideWindow(Statement& s, R) {
     ShowOrHideWindow(s, 0);
 }
 
+// --- Menus, the caption, help and fonts ------------------------------------------------
+
+constexpr uint16_t kDefinePad = 133, kDefineMenu = 144, kActivateMenu = 154, kHideMenu = 169,
+                   kConsoleFont = 178;
+constexpr uint16_t kMenuState = 26, kReleaseMenu = 29, kFontSlot = 30, kTitle = 35, kMenuTo = 37,
+                   kHelp = 43, kAppendItem = 48, kDeleteItem = 49;
+
+// DEFINE PAD prompt [ITEMS list]: the prompt (also the name) TEXT1, the item
+// texts separated by ";" on the stack (empty: the pad is a command).
+void CompileDefinePad(Statement& s, R row) {
+    ParsedParts parts = ParseParts(s, row);
+    s.Begin();
+    s.Append(parts[0].words);
+    s.Out().Op(op::TextArg1);
+    if (parts[1].given)
+        s.Append(parts[1].words);
+    else
+        s.Out().Text("");
+    s.Out().Op(kDefinePad);
+    s.End();
+}
+
+// SET MENU TO [name]: activates a menu bar or pad (names are texts, exact in
+// case); without a name the bar goes.
+void CompileSetMenu(Statement& s, R) {
+    std::vector<uint16_t> code;
+    if (s.AtEnd()) {
+        s.Begin();
+        s.Out().Text(" ");
+        s.Out().Op(op::TextArg1);
+        s.Out().Op(kActivateMenu);
+        return s.End();
+    }
+    code = OperandCode(s, Arg::Text);
+    s.ExpectEnd();
+    code.insert(code.end(), {op::TextArg1, kActivateMenu});
+    Emit(s, code);
+}
+
+// ENABLE | DISABLE MENU pad [ITEM n] [MARK] [NOREDRAW] [FOR c | VALID c]:
+// pad and item on the stack (modifier 2 their number), the flags modifier 3:
+// 0x01 enable (or check with MARK 0x80), 0x10 no redraw, 0x20 an enable
+// condition, 0x40 a guard; the condition in the FOR register.
+void MenuState(Statement& s, R row, bool enable) {
+    ParsedParts parts = ParseParts(s, row);
+    uint16_t count = parts[1].given ? 2 : 1, flags = enable ? 0x01 : 0;
+    if (parts[2].given) flags |= 0x80;
+    if (parts[3].given) flags |= 0x10;
+    if ((parts[4].given || parts[5].given) && !parts[1].given)
+        s.Fail(s.commandAt, "FOR and VALID go with ITEM");
+    if (parts[4].given) flags = 0x20;
+    if (parts[5].given) flags = 0x40;
+    std::vector<uint16_t> code = PartsCode(row, parts);
+    code.insert(code.end(), {op::SetMod2, count, op::SetMod3, flags, op::SetMod1, kMenuState,
+                             op::MultiPurpose});
+    Emit(s, code);
+}
+void CompileEnableMenu(Statement& s, R row) {
+    MenuState(s, row, true);
+}
+void CompileDisableMenu(Statement& s, R row) {
+    MenuState(s, row, false);
+}
+
+// MENU TO var: the light bar over the pending prompts; the choice is stored.
+void CompileMenuTo(Statement& s, R) {
+    s.ExpectClause(clause::To, "TO");
+    s.Begin();
+    s.Reference();
+    s.ExpectEnd();
+    s.Out().Op(op::SetMod1, kMenuTo);
+    s.Out().Op(op::MultiPurpose);
+    s.End();
+}
+
+// SET FONT TO n selects the console font; SET FONT n TO face, size [, style]
+// fills slot n (face TEXT1, size and style on the stack, the slot modifier 2).
+void CompileSetFont(Statement& s, R) {
+    if (s.AcceptClause(clause::To)) {
+        std::vector<uint16_t> code = OperandCode(s, Arg::Numeric);
+        s.ExpectEnd();
+        code.insert(code.end(), {op::ModFromStack, kConsoleFont});
+        return Emit(s, code);
+    }
+    std::vector<uint16_t> slot = OperandCode(s, Arg::Numeric);
+    s.ExpectClause(clause::To, "TO");
+    std::vector<uint16_t> code = OperandCode(s, Arg::Expression);
+    code.push_back(op::TextArg1);
+    s.Expect(Operator, tok::Comma, "a comma and the size");
+    std::vector<uint16_t> size = OperandCode(s, Arg::Numeric);
+    code.insert(code.end(), size.begin(), size.end());
+    std::vector<uint16_t> style;
+    if (s.Accept(Operator, tok::Comma)) style = OperandCode(s, Arg::Expression);
+    s.ExpectEnd();
+    s.Begin();
+    s.Append(code);
+    if (style.empty())
+        s.Out().Text("");
+    else
+        s.Append(style);
+    s.Append(slot);
+    s.Out().Op(op::ModFromStack);
+    s.Out().Op(op::SetMod1, kFontSlot);
+    s.Out().Op(op::MultiPurpose);
+    s.End();
+}
+
+// DELETE MENU pad [ITEM n]: pad and item on the stack (item 0: the pad).
+void CompileDeleteMenu(Statement& s, R row) {
+    ParsedParts parts = ParseParts(s, row);
+    s.Begin();
+    s.Append(parts[0].words);
+    if (parts[1].given)
+        s.Append(parts[1].words);
+    else
+        s.Out().Op(op::PushInt, 0);
+    s.Out().Op(op::SetMod1, kDeleteItem);
+    s.Out().Op(op::MultiPurpose);
+    s.End();
+}
+
 // --- The table ---------------------------------------------------------------------------
+
+constexpr Part kMenuStateParts[] = {
+    Positional(Arg::Numeric),
+    Word("ITEM", Arg::Numeric),
+    Word("MARK"),
+    Word("NOREDRAW"),
+    Word("FOR", Arg::Condition).Then({op::ForCondition}).Group(1),
+    Word("VALID", Arg::Condition).Then({op::ForCondition}).Group(1)};
 
 // One row per statement form; the longest words after the command choose the
 // row. Parts are listed in the order their code is emitted (grammar.h).
@@ -1590,7 +1736,9 @@ constexpr StatementRule kStatements[] = {
         Word("CLEAR").Then({op::AtClear}).Group(1),
         Word("TO", Arg::RowColumn).Group(1),
         Word("DOUBLE").Group(2),
-        Word("PANEL").Group(2)}),
+        Word("PANEL").Group(2),
+        Word("PROMPT", Arg::Expression).Group(1),
+        Word("MESSAGE", Arg::Expression)}),
     Row(cmd::Clear).Emits({op::ClearConsole}),
 
     // Keys and input
@@ -1622,6 +1770,37 @@ constexpr StatementRule kStatements[] = {
     Row(cmd::Show, "WINDOW", CompileShowWindow),
     Row(cmd::Hide, "WINDOW", CompileHideWindow),
     Row(cmd::Clear, "MEMORY").Mod1(2).Emits({op::Clear}),
+
+    // Menus, the caption, help and fonts
+    Row(cmd::Define, "PAD", CompileDefinePad).Takes({
+        Positional(Arg::Text),
+        Word("ITEMS", Arg::Expression)}),
+    Row(cmd::Define, "MENU").Takes({
+        Positional(Arg::Text).Then({op::TextArg1}),
+        Word("PADS", Arg::Blocks).Counted(Count::Inline).Then({op::BlockList}).Required()})
+        .Emits({kDefineMenu}),
+    Row(cmd::Set, "MENU TO", CompileSetMenu),
+    Row(cmd::Hide, "MENU").Emits({kHideMenu}),
+    Row(cmd::Release, "MENU").Takes({Positional(Arg::Text)}).Mod1(kReleaseMenu)
+        .Emits({op::MultiPurpose}),
+    Row(cmd::Release, "PAD").Takes({Positional(Arg::Text)}).Mod1(kReleaseMenu)
+        .Emits({op::MultiPurpose}),
+    Row(cmd::Enable, "MENU", CompileEnableMenu).Takes(kMenuStateParts),
+    Row(cmd::Disable, "MENU", CompileDisableMenu).Takes(kMenuStateParts),
+    Row(cmd::Append, "MENU").Takes({
+        Positional(Arg::Numeric).Then({op::ModFromStack}),
+        Word("PROMPT", Arg::Expression).Then({op::TextArg1}).Required()})
+        .Mod1(kAppendItem).Emits({op::MultiPurpose}),
+    Row(cmd::Delete, "MENU", CompileDeleteMenu).Takes({
+        Positional(Arg::Numeric),
+        Word("ITEM", Arg::Numeric)}),
+    Row(cmd::Menu, "", CompileMenuTo),
+    Row(cmd::Set, "TITLE TO").Takes({Positional(Arg::Expression).Then({op::TextArg1})})
+        .Mod1(kTitle).Emits({op::MultiPurpose}),
+    Row(cmd::Help).Takes({
+        Positional(Arg::Text).Then({op::TextArg1}).Optional(),
+        Word("FILE", Arg::FileName).Then({op::FilePlain})}).Mod1(kHelp).Emits({op::MultiPurpose}),
+    Row(cmd::Set, "FONT", CompileSetFont),
 
     // Control structures
     Row(cmd::If, "", CompileIf),

@@ -233,7 +233,7 @@ Result VELRUNWNDPROC(WindowSystem& ws, Hwnd h, Message m, WParam w, LParam l) {
         case wm::HScroll:
         case wm::VScroll: return OnScroll(*host, ws, h, m, w, l);
 
-        case wm::InitMenu: return 0;  // the menu state comes with the menus
+        case wm::InitMenu: UpdateMenuState(*host, Hmenu(w)); return 0;
 
         case wm::LButtonUp:
         case wm::RButtonUp: mw.mouseCapture = 0; return 0;

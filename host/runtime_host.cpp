@@ -18,6 +18,8 @@
 #include "host/console.h"
 #include "host/keys.h"
 #include "host/line_editor.h"
+#include "host/menus.h"
+#include "lang/collate.h"
 #include "platform/backend.h"
 #include "platform/fs.h"
 #include "platform/message_box.h"
@@ -113,7 +115,7 @@ bool RuntimeHost::Start() {
     if (settings.getColour >= 0) console.attr.get = DisplayAttribute(console, settings.getColour);
     console.savedStandard = console.attr.standard;
     console.currentAttribute = console.attr.standard;
-    console.oemFont = settings.ibmFont;
+    console.oemFont = menus.oemSwitch = settings.ibmFont;
     rt.sets.Set(setopt::StandardColor, console.attr.standard);
 
     CreateParams p;
@@ -224,6 +226,18 @@ void RuntimeHost::ReserveFiles() {
     rt.data = workAreas.get();
 }
 
+namespace {
+
+// The overlay file's base name without directory and extension, upper case.
+std::string StartupCaption(std::string_view path) {
+    std::string name = platform::BaseName(std::string(path));
+    if (size_t dot = name.rfind('.'); dot != std::string::npos && dot > 0) name.resize(dot);
+    for (char& c : name) c = char(UpperAnsi(uint8_t(c)));
+    return name;
+}
+
+}  // namespace
+
 int RuntimeHost::Run(std::string_view commandLine) {
     int status = 0;
     try {
@@ -237,6 +251,7 @@ int RuntimeHost::Run(std::string_view commandLine) {
             std::fputs("velrun: no overlay file given (velrun --help)\n", stderr);
             EndRuntime("Abbruch durch Benutzer", 1);
         }
+        SetWindowTitle(*this, StartupCaption(name));
         RunOverlay(rt, name);
         EndRuntime("Normales Beenden", 0);
     } catch (const RuntimeEnd& end) {
@@ -285,6 +300,7 @@ void RuntimeHost::EndRuntime(const char* reason, int exitStatus) {
         windows.ReleaseAll();
         ResetConsole();
         RunEndHook(EndStep::StopSound);
+        ReleaseAllMenus(*this);
         RunEndHook(EndStep::RemoveMenus);
         RunEndHook(EndStep::EndDde);
         RunEndHook(EndStep::CloseMemos);
@@ -424,6 +440,12 @@ int RuntimeHost::WaitForEvent(bool blocking) {
             continue;
         }
         if (int kind = EventOfMessage(m, rt.sets.Get(setopt::EventMask))) {
+            if (kind == event::Menu) {
+                int command = int(m.wParam);
+                if (!CheckCommandGuards(*this, command)) continue;
+                menus.padWord = uint16_t(command / 100);
+                menus.itemWord = uint16_t(command % 100);
+            }
             eventKind = kind;
             // The focus goes back to the current console.
             if (console.current && ws.IsWindow(console.current->window))
@@ -552,8 +574,8 @@ bool RuntimeHost::SetSpecial(int option, int16_t mod1, int16_t mod2, int16_t /*m
             console.attr.get = mod1 ? console.attr.enhanced : console.attr.say;
             return true;
         case setopt::Terminal:
-            console.oemFont = mod1 != 0;
-            ws.Invalidate();
+            menus.oemSwitch = mod1 != 0;
+            ResetConsoleFont(*this);
             return true;
         case setopt::Cursor:
             console.cursorOn = mod1 != 0;
@@ -567,6 +589,8 @@ void RegisterSubsystems(Runtime& rt) {
     RegisterExecStatements(rt.statements);
     RegisterConsoleStatements(rt.statements);
     RegisterTextWindowStatements(rt.statements);
+    RegisterMenuStatements(rt.statements);
+    RegisterMenuFunctions(rt.builtins);
     data::RegisterFileStatements(rt.statements);
     RegisterLanguageFunctions(rt.builtins);
     data::RegisterAreaStatements(rt.statements);

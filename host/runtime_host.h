@@ -20,6 +20,7 @@
 #include "host/config.h"
 #include "host/console.h"
 #include "host/main_window.h"
+#include "host/menus.h"
 #include "host/text_windows.h"
 #include "platform/window_system.h"
 
@@ -101,6 +102,7 @@ class RuntimeHost : public Host, public ConsoleService {
     ConsoleState console;
     Console mainConsole;
     TextWindows windows{*this};
+    MenuState menus;
     StartupSettings settings;
     OutputHooks output;
     std::string title;

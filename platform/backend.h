@@ -26,6 +26,7 @@ struct InputEvent {
         Quit,    // no more input will come: the queue gets the quit message
         Mouse,   // a button or the wheel at a pixel (x, y) of the virtual screen
         Resize,  // the display's size changed: x columns, y rows of cells
+        Menu,    // a menu command chosen by name: text is "pad>item" (scripts)
     };
     enum class Button : uint8_t { None, Left, Middle, Right, WheelUp, WheelDown };
     enum class Action : uint8_t { Press, Release, DoubleClick, Move };
@@ -49,6 +50,9 @@ struct InputEvent {
     // The display can now show a main console of rows x columns cells.
     static InputEvent Resized(int columns, int rows) {
         return {Kind::Resize, 0, 0, {}, 0, columns, rows};
+    }
+    static InputEvent MenuPick(std::string_view pad, std::string_view item) {
+        return {Kind::Menu, 0, 0, std::string(pad) + '>' + std::string(item), 0};
     }
     bool operator==(const InputEvent&) const = default;
 };

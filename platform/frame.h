@@ -51,6 +51,7 @@ struct Frame {
     bool caretVisible = false;
     bool caretInsert = false;        // insert mode: a thin bar rather than a block
     int caretRow = 0, caretCol = 0;  // frame cell of the caret
+    int menuRow = -1;                // frame row of the main window's menu bar, -1 none
 
     void Resize(int r, int c) {
         rows = r;

@@ -55,6 +55,20 @@ ScriptItem Input(InputEvent e) {
     return ScriptItem{ScriptItem::Kind::Input, std::move(e)};
 }
 
+// A menu choice "PAD > ITEM" (or "PAD" alone for a pad without items).
+bool ParseMenuChoice(std::string_view path, Script& out, std::string& error) {
+    size_t gt = path.find('>');
+    std::string pad(Trim(path.substr(0, gt)));
+    std::string item(gt == std::string_view::npos ? "" : Trim(path.substr(gt + 1)));
+    auto p = Utf8ToAnsi(pad), i = Utf8ToAnsi(item);
+    if (pad.empty() || !p || !i) {
+        error = pad.empty() ? "menu choice without a pad" : "text that CP1252 cannot hold: " + pad;
+        return false;
+    }
+    out.items.push_back(Input(InputEvent::MenuPick(*p, *i)));
+    return true;
+}
+
 // One line that is neither a comment nor a box line.
 bool ParseLine(std::string_view line, Script& out, std::string& error) {
     std::string run;  // UTF-8 text not yet converted
@@ -91,6 +105,8 @@ bool ParseLine(std::string_view line, Script& out, std::string& error) {
         unsigned mods = 0;
         if (EqualNoCase(token, "Dump")) {
             out.items.push_back(ScriptItem{ScriptItem::Kind::Dump, {}});
+        } else if (StartsNoCase(token, "Menu:")) {
+            if (!ParseMenuChoice(token.substr(5), out, error)) return false;
         } else if (token.starts_with('#')) {
             if (!ParseNumber(token.substr(1), code) || code < 1 || code > 255) {
                 error = "character code out of range: {" + std::string(token) + "}";
@@ -160,6 +176,8 @@ bool ParseScript(std::string_view text, Script& out, ScriptError& error) {
                 continue;
             }
             message = "unknown box answer: " + std::string(name);
+        } else if (StartsNoCase(line, "menu:")) {
+            if (ParseMenuChoice(line.substr(5), out, message)) continue;
         } else if (ParseLine(line, out, message)) {
             continue;
         }
@@ -173,8 +191,14 @@ bool ParseScript(std::string_view text, Script& out, ScriptError& error) {
 
 namespace {
 
+// The main console, with the menu bar above it when there is one.
 CellRect DumpRegion(const Frame& f) {
-    return f.console.rows > 0 ? f.console : CellRect{0, 0, f.rows, f.cols};
+    CellRect r = f.console.rows > 0 ? f.console : CellRect{0, 0, f.rows, f.cols};
+    if (f.console.rows > 0 && f.menuRow >= 0 && f.menuRow < r.row) {
+        r.rows += r.row - f.menuRow;
+        r.row = f.menuRow;
+    }
+    return r;
 }
 
 }  // namespace

@@ -34,7 +34,14 @@ CellRect TerminalViewport(const Frame& f, int rows, int cols) {
     };
     CellRect c = f.console.rows > 0 ? f.console : CellRect{0, 0, f.rows, f.cols};
     // The console's window: caption and menu rows above, one frame cell around.
-    int row = axis(f.rows, c.row, c.rows, 2, rows);
+    // A menu bar counts as part of the console, so a tight terminal keeps it.
+    int above = 2;
+    if (f.console.rows > 0 && f.menuRow >= 0 && f.menuRow < c.row) {
+        above -= c.row - f.menuRow;
+        c.rows += c.row - f.menuRow;
+        c.row = f.menuRow;
+    }
+    int row = axis(f.rows, c.row, c.rows, above, rows);
     int col = axis(f.cols, c.col, c.cols, 1, cols);
     return CellRect{row, col, std::min(rows, f.rows - row), std::min(cols, f.cols - col)};
 }

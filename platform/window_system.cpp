@@ -5,24 +5,9 @@
 
 #include "platform/backend.h"
 #include "platform/message_box.h"
+#include "platform/window_internal.h"
 
 namespace vel::platform {
-
-struct WindowSystem::Window {
-    Hwnd handle = 0;
-    const WindowClass* cls = nullptr;
-    std::string title;
-    uint32_t style = 0;
-    Rect rect;
-    Hwnd owner = 0;
-    bool menuBar = false;
-    bool visible = false;
-    bool iconic = false;
-    bool destroying = false;
-    bool closeEnabled = true;
-    std::vector<uint8_t> extra;
-    void* context = nullptr;
-};
 
 namespace {
 
@@ -131,6 +116,8 @@ bool WindowSystem::DestroyWindow(Hwnd h) {
     if (!w) return false;
     w->destroying = true;
     w->cls->procedure(*this, h, wm::Destroy, 0, 0);
+    if (track_.window == h) track_ = {};
+    if (w->menu) DestroyMenu(w->menu);
     if (focus_ == h) focus_ = 0;
     std::erase_if(z_, [h](const auto& x) { return x->handle == h; });
     dirty_ = true;
@@ -311,6 +298,7 @@ void WindowSystem::PostQuitMessage(int code) {
 }
 
 void WindowSystem::Feed(const InputEvent& e) {
+    if (MenuKey(e) || MenuMouse(e)) return;
     Hwnd target = focus_;
     if (!IsWindow(target)) {
         target = 0;
@@ -335,6 +323,12 @@ void WindowSystem::Feed(const InputEvent& e) {
         case InputEvent::Kind::Quit: PostQuitMessage(e.quitCode); break;
         case InputEvent::Kind::Mouse: FeedMouse(e); break;
         case InputEvent::Kind::Resize: FitMainWindow(e.x, e.y); break;
+        case InputEvent::Kind::Menu: {
+            size_t gt = e.text.find('>');
+            ChooseMenu(std::string_view(e.text).substr(0, gt),
+                       gt == std::string::npos ? "" : std::string_view(e.text).substr(gt + 1));
+            break;
+        }
     }
 }
 
@@ -387,6 +381,10 @@ void WindowSystem::FitMainWindow(int columns, int rows) {
             (!main || w->handle < main->handle))
             main = w.get();
     if (!main || columns <= 0 || rows <= 0) return;
+    fitColumns_ = columns;
+    fitRows_ = rows;
+    // The menu bar takes the display's top row.
+    if (MenuItemCount(main->menu) > 0 && rows > 1) --rows;
     Rect outer = main->rect, inner = ClientRect(main->handle);
     int chromeW = outer.width - inner.width, chromeH = outer.height - inner.height;
     Rect r = outer;
@@ -518,6 +516,7 @@ void WindowSystem::PaintChrome(const Window& w) {
         if (int(title.size()) > outer.cols) title = title.substr(0, size_t(outer.cols));
         all.Text(0, (outer.cols - int(title.size())) / 2, title, kCaptionAttr);
     }
+    if (w.menu) PaintMenuBar(w);
 }
 
 const Frame& WindowSystem::Compose() {
@@ -526,6 +525,7 @@ const Frame& WindowSystem::Compose() {
     frame_.oemCharset = false;
     frame_.caretVisible = false;
     frame_.caretInsert = false;
+    frame_.menuRow = -1;
     for (Hwnd h : ZOrder()) {
         Window* w = Find(h);
         if (!w || !w->visible || w->iconic) continue;
@@ -540,6 +540,7 @@ const Frame& WindowSystem::Compose() {
         Canvas canvas(frame_, row, col, clip);
         SendMessage(h, wm::Paint, 0, reinterpret_cast<LParam>(&canvas));
     }
+    PaintMenuPopup();
     for (const OpenBox* box : boxes_) PaintBox(*box);
     return frame_;
 }

@@ -30,6 +30,22 @@ class Backend;
 class WindowSystem;
 struct BoxSpec;
 using Hwnd = uint32_t;
+using Hmenu = uint32_t;
+
+// Flags of a menu item.
+namespace mf {
+inline constexpr uint16_t Grayed = 1, Checked = 2, Separator = 4, Popup = 8, Help = 16;
+}
+
+// One entry of a menu bar or popup: a command (id), a popup (its menu) or a
+// separator. "&" before a character makes it the mnemonic; a tab starts the
+// right-aligned shortcut hint; a bar entry with mf::Help stands at the right end.
+struct MenuItem {
+    std::string text;
+    uint16_t id = 0;
+    uint16_t flags = 0;
+    Hmenu popup = 0;
+};
 
 using WindowProc = Result (*)(WindowSystem&, Hwnd, Message, WParam, LParam);
 
@@ -189,6 +205,30 @@ class WindowSystem {
     // coordinates of window h), or -1.
     int BoxButtonAt(const BoxSpec& desc, Hwnd h, LParam clientPoint) const;
 
+    // --- Menus (menus.cpp) ---
+    Hmenu CreateMenu();
+    // With its popups; a menu still attached to a window is detached first.
+    bool DestroyMenu(Hmenu m);
+    bool AppendMenu(Hmenu m, const MenuItem& item);
+    // The entry at position (0-based); a popup it holds is destroyed.
+    bool DeleteMenu(Hmenu m, int position);
+    int MenuItemCount(Hmenu m) const;
+    const MenuItem* GetMenuItem(Hmenu m, int position) const;
+    // Sets or clears flag bits of an entry found by position, or by command
+    // id in the menu and its popups; false when there is none.
+    bool SetMenuItemFlags(Hmenu m, int item, bool byPosition, uint16_t bits, bool on);
+    // The menu bar of a window (0 detaches it; the menu is not destroyed).
+    bool SetMenu(Hwnd h, Hmenu m);
+    Hmenu GetMenu(Hwnd h) const;
+    void DrawMenuBar(Hwnd) { dirty_ = true; }
+    // Whether the user is in the menu bar (keys and clicks go to it).
+    bool MenuTracking() const { return track_.window != 0; }
+    // Chooses a command as the user would: the pad by its text (without "&",
+    // case-insensitive) or "#n", then the item likewise; an empty item names
+    // a pad without items. The popup gets wm::InitMenu first; a greyed,
+    // missing or separator entry chooses nothing (false).
+    bool ChooseMenu(std::string_view pad, std::string_view item);
+
     // --- Global atoms ---
     uint16_t AddAtom(std::string_view name);
     uint16_t FindAtom(std::string_view name) const;
@@ -203,6 +243,20 @@ class WindowSystem {
     void PaintChrome(const Window& w);
     void PaintBox(const OpenBox& box);
     CellRect CellsOf(Rect r) const;
+    // Menus (menus.cpp).
+    struct Menu;
+    Menu* FindMenu(Hmenu m) const;
+    Window* MenuWindow() const;
+    int MenuBarRow(const Window& w) const;
+    std::vector<CellRect> MenuBarLayout(const Window& w) const;
+    CellRect PopupLayout(const Window& w, int pad) const;
+    void PaintMenuBar(const Window& w);
+    void PaintMenuPopup();
+    bool MenuKey(const struct InputEvent& e);
+    bool MenuMouse(const struct InputEvent& e);
+    void OpenPad(int pad, bool open);
+    void EndMenuTracking();
+    void ChooseItem(Window& w, const MenuItem& item);
 
     Backend* backend_ = nullptr;
     SystemMetrics metrics_;
@@ -218,6 +272,15 @@ class WindowSystem {
     bool presenting_ = true;
     Frame frame_;
     std::vector<OpenBox*> boxes_;
+    std::map<Hmenu, std::unique_ptr<Menu>> menus_;
+    int fitColumns_ = 0, fitRows_ = 0;  // the display's size as the last resize gave it
+    Hmenu nextMenu_ = 0x100;
+    struct MenuTrack {
+        Hwnd window = 0;  // tracking the menu bar of this window
+        int pad = 0;      // highlighted pad
+        bool open = false;
+        int item = -1;  // highlighted entry of the open popup
+    } track_;
     struct Atom {
         uint16_t id;
         int uses;

@@ -1,9 +1,16 @@
-* Demo of the Velmar runtime: screen output, procedures and functions,
-* memory variables and arrays, texts, numbers and dates.
+* Demo of the Velmar runtime: a menu bar, a text window and key waits over
+* screen output, procedures and functions, memory variables and arrays,
+* texts, numbers and dates. Esc or Datei > Ende ends it (without a keyboard
+* the first wait gets Esc, so it ends by itself).
 SET EXACT OFF
 SET DATE GERMAN
 SET CENTURY ON
+SET EVENTMASK TO 3
 CLEAR
+DEFINE PAD "@Datei" ITEMS "@Wurzeltabelle;@Tage bis Silvester;;@Ende\tEsc"
+DEFINE PAD "\a@Hilfe" ITEMS "@Tasten"
+DEFINE MENU "Demo" PADS "@Datei", "\a@Hilfe"
+SET MENU TO "Demo"
 @ 0, 28 SAY "Velmar - Vorführprogramm"
 @ 1, 28 SAY "========================"
 
@@ -43,7 +50,60 @@ name = "Müller"
 @ 17, 0 SAY "Wurzel aus 2:           " + LTRIM(STR(SQRT(2), 12, 8))
 @ 18, 0 SAY "Rechtsbündig:           " + RTJUST("Ende", 10)
 
+* The main loop: a key wait that a menu command also ends.
+@ 20, 0 SAY "F10 oder Alt+D öffnet das Menü, Esc beendet."
+DO WHILE .T.
+   WAIT "" TO taste
+   IF taste = CHR(27)
+      EXIT
+   ENDIF
+   IF taste <> " "
+      LOOP
+   ENDIF
+   DO CASE
+   CASE HMENU() = 1 .AND. VMENU() = 1
+      DO Wurzeln
+   CASE HMENU() = 1 .AND. VMENU() = 2
+      DO Silvester
+   CASE HMENU() = 1 .AND. VMENU() = 4
+      EXIT
+   CASE HMENU() = 2
+      DO Tasten
+   ENDCASE
+ENDDO
+SET MENU TO
+@ 20, 0 SAY SPACE(60)
 @ 21, 0 SAY "Ende der Vorführung."
+
+* A text window with a shadow over the screen, closed by a key.
+PROCEDURE Wurzeln
+PRIVATE i
+DEFINE WINDOW Wurzeln FROM 4, 40 TO 15, 70 SHADOW
+FOR i = 1 TO 8
+   ? "  Wurzel aus " + STR(i, 2) + " = " + STR(SQRT(i), 10, 6)
+NEXT
+?
+WAIT "  Weiter mit einer Taste..."
+RELEASE WINDOW Wurzeln
+RETURN
+
+PROCEDURE Silvester
+DEFINE WINDOW Silvester FROM 6, 30 TO 11, 75 SHADOW
+? "  Bis Silvester sind es noch " + LTRIM(STR(CTOD("31.12.2026") - DATE())) + " Tage."
+?
+WAIT "  Weiter mit einer Taste..."
+RELEASE WINDOW Silvester
+RETURN
+
+PROCEDURE Tasten
+DEFINE WINDOW Tasten FROM 5, 20 TO 12, 70 SHADOW
+? "  F10, Alt+Buchstabe: Menü"
+? "  Pfeile, Enter: wählen; Esc: zurück"
+? "  Die Maus geht auch."
+?
+WAIT "  Weiter mit einer Taste..."
+RELEASE WINDOW Tasten
+RETURN
 
 PROCEDURE Tabellenzeile
 PARAMETERS z, spalten

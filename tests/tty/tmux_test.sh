@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # tests/tty/tmux_test.sh VELC VELRUN WORKDIR SCENARIO: runs velrun on show.prg
-# in a tmux pane of 80x25, sends keys and signals, and checks what the pane
+# (menu.prg for the menu scenario) in a tmux pane of 80x25, sends keys and signals, and checks what the pane
 # shows (text and colours from capture-pane -e) and that the terminal is
 # given back as it was (settings, main screen). Exit 77 (skipped) without tmux.
 set -uo pipefail
@@ -8,7 +8,10 @@ velc=$1 velrun=$2 work=$3 scenario=$4
 here=$(cd "$(dirname "$0")" && pwd)
 command -v tmux >/dev/null || { echo "tmux is not installed: skipped"; exit 77; }
 rm -rf "$work" && mkdir -p "$work"
-"$velc" "$here/show.prg" -o "$work/SHOW.VLO" >"$work/velc.out" 2>&1 || { cat "$work/velc.out"; exit 1; }
+# The menu scenario runs a program of its own; every other one runs show.prg.
+prg=show first="Division durch Null"
+[ "$scenario" = menu ] && prg=menu first="Menütest"
+"$velc" "$here/$prg.prg" -o "$work/SHOW.VLO" >"$work/velc.out" 2>&1 || { cat "$work/velc.out"; exit 1; }
 
 sock="velmar-test-$$-$scenario"
 T() { tmux -L "$sock" -f /dev/null "$@"; }
@@ -39,7 +42,7 @@ restored() {
 }
 
 T new-session -d -x 80 -y 25 "cd '$work' && stty -g > before && VELMAR_TTY_COLOURS=24bit '$velrun' SHOW.VLO; echo \$? > status; stty -g > after; sleep 600"
-wait_for "Division durch Null"
+wait_for "$first"
 [ "$(T display -p '#{alternate_on}')" = 1 ] || fail "the alternate screen is not used"
 velrun_pid=$(pgrep -P "$(T display -p '#{pane_pid}')" -x velrun)
 
@@ -131,6 +134,27 @@ ctrl-c)
     done
     wait_status
     [ "$(cat "$work/status")" = 130 ] || fail "exit status $(cat "$work/status")"
+    restored
+    ;;
+menu)
+    # The bar is on the top row even though the console fills the pane.
+    [ "$(T capture-pane -p | head -1 | awk '{ print $1 }')" = Datei ] || fail "the menu bar is not on the top row"
+    T send-keys M-d                                  # Alt+D opens Datei
+    wait_for "Speichern"
+    expect_colour "ffnen" "$(printf '\e[48;2;0;0;128m')"  # the first item is highlighted
+    T send-keys Down Enter                           # Speichern
+    wait_for "Gewählt: 1,2 [ ]"
+    T send-keys F10 Right Enter                      # Info, a pad without items
+    wait_for "Gewählt: 2,0 [ ]"
+    row=1 col=$(T capture-pane -p | head -1 | awk '{ print index($0, "Datei") + 1 }')
+    T send-keys -H $(printf '\e[<0;%d;%dM\e[<0;%d;%dm' "$col" "$row" "$col" "$row" | od -An -tx1)
+    wait_for "Ende"
+    line=$(T capture-pane -p | grep -nF -- "Ende" | head -1 | cut -d: -f1)
+    T send-keys -H $(printf '\e[<0;%d;%dM\e[<0;%d;%dm' "$col" "$line" "$col" "$line" | od -An -tx1)
+    wait_for "Gewählt: 1,4 [ ]"
+    T send-keys Escape
+    wait_status
+    [ "$(cat "$work/status")" = 0 ] || fail "exit status $(cat "$work/status")"
     restored
     ;;
 *) fail "no such scenario" ;;

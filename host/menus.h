@@ -50,6 +50,7 @@ struct FontSlot {
     int16_t charset = 0;  // 0 ANSI, 255 OEM
     int16_t pitchAndFamily = 0;
     int16_t quality = 1;
+    bool operator==(const FontSlot&) const = default;
 };
 
 // A font as the virtual display makes it: cell metrics in pixels.

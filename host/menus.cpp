@@ -127,7 +127,8 @@ void BuildMenuBar(RuntimeHost& host, const MenuDefinition& bar) {
         entry.text = PadText(pad.name, menus.usedMnemonics);
         if (!entry.text.empty() && entry.text[0] == '\b') entry.flags |= mf::Help;
         Hmenu popup = ws.CreateMenu();
-        int id = 100 * int(j) + 201, count = 0;
+        // Ids follow the pads' places in the built bar.
+        int id = 100 * appended + 201, count = 0;
         std::string_view rest = pad.items;
         for (bool more = !rest.empty(); more;) {
             size_t semi = rest.find(';');
@@ -146,7 +147,7 @@ void BuildMenuBar(RuntimeHost& host, const MenuDefinition& bar) {
             entry.popup = popup;
         } else {
             ws.DestroyMenu(popup);
-            entry.id = uint16_t(100 * int(j) + 200);
+            entry.id = uint16_t(100 * appended + 200);
         }
         ws.AppendMenu(m, entry);
         ++appended;

@@ -1698,6 +1698,29 @@ void CompileSetFont(Statement& s, R) {
     s.End();
 }
 
+// HELP [keyword] [FILE name]: the keyword TEXT1, the file the first file
+// name (empty without FILE: the runtime's own help file); both are given
+// every time, since the registers keep what an earlier statement left.
+void CompileHelp(Statement& s, R row) {
+    ParsedParts parts = ParseParts(s, row);
+    s.Begin();
+    if (parts[0].given)
+        s.Append(parts[0].words);
+    else
+        s.Out().Text("");
+    s.Out().Op(op::TextArg1);
+    if (parts[1].given) {
+        s.Append(parts[1].words);
+        s.Out().Op(op::FilePlain);
+    } else {
+        s.Out().Text("");
+        s.Out().Op(op::FileRaw);
+    }
+    s.Out().Op(op::SetMod1, kHelp);
+    s.Out().Op(op::MultiPurpose);
+    s.End();
+}
+
 // DELETE MENU pad [ITEM n]: pad and item on the stack (item 0: the pad).
 void CompileDeleteMenu(Statement& s, R row) {
     ParsedParts parts = ParseParts(s, row);
@@ -1797,9 +1820,9 @@ constexpr StatementRule kStatements[] = {
     Row(cmd::Menu, "", CompileMenuTo),
     Row(cmd::Set, "TITLE TO").Takes({Positional(Arg::Expression).Then({op::TextArg1})})
         .Mod1(kTitle).Emits({op::MultiPurpose}),
-    Row(cmd::Help).Takes({
-        Positional(Arg::Text).Then({op::TextArg1}).Optional(),
-        Word("FILE", Arg::FileName).Then({op::FilePlain})}).Mod1(kHelp).Emits({op::MultiPurpose}),
+    Row(cmd::Help, "", CompileHelp).Takes({
+        Positional(Arg::Word).Optional(),
+        Word("FILE", Arg::FileName)}),
     Row(cmd::Set, "FONT", CompileSetFont),
 
     // Control structures

@@ -1,0 +1,11 @@
+-- concat.lua with locals.
+local t = ""
+local n = 0
+for i = 1, 1000000 do
+   t = t .. "abc"
+   if #t > 60 then
+      t = string.sub(t, 31)
+   end
+   n = n + #t
+end
+print(n)

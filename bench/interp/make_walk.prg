@@ -1,0 +1,15 @@
+* The table of walk.prg, 1 000 000 records NAME C 20, AMOUNT N 10 2, made from
+* the structure table struct.dbf that run.sh copies from s$ext.dat (not timed).
+USE struct
+APPEND BLANK
+REPLACE FIELD_NAME WITH "NAME", FIELD_TYPE WITH "C", FIELD_LEN WITH 20, FIELD_DEC WITH 0
+APPEND BLANK
+REPLACE FIELD_NAME WITH "AMOUNT", FIELD_TYPE WITH "N", FIELD_LEN WITH 10, FIELD_DEC WITH 2
+USE
+CREATE recs FROM struct
+USE recs
+FOR i = 1 TO 1000000
+   APPEND BLANK
+   REPLACE NAME WITH "kunde", AMOUNT WITH i % 1000
+NEXT
+USE

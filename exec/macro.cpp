@@ -90,18 +90,42 @@ std::vector<uint16_t> CompileOrRaise(Runtime& rt, std::string_view text) {
     return std::move(r.block);
 }
 
+MacroCache::Block MacroCache::Find(std::string_view text, uint32_t program) const {
+    const Entry& e = entries_[Slot(text, program)];
+    return e.block && e.program == program && e.text == text ? e.block : nullptr;
+}
+
+void MacroCache::Put(std::string_view text, uint32_t program, Block block) {
+    Entry& e = entries_[Slot(text, program)];
+    e.program = program;
+    e.text.assign(text);
+    e.block = std::move(block);
+}
+
+size_t MacroCache::Slot(std::string_view text, uint32_t program) {
+    uint32_t h = 2166136261u ^ program;  // FNV-1a
+    for (char c : text) h = (h ^ uint8_t(c)) * 16777619u;
+    return h % kEntries;
+}
+
 void RunExpressionText(Runtime& rt, std::string_view text) {
     if (rt.macroDepth >= kMaxMacroDepth) RaiseError(rt, 44);
-    ProgramFunctions functions(rt);
-    BlockResult r = CompileBlock(text, &functions);
-    if (r.error) {
-        if (BeginsWithCommand(text)) RaiseNotAvailable(rt, "Befehl als Makro");
-        RaiseError(rt, r.error);
+    const uint32_t program = rt.program ? rt.program->serial : 0;
+    MacroCache::Block block = rt.macros.Find(text, program);
+    if (!block) {
+        ProgramFunctions functions(rt);
+        BlockResult r = CompileBlock(text, &functions);
+        if (r.error) {
+            if (BeginsWithCommand(text)) RaiseNotAvailable(rt, "Befehl als Makro");
+            RaiseError(rt, r.error);
+        }
+        block = std::make_shared<const std::vector<uint16_t>>(std::move(r.block));
+        rt.macros.Put(text, program, block);
     }
     DepthGuard depth(rt.macroDepth);
     TrackerState state(rt);
     const int entries = rt.stack.Depth();
-    EvaluateBlock(rt, r.block.data(), false);
+    EvaluateBlock(rt, block->data(), false);
     state.Restore();
     // An expression leaves exactly one value. A user function called with
     // more or fewer arguments than it has parameters does not (the runtime

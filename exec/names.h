@@ -10,7 +10,9 @@ namespace vel {
 // that was made in this generation, else resolved afresh (and bound). Null
 // when the name names nothing.
 inline Descriptor* SymbolDescriptor(Runtime& rt, SymbolEntry& sym, int index) {
-    if (sym.desc && sym.generation == rt.scope.generation) [[likely]]
+    // The generation first: a stale binding may point at a closed table's field.
+    if (sym.desc && sym.generation == rt.scope.generation && sym.desc->serial == sym.serial)
+        [[likely]]
         return sym.desc;
     return ResolveSymbol(rt, sym, index);
 }

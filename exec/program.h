@@ -23,6 +23,7 @@ struct SymbolEntry {
     uint8_t flags = 0;            // bit 7: area resolved at run time
     Descriptor* desc = nullptr;   // the binding: valid only while generation is current
     uint32_t generation = 0;      // the name scope's generation when desc was bound
+    uint32_t serial = 0;          // desc->serial when bound
     int16_t area = -1;
     uint16_t attribute = 0;
 };

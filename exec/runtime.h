@@ -19,6 +19,7 @@
 #include "exec/builtins.h"
 #include "exec/data_engine.h"
 #include "exec/host_services.h"
+#include "exec/macro_cache.h"
 #include "exec/program.h"
 #include "exec/statements.h"
 #include "exec/value.h"
@@ -254,6 +255,7 @@ struct Runtime {
     // Shared output buffer of PopAsText.
     char outputBuffer[kMaxText + 2] = {};
     int macroDepth = 0;  // macros being expanded (exec/macro.h)
+    MacroCache macros;
 
     // Statements a run may take before it is ended (status 1); 0 = no limit.
     // The fuzzing harnesses set it so that an endless loop ends like any run.

@@ -66,9 +66,19 @@ namespace {
 // have when no variable is involved, so both show alike.
 constexpr uint16_t kNumberWidth = 17;
 
-// Names compare byte-wise over the 11-byte NUL-padded field.
+// Names compare byte-wise over the 11-byte field, which SetName and the
+// search key pad with NULs (so this orders as strncmp does): the first eight
+// bytes as one big-endian word, then the last three.
+uint64_t NameWord(const char* p, int n) {
+    uint64_t w = 0;
+    std::memcpy(&w, p, size_t(n));
+    return __builtin_bswap64(w);
+}
+
 int CompareName(const char* a, const char* b) {
-    return std::strncmp(a, b, 11);
+    uint64_t x = NameWord(a, 8), y = NameWord(b, 8);
+    if (x == y) x = NameWord(a + 8, 3), y = NameWord(b + 8, 3);
+    return (x > y) - (x < y);
 }
 
 void SetName(Descriptor* d, std::string_view name) {
@@ -147,9 +157,10 @@ void VariableArea::RebuildTree() {
         if (slots_[size_t(i)]->name[0]) Insert(slots_[size_t(i)]);
 }
 
-// A released variable: every binding to it goes stale with the generation.
+// A released variable: the bindings to it go stale with its serial; the
+// others still hold, since a release only uncovers what its variable hid.
 void VariableArea::ForgetCached(Runtime& rt, Descriptor* d) {
-    rt.scope.Changed();
+    d->serial = 0;
     if (rt.reg.target == d) rt.reg.target = nullptr;
 }
 
@@ -207,6 +218,11 @@ Descriptor* VariableArea::Create(Runtime& rt, std::string_view name, int16_t own
     d->storage = 3;
     d->area = kMemVarArea;
     SetOwner(rt, d, owner);
+    d->serial = nextSerial_++;
+    if (nextSerial_ == 0) {  // wrapped: old serials could come back, so drop every binding
+        nextSerial_ = 1;
+        rt.scope.Changed();
+    }
     // A new variable that hides an older one of its name changes what the name means.
     if (Insert(d)) rt.scope.Changed();
     return d;
@@ -542,6 +558,7 @@ Descriptor* ResolveSymbol(Runtime& rt, SymbolEntry& sym, int index) {
 void BindSymbol(Runtime& rt, SymbolEntry& sym, Descriptor* d) {
     sym.desc = d;
     sym.generation = rt.scope.generation;
+    sym.serial = d->serial;
 }
 
 size_t NameBindings::Slot(std::string_view name) {
@@ -554,7 +571,7 @@ Descriptor* NameBindings::Find(std::string_view name, uint32_t generation) const
     if (name.size() > kLongest) return nullptr;
     const Entry& e = entries_[Slot(name)];
     if (e.generation != generation || e.size != name.size() ||
-        std::memcmp(e.text, name.data(), name.size()) != 0)
+        std::memcmp(e.text, name.data(), name.size()) != 0 || e.desc->serial != e.serial)
         return nullptr;
     return e.desc;
 }
@@ -566,6 +583,7 @@ void NameBindings::Bind(std::string_view name, uint32_t generation, Descriptor* 
     e.size = uint8_t(name.size());
     std::memcpy(e.text, name.data(), name.size());
     e.desc = d;
+    e.serial = d->serial;
 }
 
 std::string_view WithoutBlanks(std::string_view name) {

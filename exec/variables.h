@@ -76,6 +76,10 @@ struct Descriptor {
     void* handle;  // Memo, Picture: the loaded object
     int16_t owner;
     uint32_t ownerProgram;  // serial of the program record whose symbol `owner` is
+    // Which creation made this variable (0: none, as for fields and released
+    // slots): a binding holds it too, so a released or reused slot fails the
+    // check without invalidating every other binding.
+    uint32_t serial;
     union {
         int16_t i;
         int32_t date;
@@ -157,6 +161,7 @@ class VariableArea {
     std::vector<Descriptor*> slots_;       // slot number -> descriptor; [0, count) in use
     std::deque<Descriptor*> free_;         // descriptors no slot holds, next to use last
     int count_ = 0;
+    uint32_t nextSerial_ = 1;  // of the next variable made
     Descriptor* root_ = nullptr;
     std::vector<char> text_;
     int textUsed_ = 0;
@@ -217,6 +222,7 @@ class NameBindings {
         uint8_t size = 0;
         char text[kLongest] = {};
         Descriptor* desc = nullptr;
+        uint32_t serial = 0;
     };
     Entry entries_[kEntries];
 };

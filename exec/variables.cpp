@@ -151,6 +151,29 @@ bool VariableArea::Insert(Descriptor* d) {
     return shadows;
 }
 
+// Takes d out of the tree, keeping the order of the others (older
+// duplicates before newer ones), so that Find's walk stays right.
+void VariableArea::Remove(Descriptor* d) {
+    Descriptor** link = &root_;
+    while (*link && *link != d)
+        link = CompareName(d->name, (*link)->name) < 0 ? &(*link)->left : &(*link)->right;
+    if (!*link) return;
+    if (!d->left) {
+        *link = d->right;
+    } else if (!d->right) {
+        *link = d->left;
+    } else {
+        Descriptor** next = &d->right;  // the successor: leftmost on the right
+        while ((*next)->left) next = &(*next)->left;
+        Descriptor* s = *next;
+        *next = s->right;
+        s->left = d->left;
+        s->right = d->right;
+        *link = s;
+    }
+    d->left = d->right = nullptr;
+}
+
 void VariableArea::RebuildTree() {
     root_ = nullptr;
     for (int i = 0; i < count_; ++i)
@@ -367,10 +390,10 @@ void VariableArea::Release(Runtime& rt, Descriptor* d) {
     ForgetCached(rt, d);
     DropPointers(d, d + 1);
     FreeStorage(d);
+    Remove(d);  // before the name goes: a nameless node would misdirect searches
     d->name[0] = 0;
     d->type = kNotInit;
     d->data = nullptr;
-    RebuildTree();  // a nameless node would misdirect searches through it
 }
 
 void VariableArea::Settle(Runtime& rt) {
@@ -386,7 +409,6 @@ void VariableArea::Settle(Runtime& rt) {
         elements_.clear();
         blocks_.clear();
     }
-    RebuildTree();
 }
 
 void VariableArea::ReleaseFrom(Runtime& rt, int mark, bool releasePublic, Filter filter,
@@ -606,6 +628,15 @@ Descriptor* FindByName(Runtime& rt, std::string_view text) {
     return d;
 }
 
+namespace {
+
+bool CurrentAreaLacks(Runtime& rt, std::string_view name) {
+    int area = rt.reg.currentArea;
+    return area == kMemVarArea || !rt.data->FindField(rt, area, NameKey(name));
+}
+
+}  // namespace
+
 Descriptor* CreateVariable(Runtime& rt, SymbolEntry* sym, int index, std::string_view name) {
     if (sym && sym->area != -1 && sym->area != kMemVarArea) RaiseError(rt, 166);
     if (sym && sym->area == -1 && sym->alias) {
@@ -615,9 +646,13 @@ Descriptor* CreateVariable(Runtime& rt, SymbolEntry* sym, int index, std::string
     int area = SplitAlias(rt, name);
     if (area != -2 && area != kMemVarArea) RaiseError(rt, 166);
     if (name.empty()) RaiseError(rt, 72);  // an empty name would read as a released slot
-    // Not bound here: a field of the current work area may shadow the new
-    // variable, and the symbol's next use resolves it as every read does.
-    return rt.vars.Create(rt, name, int16_t(index));
+    Descriptor* d = rt.vars.Create(rt, name, int16_t(index));
+    // The symbol's next use would find the new variable, being the newest of
+    // its name and its own, unless a field of the current work area shadows
+    // it: then it is left to resolve as every read does.
+    if (sym && !sym->alias && (sym->area == kMemVarArea || CurrentAreaLacks(rt, name)))
+        BindSymbol(rt, *sym, d);
+    return d;
 }
 
 SymbolEntry& ReferencedSymbol(Runtime& rt, const Value& ref) {

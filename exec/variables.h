@@ -136,8 +136,7 @@ class VariableArea {
     // pulls the count back.
     void Release(Runtime& rt, Descriptor* d);
     // Pulls the count (and every variable mark above it) back over released
-    // slots at the end, resets the store when nothing is left, and relinks
-    // the tree.
+    // slots at the end and resets the store when nothing is left.
     void Settle(Runtime& rt);
     // Turns d into an array of rows x columns (0 = one dimension) Logical .F.
     // elements: error 130 beyond kMaxElements, 9 without memory.
@@ -150,6 +149,7 @@ class VariableArea {
     void Compact(Runtime& rt);
     void CompactText(Runtime& rt);
     void RebuildTree();
+    void Remove(Descriptor* d);
     bool Insert(Descriptor* d);  // true when it shadows a descriptor of its name
     void ForgetCached(Runtime& rt, Descriptor* d);
     void FreeStorage(Descriptor* d);

@@ -401,6 +401,33 @@ TEST(MemoryVariables, PointersAndRelease) {
     EXPECT_EQ(q->type, kNotInit);
 }
 
+// Releases take single nodes out of the name tree: after any mix of
+// creations (many of one name) and releases, each name finds its newest
+// live variable, as a plain scan of the slots does.
+TEST(MemoryVariables, TreeFindsTheNewestAfterReleases) {
+    MemFixture f;
+    const char* names[] = {"A", "B", "C", "KUNDE", "KUNDE2", "Z"};
+    std::vector<Descriptor*> live;
+    uint32_t seed = 12345;
+    auto next = [&](uint32_t n) { return (seed = seed * 1103515245u + 12345u) / 65536u % n; };
+    for (int step = 0; step < 2000; ++step) {
+        if (live.size() < 40 && next(3) != 0) {
+            live.push_back(f.rt.vars.Create(f.rt, names[next(6)], -1));
+        } else if (!live.empty()) {
+            size_t k = next(uint32_t(live.size()));
+            f.rt.vars.Release(f.rt, live[k]);
+            live.erase(live.begin() + long(k));
+            f.rt.vars.Settle(f.rt);
+        }
+        for (const char* name : names) {
+            Descriptor* newest = nullptr;
+            for (Descriptor* d : live)
+                if (d->Name() == name) newest = d;  // live is in creation order
+            ASSERT_EQ(f.rt.vars.Find(name, -1, nullptr), newest) << name << " at step " << step;
+        }
+    }
+}
+
 TEST(MemoryVariables, FindByNameTakesTheAliasPrefix) {
     MemFixture f;
     ASSERT_EQ(f.RunSource("longvariablename = 1"), 0);

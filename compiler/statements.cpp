@@ -28,7 +28,8 @@ using enum TokenClass;
 constexpr uint16_t kSeek = 80, kSetFilter = 105, kSetRelation = 107, kSort = 111, kUseClose = 113,
                    kSelect = 120, kIndexOn = 143, kDropNew = 151, kSetIndex = 152, kUse = 155,
                    kNoRelation = 156, kGo = 158, kCloseDatabases = 159, kCloseIndex = 160,
-                   kReindex = 161, kFlushRecord = 163, kClearAll = 164, kSetOrder = 171;
+                   kReindex = 161, kFlushRecord = 163, kClearAll = 164, kSetOrder = 171,
+                   kUnlock = 175;
 constexpr uint16_t kDisplayStructure = 128;
 
 // --- Structures ------------------------------------------------------------------
@@ -1923,6 +1924,8 @@ constexpr StatementRule kStatements[] = {
     Row(cmd::Set, "ORDER", CompileSetOrder),
     Row(cmd::Commit).Mod1(0).Emits({kFlushRecord}),
     Row(cmd::Unpend).Emits({kDropNew}),
+    Row(cmd::Unlock).Mod1(0).Emits({kUnlock}),
+    Row(cmd::Unlock, "ALL").Mod1(1).Emits({kUnlock}),
     Row(cmd::Index, "ON", CompileIndexOn),
     Row(cmd::Reindex).Emits({kReindex}),
     Row(cmd::Sort, "", CompileSort).Takes(kScope).Takes(kConditions),

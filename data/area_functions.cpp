@@ -273,52 +273,6 @@ void FnArrayGetFields(Runtime& rt) {
     PushInteger(rt, int16_t(n));
 }
 
-// The explicit locks: a table that is not shared needs none.
-void FnRecordLock(Runtime& rt) {
-    Table* t = MaybeTable(rt, rt.reg.statementArea);
-    PushLogical(rt, !t || !t->File().Shared() || t->File().LockRecord(t->Current()) == 0);
-}
-
-void FnFileLock(Runtime& rt) {
-    Table& t = TableOf(rt, rt.reg.statementArea);
-    PushLogical(rt, !t.File().Shared() || t.File().LockFile() == 0);
-}
-
-void ReleaseExplicitLocks(Runtime& rt) {
-    for (int area = 0; area < kAreaCount; ++area)
-        if (Table* t = MaybeTable(rt, area); t && t->File().Shared()) {
-            t->File().UnlockRecord(t->Current());
-            t->File().UnlockFile();
-        }
-}
-
-// RELOCK([areas...]): the current records of the shared tables locked again
-// and read again; the outcome of the last lock taken.
-void FnRelock(Runtime& rt) {
-    int count = PopInteger(rt);
-    int areas[10] = {rt.reg.statementArea};
-    int n = count > 0 ? 0 : 1;
-    for (int k = 0; k < count; ++k) {
-        double a = PopNumberAsDouble(rt);
-        if (a >= 0 && a <= 25 && n < 10) areas[n++] = int(a);
-    }
-    bool locked = true;
-    for (int k = 0; k < n; ++k) {
-        Table* t = MaybeTable(rt, areas[k]);
-        if (!t || !t->File().Shared()) continue;
-        locked = t->File().LockRecord(t->Current()) == 0;
-        if (locked && t->Current() >= 1 && t->Current() <= t->RecordCount())
-            if (int e = t->Read(t->Current())) RaiseError(rt, e);
-    }
-    if (!locked) ReleaseExplicitLocks(rt);
-    PushLogical(rt, locked);
-}
-
-void FnNetError(Runtime& rt) {
-    Table* t = MaybeTable(rt, rt.reg.statementArea);
-    PushLogical(rt, !t || !t->File().Shared());
-}
-
 constexpr RoutineRow kRows[] = {
     {39, FnDbf},         {77, FnRecordLock}, {78, FnFileLock},     {80, FnRelock},
     {81, FnNetError},    {105, FnLastRec},   {106, FnRecLen},      {107, FnRecno},

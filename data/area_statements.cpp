@@ -246,6 +246,7 @@ constexpr StatementRow kRows[] = {
 void RegisterAreaStatements(StatementTable& table) {
     table.Register(kRows);
     table.Register(128, DisplayStructure);
+    table.Register(175, UnlockStatement);
 }
 
 }  // namespace vel::data

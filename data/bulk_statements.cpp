@@ -74,10 +74,11 @@ class SettingWhile {
     int16_t saved_;
 };
 
-// The file lock of a shared table for a statement that rewrites it.
-void LockShared(Runtime& rt, Table& t, HeldLock& lock) {
-    if (!t.File().Shared()) return;
-    CheckTable(rt, lock.Take(), t.FileName());
+// The file lock of a shared table for a statement that rewrites it. The
+// guard holds lock numbers, not the table: code the statement runs may close it.
+void LockShared(Runtime& rt, Table& t, LockBatches& lock) {
+    if (!AreasOf(rt).Networked(rt, t)) return;
+    CheckTable(rt, lock.Place(rt, {WholeFileRange(t.File().LockSlot())}), t.FileName());
 }
 
 bool IsNumber(const Value& v) {
@@ -207,7 +208,7 @@ int Insert(Runtime& rt) {
     WorkArea& a = StatementArea(rt);
     Table& t = *a.table;
     if (!(rt.reg.mod1 & 1) && !t.Eof()) areas.Skip(rt, a, 1);
-    HeldLock lock(t.File(), &Storage::LockFile, &Storage::UnlockFile);
+    LockBatches lock(areas.Locks());
     LockShared(rt, t, lock);
     areas.WriteBack(rt, a);
     if (t.Eof() || t.AppendPending() || t.RecordCount() == 0) {
@@ -455,7 +456,12 @@ int Rewrite(Runtime& rt, bool pack) {
     areas.WriteBack(rt, a);
     std::string name = a.table->FileName();
     RewriteOptions options;
+    if (rt.network.number != 0) options.station = rt.network.number;
     RewriteResult result;
+    // Held while the table is copied; its file closes with the exchange,
+    // which drops the lock.
+    LockBatches lock(areas.Locks());
+    LockShared(rt, *a.table, lock);
     std::optional<ProgressDialog> progress;
     if (pack) {
         progress.emplace(rt, ProgressTitle(kPackTitle, name), long(a.table->RecordCount()));
@@ -758,10 +764,9 @@ int Join(Runtime& rt) {
     const uint16_t* condition = rt.reg.forCondition;
     std::vector<Descriptor*> list = FieldsClause(rt);
     const std::string target = rt.reg.fileName1;
-    HeldLock lockA(a.table->File(), &Storage::LockFile, &Storage::UnlockFile);
-    HeldLock lockB(b.table->File(), &Storage::LockFile, &Storage::UnlockFile);
-    LockShared(rt, *a.table, lockA);
-    LockShared(rt, *b.table, lockB);
+    LockBatches lock(areas.Locks());
+    LockShared(rt, *a.table, lock);
+    LockShared(rt, *b.table, lock);
     areas.WriteBack(rt, a);
     areas.WriteBack(rt, b);
     std::vector<FieldLayout> fields;
@@ -875,7 +880,7 @@ int Update(Runtime& rt) {
         !(key->type == kCharacter || key->type == kNumeric || key->type == kDate ||
           key->type == kLogical))
         RaiseError(rt, kErrUpdateKey);
-    HeldLock lock(a.table->File(), &Storage::LockFile, &Storage::UnlockFile);
+    LockBatches lock(areas.Locks());
     LockShared(rt, *a.table, lock);
     areas.GoTop(rt, a);
     ForEachInScope(rt, b, ScopeClauses{}, [&] {

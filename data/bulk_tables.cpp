@@ -480,13 +480,8 @@ int RewriteTable(FileSlots& slots, MemoFiles* memos, std::unique_ptr<Table>& tab
     remover.Add(files.temp);
     if (memoFields) remover.Add(files.tempMemo);
     uint32_t kept = 0;
-    {
-        HeldLock lock(s, &Storage::LockFile, &Storage::UnlockFile);
-        if (s.Shared())
-            if (int e = lock.Take()) return e;
-        if (int e = WriteReplacement(slots, s, files, keepRecords, options.progress, kept))
-            return e;
-    }
+    // A shared table's caller holds its file lock.
+    if (int e = WriteReplacement(slots, s, files, keepRecords, options.progress, kept)) return e;
 
     const int area = table->Area();
     const OpenOptions reopen{.access = options.access, .shared = s.Shared()};

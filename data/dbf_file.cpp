@@ -351,6 +351,13 @@ int DbfFile::RereadCount() {
     return 0;
 }
 
+uint32_t DbfFile::RecordsBehindCount() {
+    if (slot_ < 0 || !gathered_.empty()) return 0;
+    int64_t size = slots_.Size(slot_);
+    int64_t behind = size - Offset(count_ + 1);
+    return behind < layout_.recordLength ? 0 : uint32_t(behind / layout_.recordLength);
+}
+
 int DbfFile::UpdateHeader(bool writeCount) {
     if (slot_ < 0) return kErrOtherDrive;
     // The count never runs ahead of the records in the file.

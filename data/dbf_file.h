@@ -82,12 +82,16 @@ class DbfFile final : public Storage {
     uint32_t RecordCount() const override { return count_; }
     bool Shared() const override { return shared_; }
     int Slot() const { return slot_; }
+    int LockSlot() const override { return shared_ ? slot_ : -1; }
+    void StopSharing() override { shared_ = false; }
 
     int ReadRecord(uint32_t n, uint8_t* record) override;
     int ReadRecords(uint32_t first, uint32_t count, uint8_t* records, uint32_t* read) override;
     int WriteRecord(uint32_t n, const uint8_t* record) override;
     int AppendRecord(const uint8_t* record) override;
     int RereadCount() override;
+    uint32_t RecordsBehindCount() override;
+    void CountRecordsBehind() override { count_ += RecordsBehindCount(); }
     int UpdateHeader(bool writeCount) override;
     int SetSequential(bool on) override;
     int Commit() override;

@@ -80,6 +80,11 @@ bool FileSlots::IsOpen(int slot) const {
     return Get(slot) != nullptr;
 }
 
+int FileSlots::Handle(int slot) const {
+    const Slot* s = Get(slot);
+    return s ? s->handle : -1;
+}
+
 const std::string& FileSlots::Name(int slot) const {
     static const std::string none;
     const Slot* s = Get(slot);
@@ -151,6 +156,7 @@ int FileSlots::Close(int slot) {
     Slot* s = Get(slot);
     if (!s) return Fail(kErrOtherDrive);
     int result = FlushSlot(*s);
+    if (closing_) closing_(slot);
     if (::close(s->handle) != 0 && result == 0) result = Fail(TransferError(errno));
     *s = Slot{};
     return result;

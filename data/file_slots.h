@@ -19,6 +19,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace vel::data {
@@ -64,6 +65,11 @@ class FileSlots {
     int LastError() const { return error_; }
     bool IsOpen(int slot) const;
     const std::string& Name(int slot) const;
+    // The system handle of an open slot (byte-range locks), or -1.
+    int Handle(int slot) const;
+    // Called with the slot number before a slot's file closes (the lock
+    // table drops its entries).
+    void SetClosing(std::function<void(int)> closing) { closing_ = std::move(closing); }
     // The first slot that holds the file of that name (the same file on disk,
     // whatever name it was opened by), or -1; with `writing` set, the first
     // that may write to it.
@@ -141,6 +147,7 @@ class FileSlots {
     int retries_ = kDefaultRetries;
     int tabSize_ = 8;
     bool network_ = false;
+    std::function<void(int)> closing_;
 };
 
 // The run-time error of a system error met while reading or writing.

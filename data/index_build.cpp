@@ -116,9 +116,9 @@ std::string WorkAreas::BuildIndexFile(Runtime& rt, WorkArea& a, const IndexDefin
     x.ndx = std::make_unique<NdxIndex>(rt, std::move(pages));
 
     Storage& s = t.File();
-    HeldLock lock(s, &Storage::LockFile, &Storage::UnlockFile);
-    if (s.Shared()) {
-        if (int e = lock.Take()) RaiseError(rt, e);
+    LockBatches lock(locks_);
+    if (Networked(rt, t)) {
+        Check(rt, a, lock.Place(rt, {WholeFileRange(s.LockSlot())}));
         Check(rt, a, t.RereadCount());
     }
     const uint32_t count = t.RecordCount();
@@ -279,9 +279,9 @@ void WorkAreas::Sort(Runtime& rt, WorkArea& a, const std::string& target,
     };
     check(copy.Begin());
     Storage& s = t.File();
-    HeldLock lock(s, &Storage::LockFile, &Storage::UnlockFile);
-    if (s.Shared()) {
-        if (int e = lock.Take()) RaiseError(rt, e);
+    LockBatches lock(locks_);
+    if (Networked(rt, t)) {
+        Check(rt, a, lock.Place(rt, {WholeFileRange(s.LockSlot())}));
         Check(rt, a, t.RereadCount());
     }
     // A walk of the whole table reads it in file order; the copy afterwards

@@ -159,6 +159,19 @@ struct NdxIndex::Unplaced {
     }
 };
 
+// The hold of a shared index for one operation.
+struct NdxIndex::Holding {
+    IndexHold* hold;
+    explicit Holding(NdxIndex& ix) : hold(ix.hold_) {
+        if (hold) hold->Begin();
+    }
+    ~Holding() {
+        if (hold) hold->End();
+    }
+    Holding(const Holding&) = delete;
+    Holding& operator=(const Holding&) = delete;
+};
+
 // ---------------------------------------------------------------------------
 // Opening
 
@@ -388,6 +401,7 @@ int NdxIndex::DescendLast(int level, uint32_t page) {
 }
 
 int NdxIndex::First() {
+    Holding hold{*this};
     Unplaced guard{*this};
     Refresh(false);
     int s = DescendFirst(0, root_);
@@ -396,6 +410,7 @@ int NdxIndex::First() {
 }
 
 int NdxIndex::Last() {
+    Holding hold{*this};
     Unplaced guard{*this};
     Refresh(false);
     int s = DescendLast(0, root_);
@@ -404,24 +419,28 @@ int NdxIndex::Last() {
 }
 
 int NdxIndex::Next() {
+    Holding hold{*this};
     Unplaced guard{*this};
     Refresh(true);
     return NextIn();
 }
 
 int NdxIndex::Previous() {
+    Holding hold{*this};
     Unplaced guard{*this};
     Refresh(true);
     return PreviousIn();
 }
 
 int NdxIndex::Seek(std::string_view key, uint32_t* nextRecord) {
+    Holding hold{*this};
     Unplaced guard{*this};
     Refresh(false);
     return SeekIn(key, nextRecord);
 }
 
 int NdxIndex::PositionOnRecord(std::string_view key, uint32_t record) {
+    Holding hold{*this};
     Unplaced guard{*this};
     Refresh(false);
     return PositionIn(key, record);
@@ -525,6 +544,7 @@ int NdxIndex::PositionIn(std::string_view key, uint32_t record) {
 
 uint32_t NdxIndex::Ordinal() {
     if (at_ != At::Entry) return 0;
+    Holding hold{*this};
     // Entries in the subtrees left of the path, counted page by page.
     Page scratch;
     auto countTree = [&](auto& self, uint32_t page, int level) -> uint32_t {
@@ -602,6 +622,7 @@ void NdxIndex::Commit(Change& change) {
 
 bool NdxIndex::Insert(std::string_view key, uint32_t record) {
     if (record == 0 || record > 0x7FFFFFFFu) RaiseError(rt_, 104);
+    Holding hold{*this};
     Unplaced guard{*this};
     Refresh(false);
     const std::string k = FullKey(key);
@@ -741,6 +762,7 @@ bool NdxIndex::Insert(std::string_view key, uint32_t record) {
 }
 
 int NdxIndex::Delete(std::string_view key, uint32_t record) {
+    Holding hold{*this};
     Unplaced guard{*this};
     Refresh(false);
     const std::string k = FullKey(key);

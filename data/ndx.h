@@ -106,6 +106,15 @@ inline constexpr double kJulianFloor = 1.5e6;
 double JulianFromDayNumber(int32_t day);
 int32_t DayNumberFromJulian(double julian);
 
+// What keeps a shared index's tree still while one operation reads or
+// changes it (the locking layer's read lock).
+class IndexHold {
+  public:
+    virtual ~IndexHold() = default;
+    virtual void Begin() = 0;
+    virtual void End() = 0;
+};
+
 class NdxIndex {
   public:
     enum class At : uint8_t { BeforeFirst, Entry, AfterLast };
@@ -137,7 +146,12 @@ class NdxIndex {
 
     // Shared tables' indexes re-read the change counter before each operation
     // and write it after each change.
-    void SetShared(bool shared) { shared_ = shared; }
+    // The hold (which must outlive the index) brackets every operation.
+    void SetShared(bool shared, IndexHold* hold = nullptr) {
+        shared_ = shared;
+        hold_ = shared ? hold : nullptr;
+    }
+    bool Shared() const { return shared_; }
 
     // The key expression gives dates: decides from the keys whether they are
     // Julian day numbers (an empty index keeps our day numbers). Leaves the
@@ -186,6 +200,7 @@ class NdxIndex {
     struct Pending;
     struct Change;
     struct Unplaced;
+    struct Holding;
 
     void ReadHeader();
     void Refresh(bool movement);
@@ -217,6 +232,7 @@ class NdxIndex {
     uint8_t flags_ = 0;
     bool unique_ = false;
     bool shared_ = false;
+    IndexHold* hold_ = nullptr;
     std::string expression_, forText_;
     uint32_t root_ = 1, pageCount_ = 2;
     uint16_t counter_ = 0;

@@ -75,6 +75,10 @@ class Storage {
     virtual int AppendRecord(const uint8_t* record) = 0;
     // Shared tables: takes the record count from the file again.
     virtual int RereadCount() = 0;
+    // Shared tables, under the append lock: the whole records the file holds
+    // behind the count (a station died appending them), then counted.
+    virtual uint32_t RecordsBehindCount() { return 0; }
+    virtual void CountRecordsBehind() {}
     // Rewrites the first 20 header bytes with today's date and, unless the
     // table is shared and writeCount is false, the record count.
     virtual int UpdateHeader(bool writeCount) = 0;
@@ -83,40 +87,16 @@ class Storage {
     // Writes what the driver holds back (appended records) to the file.
     virtual int Commit() { return 0; }
 
-    // Locks, 0 = granted. They do nothing until the locking layer exists.
-    virtual int LockRecord(uint32_t) { return 0; }
-    virtual int UnlockRecord(uint32_t) { return 0; }
-    virtual int LockAppend() { return 0; }
-    virtual int UnlockAppend() { return 0; }
-    virtual int LockFile() { return 0; }
-    virtual int UnlockFile() { return 0; }
+    // The file slot that the locking layer (data/locking.h) places the
+    // table's byte-range locks on, or -1 for a storage without locks.
+    virtual int LockSlot() const { return -1; }
+    // After a lock failure other than a time-out the table is no longer
+    // shared while it stays open.
+    virtual void StopSharing() {}
 
     // Writes what is pending and closes the file; the object is then closed
     // and every other call fails. The destructor closes too, ignoring errors.
     virtual int Close() = 0;
-};
-
-// One of a storage's locks (LockAppend, LockFile, ...), released however
-// its holder leaves.
-class HeldLock {
-  public:
-    using Call = int (Storage::*)();
-    HeldLock(Storage& s, Call lock, Call unlock) : storage_(s), lock_(lock), unlock_(unlock) {}
-    ~HeldLock() {
-        if (held_) (storage_.*unlock_)();
-    }
-    HeldLock(const HeldLock&) = delete;
-    HeldLock& operator=(const HeldLock&) = delete;
-    int Take() {
-        int e = (storage_.*lock_)();
-        held_ = e == 0;
-        return e;
-    }
-
-  private:
-    Storage& storage_;
-    Call lock_, unlock_;
-    bool held_ = false;
 };
 
 // Read buffering on a table's file for a scan in record order.

@@ -236,11 +236,8 @@ int Table::Read(uint32_t n) {
 
 int Table::WriteChanged() {
     Storage& s = *storage_;
-    if (s.Shared())
-        if (int e = s.LockRecord(current_)) return e;
     int e = WriteMemos();
     if (e == 0) e = s.WriteRecord(current_, buffer_.data());
-    if (s.Shared()) s.UnlockRecord(current_);
     if (e != 0) return e;
     changed_ = false;
     ClearFieldChanges();
@@ -248,13 +245,11 @@ int Table::WriteChanged() {
     return 0;
 }
 
-int Table::CommitAppend(bool headerNow) {
+int Table::CommitAppend(bool headerNow, bool headerLater) {
     Storage& s = *storage_;
-    HeldLock lock(s, &Storage::LockAppend, &Storage::UnlockAppend);
-    if (s.Shared()) {
-        if (int e = lock.Take()) return e;
+    // The caller holds the append lock of a shared table.
+    if (s.Shared())
         if (int e = s.RereadCount()) return e;
-    }
     if (int e = WriteMemos()) return e;
     if (int e = s.AppendRecord(buffer_.data())) return e;
     headerDirty_ = true;
@@ -263,7 +258,7 @@ int Table::CommitAppend(bool headerNow) {
     current_ = lastRead_ = s.RecordCount();
     // The record is in the file: a header that cannot be written now is
     // reported, and written again at the latest when the table closes.
-    if (s.Shared() || headerNow) return s.UpdateHeader(true);
+    if ((s.Shared() && !headerLater) || headerNow) return s.UpdateHeader(true);
     return 0;
 }
 
@@ -272,9 +267,9 @@ int Table::WriteMemos() {
     return memoCache_->WriteChanged();
 }
 
-int Table::WriteBack(bool headerNow) {
+int Table::WriteBack(bool headerNow, bool headerLater) {
     if (!storage_) return 0;
-    if (appendPending_) return CommitAppend(headerNow);
+    if (appendPending_) return CommitAppend(headerNow, headerLater);
     if (changed_ && current_ != 0) return WriteChanged();
     return 0;
 }
@@ -296,6 +291,25 @@ int Table::CancelAppend() {
     if (lastRead_ != 0 && lastRead_ <= RecordCount()) return Read(lastRead_);
     SetBoundary(RecordCount() == 0, true);
     return 0;
+}
+
+void Table::MergeInto(const uint8_t* onFile) {
+    std::vector<uint8_t> merged(onFile, onFile + buffer_.size());
+    merged[0] = buffer_[0];
+    for (size_t i = 0; i < fields_.size(); ++i)
+        if (fields_[i].status & kFieldChanged)
+            std::memcpy(merged.data() + offsets_[i], buffer_.data() + offsets_[i],
+                        fields_[i].length);
+    std::memcpy(buffer_.data(), merged.data(), buffer_.size());
+}
+
+bool Table::MemoChanged() const {
+    return memoCache_ && (memoState_ & kMemoChanged);
+}
+
+int Table::MemoSlot() const {
+    const MemoFileEntry* e = memos_ && memo_ >= 0 ? memos_->Entry(memo_) : nullptr;
+    return e ? e->slot : -1;
 }
 
 void Table::Mark(char flag) {

@@ -31,8 +31,9 @@
 // table without memo file reads its memo fields as empty, stores raise 3.
 //
 // Hooks that later layers fill: index keys, DDE notices and
-// related areas are not touched here yet; locks go through the storage's
-// lock calls, which grant everything until the locking layer exists.
+// related areas are not touched here yet. Locks are the work-area layer's:
+// it holds the append lock of a shared table around WriteBack of an append,
+// and the record lock around a write-back.
 #pragma once
 
 #include <cstdint>
@@ -84,8 +85,10 @@ class Table {
     // 39 with the end-of-file flag set and the buffer blank.
     int Read(uint32_t n);
     // Stores a changed record, or commits a pending append; with
-    // headerNow an append also rewrites the header at once.
-    int WriteBack(bool headerNow = false);
+    // headerNow an append also rewrites the header at once. A shared table
+    // rewrites it too, unless headerLater: the caller writes it once the
+    // record's keys are in its indexes.
+    int WriteBack(bool headerNow = false, bool headerLater = false);
     // Writes back the current record, then makes the buffer a blank new
     // record (pending).
     int StartAppend();
@@ -96,6 +99,13 @@ class Table {
     void MarkDeleted() { Mark('*'); }
     void MarkRecalled() { Mark(' '); }
     int RereadCount() { return storage_->RereadCount(); }
+    // Shared tables under automatic locking: the record as the file holds it
+    // now takes the deletion flag and the fields stored since the read from
+    // the buffer, and becomes the buffer.
+    void MergeInto(const uint8_t* onFile);
+    // Whether memo contents wait to be written, and the memo file's slot (-1).
+    bool MemoChanged() const;
+    int MemoSlot() const;
     int UpdateHeader(bool writeCount);
     // After WriteBack: what the storage holds back written to the file, and
     // the header when the table changed.
@@ -144,7 +154,7 @@ class Table {
     void Mark(char flag);
     int WriteChanged();
     int WriteMemos();
-    int CommitAppend(bool headerNow);
+    int CommitAppend(bool headerNow, bool headerLater);
     size_t IndexOf(const Descriptor& field) const;
     void Touch(Descriptor* field);
     void ClearFieldChanges();

@@ -217,7 +217,8 @@ void WorkAreas::Use(Runtime& rt, int n, const std::string& file, bool exclusive)
     Close(rt, n);
     OpenOptions options;
     options.access = Access::ReadWrite;
-    options.shared = !exclusive && false;  // shared only through the locking layer
+    // Shared on a network unless USE ... EXCLUSIVE or SET EXCLUSIVE ON says otherwise.
+    options.shared = rt.network.number != 0 && !exclusive && rt.sets.Get(setopt::Exclusive) == 0;
     options.defaultDirectory = rt.defaultDirectory;
     int error = 0;
     std::unique_ptr<Table> table = Table::Open(slots_, file, options, n, error, memos_);
@@ -392,18 +393,84 @@ void WorkAreas::WriteHeldBack(Runtime& rt, WorkArea& a) {
     Check(rt, a, a.table->File().Commit());
 }
 
+bool WorkAreas::Networked(Runtime& rt, const Table& t) const {
+    return rt.network.number != 0 && const_cast<Table&>(t).File().LockSlot() >= 0;
+}
+
+void WorkAreas::PlaceWriteLocks(Runtime& rt, WorkArea& a, LockBatches& held,
+                                std::vector<LockRange> ranges) {
+    int e = held.Place(rt, std::move(ranges));
+    if (e == 0) return;
+    if (e != kErrLockTimeout) {
+        // The table goes on unshared while it stays open (NETERR()).
+        a.table->File().StopSharing();
+        for (auto& x : a.indexes) x->ndx->SetShared(false);
+    }
+    ShowFileError(rt, e, a.table->FileName());
+    RaiseError(rt, e);
+}
+
+void WorkAreas::AdoptOrphans(Runtime& rt, WorkArea& a) {
+    Table& t = *a.table;
+    Storage& s = t.File();
+    Check(rt, a, s.RereadCount());
+    const uint32_t behind = s.RecordsBehindCount();
+    if (behind == 0) return;
+    // Their keys may be in the indexes already; inserting one twice adds nothing.
+    std::vector<uint8_t> orphan(t.Buffer().size());
+    const uint32_t counted = s.RecordCount();
+    s.CountRecordsBehind();
+    for (uint32_t n = counted + 1; n <= counted + behind; ++n) {
+        Check(rt, a, s.ReadRecord(n, orphan.data()));
+        RecordAsRead asRead(t, orphan);
+        for (auto& x : a.indexes)
+            if (IndexTakes(rt, a, *x)) x->ndx->Insert(KeyOf(rt, a, *x), n);
+    }
+    Check(rt, a, t.UpdateHeader(true));
+}
+
 void WorkAreas::WriteBack(Runtime& rt, WorkArea& a) {
     Table& t = *a.table;
+    const bool networked =
+        (t.AppendPending() || (t.Changed() && t.Current() != 0)) && Networked(rt, t);
+    const bool autolock = rt.sets.Get(setopt::Autolock) != 0;
+    LockBatches held(locks_);
     if (t.AppendPending()) {
-        Check(rt, a, t.WriteBack());
+        if (networked) {
+            // Append range, memo, every index: the count is read again and
+            // the keys go in under the same locks.
+            std::vector<LockRange> ranges{AppendRange(t.File(), autolock)};
+            if (t.MemoChanged()) ranges.push_back({t.MemoSlot(), 0, kMemoRange});
+            for (auto& x : a.indexes) ranges.push_back(WholeFileRange(x->slot));
+            PlaceWriteLocks(rt, a, held, std::move(ranges));
+            AdoptOrphans(rt, a);
+        }
+        // Keys before the count: a station that dies on the way leaves a
+        // record behind the count, which the next append adopts.
+        Check(rt, a, t.WriteBack(false, networked));
         a.before.clear();
         uint32_t record = t.Current();
         for (auto& x : a.indexes)
             if (IndexTakes(rt, a, *x)) x->ndx->Insert(KeyOf(rt, a, *x), record);
+        if (networked) Check(rt, a, t.UpdateHeader(true));
+        held.Release();
         if (!DeletedHidden(rt, a)) ApplyRelations(rt, a);
         return;
     }
     if (!t.Changed() || t.Current() == 0) return;
+    std::vector<uint8_t> onFile;
+    if (networked) {
+        std::vector<LockRange> ranges;
+        if (autolock) ranges.push_back(RecordRange(t.File(), t.Current()));
+        if (t.MemoChanged() && t.RecordCount() > 0) ranges.push_back({t.MemoSlot(), 0, kMemoRange});
+        PlaceWriteLocks(rt, a, held, std::move(ranges));
+        // Under the lock the record as the file holds it gives the keys the
+        // indexes hold; automatic locking keeps the other stations' fields.
+        onFile.resize(t.Buffer().size());
+        Check(rt, a, t.File().ReadRecord(t.Current(), onFile.data()));
+        if (autolock) t.MergeInto(onFile.data());
+        if (!a.indexes.empty()) a.before = onFile;
+    }
     struct Change {
         AreaIndex* index;
         std::string oldKey, newKey;
@@ -416,18 +483,33 @@ void WorkAreas::WriteBack(Runtime& rt, WorkArea& a) {
         RecordAsRead asRead(t, a.before);
         for (Change& c : changes) c.oldKey = KeyOf(rt, a, *c.index);
     }
+    std::erase_if(changes, [](const Change& c) {
+        return c.oldKey == c.newKey && c.index->forCondition.Empty();
+    });
+    if (networked && !changes.empty()) {
+        std::vector<LockRange> ranges;
+        for (const Change& c : changes) ranges.push_back(WholeFileRange(c.index->slot));
+        PlaceWriteLocks(rt, a, held, std::move(ranges));
+    }
     Check(rt, a, t.WriteBack());
     a.before.clear();
     uint32_t record = t.Current();
     for (Change& c : changes) {
-        if (c.oldKey == c.newKey && c.index->forCondition.Empty()) continue;
         c.index->ndx->Delete(c.oldKey, record);
         if (c.takes) c.index->ndx->Insert(c.newKey, record);
     }
 }
 
+void WorkAreas::Reread(Runtime& rt, WorkArea& a) {
+    Table& t = *a.table;
+    uint32_t n = t.Current();
+    if (t.Changed() || t.AppendPending() || n == 0 || n > t.RecordCount()) return;
+    Read(rt, a, n);
+}
+
 int WorkAreas::GoTo(Runtime& rt, WorkArea& a, uint32_t n) {
     Table& t = *a.table;
+    if (t.File().Shared()) Check(rt, a, t.RereadCount());
     if (t.RecordCount() == 0) return kErrEndOfFile;
     WriteBack(rt, a);
     if (n == 0 || n > t.RecordCount()) {
@@ -724,12 +806,19 @@ void WorkAreas::OpenIndex(Runtime& rt, WorkArea& a, const std::string& file) {
 
 std::unique_ptr<AreaIndex> WorkAreas::LoadIndex(Runtime& rt, WorkArea& a, const std::string& file) {
     int error = 0;
+    // An index of a shared table is shared with it.
+    const bool shared = a.table->File().Shared();
     std::unique_ptr<SlotPageFile> pages =
-        SlotPageFile::Open(slots_, file, Access::ReadWrite, 0, &error);
+        SlotPageFile::Open(slots_, file, Access::ReadWrite, shared ? kSlotShared : 0, &error);
     if (!pages) RaiseError(rt, error ? error : kErrFileNotFound);
     auto x = std::make_unique<AreaIndex>();
     x->fileName = file;
+    if (shared) {
+        x->slot = pages->Slot();
+        x->hold = std::make_unique<IndexReadLock>(locks_, slots_, x->slot);
+    }
     x->ndx = std::make_unique<NdxIndex>(rt, std::move(pages));
+    if (shared) x->ndx->SetShared(true, x->hold.get());
     x->key = StoredBlock(CompileOrRaise(rt, x->ndx->Expression()));
     if (!x->ndx->ForText().empty())
         x->forCondition = StoredBlock(CompileOrRaise(rt, x->ndx->ForText()));

@@ -39,6 +39,7 @@
 #include <vector>
 
 #include "data/file_slots.h"
+#include "data/locking.h"
 #include "data/memo_file.h"
 #include "data/ndx.h"
 #include "data/sort.h"
@@ -100,6 +101,8 @@ Value EvaluateInArea(Runtime& rt, const StoredBlock& block, int area);
 // An index open in a work area: the file, its compiled key and FOR condition.
 struct AreaIndex {
     std::string fileName;
+    int slot = -1;                    // the file's slot when shared (its locks)
+    std::unique_ptr<IndexHold> hold;  // outlives ndx, which uses it
     std::unique_ptr<NdxIndex> ndx;
     StoredBlock key;
     StoredBlock forCondition;  // empty: none
@@ -198,6 +201,10 @@ class WorkAreas final : public DataEngine {
     // it from the top up to this one. The area stays on its record.
     int64_t BrowsePosition(Runtime& rt, WorkArea& a);
     FileSlots& Slots() { return slots_; }
+    // The station's locks (data/locking.h).
+    LockTable& Locks() { return locks_; }
+    // Whether the table is shared on a network (its writes take locks).
+    bool Networked(Runtime& rt, const Table& t) const;
     MemoFiles* Memos() { return memos_; }
     // How INDEX ON, REINDEX and SORT sort: the work directory and station of
     // the run files, the work buffer's size (tests make it small).
@@ -229,6 +236,15 @@ class WorkAreas final : public DataEngine {
     // The records the area's table holds back written to its file, for a
     // statement that reads the file itself (CREATE FROM); raises.
     void WriteHeldBack(Runtime& rt, WorkArea& a);
+
+    // The explicit record (or whole-file) lock of RLOCK() and FLOCK(): true
+    // when held, also for a table that is not shared; raises 162 beyond 20
+    // levels (data/lock_statements.cpp).
+    bool LockExplicitly(Runtime& rt, WorkArea& a, bool wholeFile);
+    // UNLOCK [ALL].
+    void Unlock(Runtime& rt, bool all);
+    // The current record read again from the file (unless it was changed).
+    void Reread(Runtime& rt, WorkArea& a);
 
     // Filter and relations.
     void SetFilter(Runtime& rt, WorkArea& a, const uint16_t* condition, const uint16_t* key);
@@ -291,8 +307,16 @@ class WorkAreas final : public DataEngine {
     std::string BuildIndexFile(Runtime& rt, WorkArea& a, const IndexDefinition& definition,
                                FileRemover& remover);
     void Discard(int n);
+    // Places automatic locks of a write or shows and raises the lock error
+    // (a failure other than a time-out ends the table's sharing).
+    // Under the append lock: records a dead station left behind the count
+    // are counted and their keys put into the indexes.
+    void AdoptOrphans(Runtime& rt, WorkArea& a);
+    void PlaceWriteLocks(Runtime& rt, WorkArea& a, LockBatches& held,
+                         std::vector<LockRange> ranges);
 
     FileSlots& slots_;
+    LockTable locks_{slots_};
     SortOptions sorting_;
     MemoFiles* memos_;
     std::array<std::unique_ptr<WorkArea>, kAreaCount> areas_;
@@ -323,5 +347,11 @@ WorkAreas& AreasOf(Runtime& rt);
 void RegisterAreaStatements(StatementTable& table);
 // The table functions (RECNO, EOF, FOUND, DBF, ...).
 std::span<const RoutineRow> AreaRoutines();
+// The explicit lock functions and UNLOCK (data/lock_statements.cpp).
+void FnRecordLock(Runtime& rt);
+void FnFileLock(Runtime& rt);
+void FnRelock(Runtime& rt);
+void FnNetError(Runtime& rt);
+int UnlockStatement(Runtime& rt);
 
 }  // namespace vel::data

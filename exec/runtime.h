@@ -25,6 +25,7 @@
 #include "exec/value.h"
 #include "exec/variables.h"
 #include "lang/set_switches.h"
+#include "platform/lock.h"
 
 namespace vel {
 
@@ -267,6 +268,9 @@ struct Runtime {
     uint32_t randomState = 1;
 
     StatusCounters status;
+    // The network start-up found (station 0: none) and the semaphores SLOCK took.
+    platform::Station network;
+    platform::Semaphores semaphores;
 
     Runtime();
     ~Runtime();

@@ -2,9 +2,10 @@
 // procedure, the network's counters and texts, the printer's page and
 // position, and the functions that do nothing (COMPILE, EXECUTE).
 //
-// No network and no printer channel exist yet, so the station is one
-// without a network (SLOCK is .F., the station text empty) and the printer
-// state is the counters kept here; PRNTSTAT finds no printer at a port.
+// The station's texts are set at start-up when a network is found
+// (platform/lock.h); SLOCK takes a semaphore file in the shared directory.
+// No printer channel exists yet, so the printer state is the counters kept
+// here; PRNTSTAT finds no printer at a port.
 #include <cerrno>
 #include <string>
 
@@ -106,10 +107,14 @@ void FnStation(Runtime& rt) {
     PushTextCopy(rt, old);
 }
 
-// SLOCK(name): a semaphore needs a network.
+// SLOCK(name): a semaphore needs a network; the lock-wait count is how long
+// it waits for another station to give the name back.
 void FnSemaphoreLock(Runtime& rt) {
-    PopAsText(rt);
-    PushLogical(rt, 0);
+    std::string name = PopAsText(rt);
+    bool taken = rt.network.number != 0 &&
+                 rt.semaphores.Take(rt.network.shareDirectory, name, rt.status.lockWaitCount + 1,
+                                    rt.status.pauseUnit);
+    PushLogical(rt, taken);
 }
 
 void FnErrorNumber(Runtime& rt) {

@@ -165,6 +165,22 @@ void RuntimeHost::InitialiseRuntime() {
     ReadConfig();
     ApplySettings();
     ReserveFiles();
+    StartNetwork();
+}
+
+void RuntimeHost::StartNetwork() {
+    rt.network = platform::DetectStation();
+    if (rt.network.number == 0) return;
+    if (rt.network.shareDirectory.empty()) rt.network.shareDirectory = startDirectory + "/";
+    rt.status.station = fmt::format("{:03}", rt.network.number);
+    rt.status.userName = rt.network.userName;
+    rt.sets.Set(setopt::Autolock, 1);
+    fileSlots->SetNetwork(true);
+    workAreas->Sorting().station = rt.network.number;
+    SetEndHook(EndStep::ReleaseNetwork, [](Runtime& r) {
+        r.semaphores.ReleaseAll();
+        platform::ReleaseStation(r.network);
+    });
 }
 
 void RuntimeHost::ReadConfig() {

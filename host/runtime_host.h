@@ -142,6 +142,8 @@ class RuntimeHost : public Host, public ConsoleService {
 
   private:
     void ReserveFiles();
+    // Finds the station (platform/lock.h) and switches network operation on.
+    void StartNetwork();
     // The settings that take effect with the runtime initialisation.
     void ApplySettings();
 

@@ -1,0 +1,176 @@
+#include "data/locking.h"
+
+#include <algorithm>
+
+#include <fmt/format.h>
+
+#include "exec/runtime.h"
+#include "lang/set_switches.h"
+#include "platform/lock.h"
+
+namespace vel::data {
+
+namespace {
+
+bool Overlap(const LockRange& a, const LockRange& b) {
+    uint64_t aEnd = uint64_t(a.offset) + a.length, bEnd = uint64_t(b.offset) + b.length;
+    return a.offset < bEnd && b.offset < aEnd;
+}
+
+}  // namespace
+
+LockRange RecordRange(const Storage& s, uint32_t n) {
+    const TableLayout& l = s.Layout();
+    return {s.LockSlot(), uint32_t(l.headerLength + uint64_t(n - 1) * l.recordLength),
+            l.recordLength};
+}
+
+LockRange AppendRange(const Storage& s, bool autolock) {
+    return {s.LockSlot(), 0, autolock ? uint32_t(s.Layout().recordLength) : kAppendRangeUnlocked};
+}
+
+LockRange WholeFileRange(int slot) {
+    return {slot, 0, kWholeFile};
+}
+
+LockTable::LockTable(FileSlots& slots) : slots_(slots) {
+    slots_.SetClosing([this](int slot) { Forget(slot); });
+}
+
+LockTable::~LockTable() {
+    ReleaseAll();
+    slots_.SetClosing(nullptr);
+}
+
+int LockTable::Held(const LockRange& r) const {
+    int held = 0;
+    for (const Entry& e : entries_) {
+        if (e.range.slot != r.slot) continue;
+        if (e.range.offset == r.offset && e.range.length == r.length) return 2;
+        if (e.range.length == kWholeFile || Overlap(e.range, r)) held = 1;
+    }
+    return held;
+}
+
+bool LockTable::HeldOn(int slot) const {
+    return std::any_of(entries_.begin(), entries_.end(),
+                       [slot](const Entry& e) { return e.range.slot == slot; });
+}
+
+int LockTable::Acquire(Runtime& rt, const LockRange& r) {
+    const int fd = slots_.Handle(r.slot);
+    const int tries = std::max<int>(rt.status.retryCount, 1);
+    for (int attempt = 0; attempt < tries; ++attempt) {
+        if (attempt > 0) platform::LockPause(rt.status.lockWaitCount * rt.status.pauseUnit);
+        int sysError = 0;
+        switch (platform::TryLockRange(fd, r.offset, r.length, &sysError)) {
+            case platform::LockAnswer::Granted: return 0;
+            case platform::LockAnswer::Violation: continue;
+            case platform::LockAnswer::BadHandle: return kErrLockBadHandle;
+            case platform::LockAnswer::NoResources: return kErrLockTableFull;
+            case platform::LockAnswer::NotSupported: return kErrNoFileSharing;
+            case platform::LockAnswer::Other:
+                rt.host->MessageBox(BoxKind::Error,
+                                    fmt::format("Unknown locking error # {}\nFD {}, lock {}, "
+                                                "offset {}, lth {}",
+                                                sysError, fd, 0, r.offset, r.length));
+                return kErrLockOther;
+        }
+    }
+    return kErrLockTimeout;
+}
+
+int LockTable::Place(Runtime& rt, std::span<const LockRange> ranges, int level) {
+    if (level > 0 && std::count_if(entries_.begin(), entries_.end(),
+                                   [](const Entry& e) { return e.level > 0; }) +
+                             long(ranges.size()) >
+                         kLockEntries)
+        return -kErrLockTableFull;
+    // A number still in use by held locks is passed over.
+    do batch_ = batch_ % 254 + 1;
+    while (std::any_of(entries_.begin(), entries_.end(),
+                       [this](const Entry& e) { return e.batch == batch_; }));
+    for (const LockRange& r : ranges) {
+        if (int e = Acquire(rt, r)) {
+            ReleaseBatch(batch_);
+            return -e;
+        }
+        entries_.push_back({r, batch_, level});
+    }
+    return batch_;
+}
+
+void LockTable::Unlock(const Entry& e) {
+    int fd = slots_.Handle(e.range.slot);
+    if (fd >= 0) platform::UnlockRange(fd, e.range.offset, e.range.length);
+}
+
+void LockTable::ReleaseIf(bool (*match)(const Entry&, int), int value) {
+    for (const Entry& e : entries_)
+        if (match(e, value)) Unlock(e);
+    std::erase_if(entries_, [&](const Entry& e) { return match(e, value); });
+}
+
+void LockTable::ReleaseBatch(int batch) {
+    ReleaseIf([](const Entry& e, int b) { return e.batch == b; }, batch);
+}
+
+void LockTable::ReleaseLevel(int level) {
+    ReleaseIf([](const Entry& e, int l) { return e.level == l; }, level);
+}
+
+void LockTable::ReleaseAll() {
+    for (const Entry& e : entries_) Unlock(e);
+    entries_.clear();
+    levels_ = 0;
+}
+
+void LockTable::Forget(int slot) {
+    std::erase_if(entries_, [slot](const Entry& e) { return e.range.slot == slot; });
+}
+
+void LockTable::SuspendAutolock(Runtime& rt) {
+    if (!autolockSaved_) {
+        savedAutolock_ = rt.sets.Get(setopt::Autolock);
+        autolockSaved_ = true;
+    }
+    rt.sets.Set(setopt::Autolock, 0);
+}
+
+void LockTable::RestoreAutolock(Runtime& rt) {
+    if (!autolockSaved_) return;
+    rt.sets.Set(setopt::Autolock, savedAutolock_);
+    autolockSaved_ = false;
+}
+
+LockBatches::~LockBatches() {
+    Release();
+}
+
+int LockBatches::Place(Runtime& rt, std::vector<LockRange> ranges) {
+    std::erase_if(ranges, [&](const LockRange& r) { return r.slot < 0 || locks_.Held(r) != 0; });
+    if (ranges.empty()) return 0;
+    int batch = locks_.Place(rt, ranges, 0);
+    if (batch < 0) return -batch;
+    batches_.push_back(batch);
+    return 0;
+}
+
+void LockBatches::Release() {
+    for (int b : batches_) locks_.ReleaseBatch(b);
+    batches_.clear();
+}
+
+void IndexReadLock::Begin() {
+    if (depth_++ > 0 || locks_.HeldOn(slot_)) return;
+    int fd = slots_.Handle(slot_);
+    taken_ = fd >= 0 && platform::WaitReadLock(fd, 0, kWholeFile);
+}
+
+void IndexReadLock::End() {
+    if (--depth_ > 0) return;
+    if (taken_) platform::UnlockRange(slots_.Handle(slot_), 0, kWholeFile);
+    taken_ = false;
+}
+
+}  // namespace vel::data

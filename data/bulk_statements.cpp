@@ -456,7 +456,10 @@ int Rewrite(Runtime& rt, bool pack) {
     areas.WriteBack(rt, a);
     std::string name = a.table->FileName();
     RewriteOptions options;
-    if (rt.network.number != 0) options.station = rt.network.number;
+    if (rt.network.number != 0) {
+        options.station = rt.network.number;
+        options.network = true;
+    }
     RewriteResult result;
     // Held while the table is copied; its file closes with the exchange,
     // which drops the lock.

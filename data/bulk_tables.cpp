@@ -484,7 +484,8 @@ int RewriteTable(FileSlots& slots, MemoFiles* memos, std::unique_ptr<Table>& tab
     if (int e = WriteReplacement(slots, s, files, keepRecords, options.progress, kept)) return e;
 
     const int area = table->Area();
-    const OpenOptions reopen{.access = options.access, .shared = s.Shared()};
+    const OpenOptions reopen{
+        .access = options.access, .shared = s.Shared(), .network = options.network};
     std::vector<Replacement> replacements{{files.name, files.temp, files.backup}};
     if (memoFields) replacements.push_back({files.memo, files.tempMemo, files.backupMemo});
     // Errors of closing concern files that are replaced now.

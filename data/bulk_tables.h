@@ -140,7 +140,8 @@ class OrderedCopy {
 // --- PACK and ZAP ---------------------------------------------------------
 
 struct RewriteOptions {
-    int station = -1;  // network station number put before the temporary names, -1 none
+    int station = -1;      // network station number put before the temporary names, -1 none
+    bool network = false;  // the table is reopened with its share mode locked
     // The access the table is reopened with; a table open for reading only
     // cannot be rewritten (10).
     Access access = Access::ReadWrite;

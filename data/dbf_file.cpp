@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/fs.h"
+#include "platform/lock.h"
 
 namespace vel::data {
 
@@ -137,6 +138,12 @@ std::unique_ptr<DbfFile> DbfFile::Open(FileSlots& slots, std::string_view fileNa
         return nullptr;
     }
     SlotGuard guard(slots, slot);
+    // Another station's exclusive use, or this open's exclusive use of a
+    // file another station has open, is a sharing violation.
+    if (options.network && !platform::TakeShareMode(slots.Handle(slot), !options.shared)) {
+        error = kErrSharing;
+        return nullptr;
+    }
     uint8_t start[10];
     if (slots.Read(slot, start, sizeof start) != int64_t(sizeof start)) {
         error = slots.LastError();
@@ -362,14 +369,18 @@ int DbfFile::UpdateHeader(bool writeCount) {
     if (slot_ < 0) return kErrOtherDrive;
     // The count never runs ahead of the records in the file.
     if (int e = WriteGathered()) return e;
-    uint8_t header[kUpdatedHeaderBytes];
-    if (int e = slots_.ReadAt(slot_, 0, header, sizeof header)) return e;
-    PutToday(header + 1);
-    if (!shared_ || writeCount) Put32(header + 4, count_);
-    if (int e = slots_.WriteAt(slot_, 0, header, sizeof header)) return e;
-    layout_.year = header[1];
-    layout_.month = header[2];
-    layout_.day = header[3];
+    // Only the date and the count change, so they are written without
+    // reading the header first: a shared table's count, which another
+    // station may have raised meanwhile, is not written back unless asked
+    // (under the append lock).
+    const bool count = !shared_ || writeCount;
+    uint8_t bytes[7];
+    PutToday(bytes);
+    Put32(bytes + 3, count_);
+    if (int e = slots_.WriteAt(slot_, 1, bytes, count ? 7 : 3)) return e;
+    layout_.year = bytes[0];
+    layout_.month = bytes[1];
+    layout_.day = bytes[2];
     return 0;
 }
 

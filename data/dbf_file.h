@@ -56,6 +56,7 @@ inline constexpr size_t kAppendBlock = 65536;  // bytes of appended records gath
 struct OpenOptions {
     Access access = Access::ReadWrite;
     bool shared = false;           // what the locking layer answered
+    bool network = false;          // on a network: the file's share mode is locked
     std::string defaultDirectory;  // tried when the name alone is not found
 };
 

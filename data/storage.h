@@ -79,8 +79,9 @@ class Storage {
     // behind the count (a station died appending them), then counted.
     virtual uint32_t RecordsBehindCount() { return 0; }
     virtual void CountRecordsBehind() {}
-    // Rewrites the first 20 header bytes with today's date and, unless the
-    // table is shared and writeCount is false, the record count.
+    // Writes today's date into the header and, unless the table is shared
+    // and writeCount is false, the record count (the other header bytes
+    // never change).
     virtual int UpdateHeader(bool writeCount) = 0;
     // Sequential work (a scan without index) may ask for read buffering.
     virtual int SetSequential(bool on) = 0;

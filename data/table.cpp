@@ -247,8 +247,9 @@ int Table::WriteChanged() {
 
 int Table::CommitAppend(bool headerNow, bool headerLater) {
     Storage& s = *storage_;
-    // The caller holds the append lock of a shared table.
-    if (s.Shared())
+    // The caller holds the append lock of a shared table (and has read the
+    // count again when it writes the header itself).
+    if (s.Shared() && !headerLater)
         if (int e = s.RereadCount()) return e;
     if (int e = WriteMemos()) return e;
     if (int e = s.AppendRecord(buffer_.data())) return e;
@@ -325,7 +326,9 @@ int Table::Commit() {
 }
 
 int Table::UpdateHeader(bool writeCount) {
-    int e = storage_->UpdateHeader(writeCount);
+    // A shared table's count is written by its appends, under the append
+    // lock; a later write of this station's count could lower it.
+    int e = storage_->UpdateHeader(writeCount && !storage_->Shared());
     if (e == 0) headerDirty_ = false;
     return e;
 }

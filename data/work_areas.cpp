@@ -218,7 +218,8 @@ void WorkAreas::Use(Runtime& rt, int n, const std::string& file, bool exclusive)
     OpenOptions options;
     options.access = Access::ReadWrite;
     // Shared on a network unless USE ... EXCLUSIVE or SET EXCLUSIVE ON says otherwise.
-    options.shared = rt.network.number != 0 && !exclusive && rt.sets.Get(setopt::Exclusive) == 0;
+    options.network = rt.network.number != 0;
+    options.shared = options.network && !exclusive && rt.sets.Get(setopt::Exclusive) == 0;
     options.defaultDirectory = rt.defaultDirectory;
     int error = 0;
     std::unique_ptr<Table> table = Table::Open(slots_, file, options, n, error, memos_);
@@ -426,7 +427,7 @@ void WorkAreas::AdoptOrphans(Runtime& rt, WorkArea& a) {
         for (auto& x : a.indexes)
             if (IndexTakes(rt, a, *x)) x->ndx->Insert(KeyOf(rt, a, *x), n);
     }
-    Check(rt, a, t.UpdateHeader(true));
+    Check(rt, a, s.UpdateHeader(true));
 }
 
 void WorkAreas::WriteBack(Runtime& rt, WorkArea& a) {
@@ -452,7 +453,7 @@ void WorkAreas::WriteBack(Runtime& rt, WorkArea& a) {
         uint32_t record = t.Current();
         for (auto& x : a.indexes)
             if (IndexTakes(rt, a, *x)) x->ndx->Insert(KeyOf(rt, a, *x), record);
-        if (networked) Check(rt, a, t.UpdateHeader(true));
+        if (networked) Check(rt, a, t.File().UpdateHeader(true));
         held.Release();
         if (!DeletedHidden(rt, a)) ApplyRelations(rt, a);
         return;

@@ -78,6 +78,12 @@ bool WaitReadLock(int fd, uint64_t offset, uint64_t length) {
     return true;
 }
 
+bool TakeShareMode(int fd, bool exclusive) {
+    constexpr uint64_t kShareModeByte = uint64_t(1) << 40;
+    struct flock f = RangeOf(exclusive ? F_WRLCK : F_RDLCK, kShareModeByte, 1);
+    return ::fcntl(fd, F_OFD_SETLK, &f) == 0 || (errno != EACCES && errno != EAGAIN);
+}
+
 void UnlockRange(int fd, uint64_t offset, uint64_t length) {
     struct flock f = RangeOf(F_UNLCK, offset, length);
     ::fcntl(fd, F_OFD_SETLK, &f);

@@ -37,6 +37,12 @@ enum class LockAnswer : uint8_t {
 // One attempt at the range [offset, offset + length); *sysError gets errno
 // for Other.
 LockAnswer TryLockRange(int fd, uint64_t offset, uint64_t length, int* sysError = nullptr);
+
+// The share mode of an open file on a network, as a lock on one byte far
+// behind every lock range: a shared open reads it, an exclusive one writes
+// it, so an exclusive open and any other open of the file exclude each
+// other. False when another open's mode refuses this one.
+bool TakeShareMode(int fd, bool exclusive);
 // Waits for a read lock on the range (writers of it exclude it): false when
 // the system refuses it.
 bool WaitReadLock(int fd, uint64_t offset, uint64_t length);

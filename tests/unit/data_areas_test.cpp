@@ -8,11 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "data/bulk_statements.h"
 #include "data/ndx.h"
 #include "data/page_file.h"
 #include "data/table.h"
 #include "data/work_areas.h"
 #include "exec/value.h"
+#include "platform/lock.h"
 #include "tests/unit/data_support.h"
 #include "tests/unit/exec_support.h"
 
@@ -359,4 +361,124 @@ TEST(WorkAreas, TheStructureListing) {
 }
 
 }  // namespace
+// Locks. Another station is another open of the same file: open-file-
+// description locks exclude each other within one process as between two.
+struct OtherStation {
+    data::FileSlots slots{4};
+    int slot = -1;
+    explicit OtherStation(const std::filesystem::path& file) {
+        slot = slots.Open(file.string(), data::Access::ReadWrite, data::kSlotShared);
+    }
+    bool Lock(uint64_t offset, uint64_t length) {
+        return platform::TryLockRange(slots.Handle(slot), offset, length) ==
+               platform::LockAnswer::Granted;
+    }
+};
+
+// T1: header 32 + 2 x 32 + 1 = 97 bytes, records of 8.
+constexpr uint64_t kT1Header = 97, kT1Record = 8;
+
+void OnStation(AreasFixture& f) {
+    f.rt.network.number = 3;
+    f.rt.network.shareDirectory = f.dir.string() + "/";
+    f.rt.sets.Set(setopt::Autolock, 1);
+}
+
+TEST(Locking, WithoutAStationEveryLockIsGrantedAtOnce) {
+    RunCases({
+        {"RLOCK and FLOCK are .T., the table is not shared, SLOCK is .F.",
+         "USE t1\n?? RLOCK(), LOCK(), FLOCK(), NETERR(), SLOCK('x')\nUNLOCK\nUNLOCK ALL",
+         "6:.T.|6:.T.|6:.T.|6:.T.|6:.F."},
+        {"the station's texts", "?? '[' + STATION() + ']', '[' + USERNAME() + ']'",
+         "9:[]|9:[          ]"},
+        {"RLOCK without a table is .T., FLOCK is 11", "?? RLOCK()\n?? FLOCK()", "6:.T.", 11},
+    });
+}
+
+TEST(Locking, TablesOfAStation) {
+    RunCases(
+        {
+            {"SET EXCLUSIVE is on by default: the table is not shared",
+             "USE t1\n?? NETERR(), RLOCK(), FLOCK()", "6:.T.|6:.T.|6:.T."},
+            {"USE ... EXCLUSIVE is not shared either",
+             "SET EXCLUSIVE OFF\nUSE t1 EXCLUSIVE\n?? NETERR()", "6:.T."},
+            {"a shared table; FLOCK is .F. while a record lock of this station overlaps",
+             "SET EXCLUSIVE OFF\nUSE t1\n?? NETERR(), RLOCK(), RLOCK(), FLOCK()",
+             "6:.F.|6:.T.|6:.T.|6:.F."},
+            {"UNLOCK releases the highest level, then FLOCK is granted and covers RLOCK",
+             "SET EXCLUSIVE OFF\nUSE t1\n?? RLOCK()\nUNLOCK\n?? FLOCK(), FLOCK()\nGO 3\n"
+             "?? RLOCK()\nnr = 7\nUNLOCK ALL\n?? nr",
+             "6:.T.|6:.T.|6:.T.|6:.T.|8:7"},
+            {"SLOCK takes a name once for the run", "?? SLOCK('kasse'), SLOCK('KASSE')",
+             "6:.T.|6:.T."},
+            {"a 21st explicit lock is 162",
+             "SET EXCLUSIVE OFF\nUSE t25\nFOR i = 1 TO 21\n  GO i\n  x = RLOCK()\nNEXT", "", 162},
+            {"UNLOCK ALL gives every level back",
+             "SET EXCLUSIVE OFF\nUSE t25\nFOR i = 1 TO 20\n  GO i\n  x = RLOCK()\nNEXT\n"
+             "UNLOCK ALL\nFOR i = 1 TO 20\n  GO i\n  x = RLOCK()\nNEXT\n?? x",
+             "6:.T."},
+        },
+        [](AreasFixture& f) {
+            OnStation(f);
+            std::vector<std::pair<int, const char*>> rows;
+            for (int i = 1; i <= 25; ++i) rows.push_back({i, "x"});
+            f.MakeTable("T25.DBF", rows);
+        });
+}
+
+TEST(Locking, AnotherStationsLocks) {
+    struct LockCase {
+        const char* what;
+        uint64_t offset, length;  // what the other station holds
+        std::string source, said;
+        int error = 0;
+    };
+    const LockCase cases[] = {
+        {"its record lock: RLOCK of that record is .F. after the tries, others are .T.",
+         kT1Header + kT1Record, kT1Record,
+         "x = RETRYCNT(0)\nSET EXCLUSIVE OFF\nUSE t1\nGO 2\n?? RLOCK()\nGO 3\n?? RLOCK()",
+         "6:.F.|6:.T."},
+        {"its record lock: FLOCK is .F.", kT1Header + kT1Record, kT1Record,
+         "SET EXCLUSIVE OFF\nUSE t1\n?? FLOCK()", "6:.F."},
+        {"its record lock: writing that record under automatic locking times out (30)",
+         kT1Header + kT1Record, kT1Record, "SET EXCLUSIVE OFF\nUSE t1\nGO 2\nnr = 9\nGO 1", "", 30},
+        {"its file lock: an append times out (30) and the table keeps its count", 0, 0xFFFFFFFF,
+         "SET EXCLUSIVE OFF\nUSE t1\nAPPEND BLANK\nnr = 6\nGO TOP", "", 30},
+        {"its append range: the same", 0, kT1Record,
+         "SET EXCLUSIVE OFF\nUSE t1\nAPPEND BLANK\nGO TOP", "", 30},
+        {"a lock elsewhere in the file does not stop a write", kT1Header + 4 * kT1Record, kT1Record,
+         "SET EXCLUSIVE OFF\nUSE t1\nGO 2\nnr = 9\nGO 1\nGO 2\n?? nr", "8:9"},
+    };
+    for (const LockCase& c : cases) {
+        AreasFixture f;
+        OnStation(f);
+        data::RegisterBulkStatements(f.rt.statements);
+        OtherStation other(f.dir / "T1.DBF");
+        ASSERT_TRUE(other.Lock(c.offset, c.length)) << c.what;
+        EXPECT_EQ(f.RunSource(c.source), c.error) << c.what;
+        EXPECT_EQ(f.Said(), c.said) << c.what;
+    }
+}
+
+TEST(Locking, AnExclusiveUseAndAnyOtherUseExcludeEachOther) {
+    for (bool otherShared : {false, true})
+        for (const char* source : {"USE t1", "SET EXCLUSIVE OFF\nUSE t1"}) {
+            AreasFixture f;
+            OnStation(f);
+            OtherStation other(f.dir / "T1.DBF");
+            ASSERT_TRUE(platform::TakeShareMode(other.slots.Handle(other.slot), !otherShared));
+            bool bothShared = otherShared && std::string(source).find("OFF") != std::string::npos;
+            EXPECT_EQ(f.RunSource(source), bothShared ? 0 : 29) << source << otherShared;
+        }
+}
+
+TEST(Locking, LocksGoWithTheirFile) {
+    AreasFixture f;
+    OnStation(f);
+    ASSERT_EQ(f.RunSource("SET EXCLUSIVE OFF\nUSE t1\nx = RLOCK()\nx = FLOCK()\nUSE"), 0);
+    EXPECT_EQ(f.areas.Locks().Entries(), 0);
+    OtherStation other(f.dir / "T1.DBF");
+    EXPECT_TRUE(other.Lock(0, 0xFFFFFFFF));
+}
+
 }  // namespace vel::test

@@ -43,7 +43,8 @@ void WriteFile(const std::string& name, std::string_view bytes) {
     ScratchDir();
     std::FILE* f = std::fopen(name.c_str(), "wb");
     if (!f) std::abort();
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    // An empty input may come without data at all.
+    if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f);
     std::fclose(f);
 }
 

@@ -1736,6 +1736,37 @@ void CompileDeleteMenu(Statement& s, R row) {
     s.End();
 }
 
+// --- Banners and the mouse pointer ----------------------------------------------------
+
+constexpr uint16_t kMouseCursor = 25, kBanners = 47;
+
+// DEFINE BANNER text FROM r1, c1 TO r2, c2: the text and the corners on the
+// stack, modifier 2 1. Corners given the other way round reverse the direction.
+void CompileDefineBanner(Statement& s, R row) {
+    ParsedParts parts = ParseParts(s, row);
+    std::vector<uint16_t> code;
+    for (size_t i : {0, 1, 2})
+        code.insert(code.end(), parts[i].words.begin(), parts[i].words.end());
+    code.insert(code.end(), {op::SetMod2, 1, op::SetMod1, kBanners, op::MultiPurpose});
+    Emit(s, code);
+}
+
+// RELEASE BANNERS: modifier 2 -1 removes every banner.
+void CompileReleaseBanners(Statement& s, R) {
+    s.ExpectEnd();
+    Emit(s, {op::SetMod2, uint16_t(-1), op::SetMod1, kBanners, op::MultiPurpose});
+}
+
+// SET POINTER TO n: the mouse-cursor shape, modifier 2 from the stack.
+void CompileSetPointer(Statement& s, R) {
+    s.ExpectClause(clause::To, "TO");
+    if (s.AtEnd()) s.Missing("the shape number");
+    std::vector<uint16_t> code = OperandCode(s, Arg::Numeric);
+    s.ExpectEnd();
+    code.insert(code.end(), {op::ModFromStack, op::SetMod1, kMouseCursor, op::MultiPurpose});
+    Emit(s, code);
+}
+
 // --- The table ---------------------------------------------------------------------------
 
 constexpr Part kMenuStateParts[] = {
@@ -1825,6 +1856,13 @@ constexpr StatementRule kStatements[] = {
         Positional(Arg::Word).Optional(),
         Word("FILE", Arg::FileName)}),
     Row(cmd::Set, "FONT", CompileSetFont),
+    // Banners and the mouse pointer
+    Row(cmd::Define, "BANNER", CompileDefineBanner).Takes({
+        Positional(Arg::Expression),
+        Word("FROM", Arg::RowColumn).Required(),
+        Word("TO", Arg::RowColumn).Required()}),
+    Row(cmd::Release, "BANNERS", CompileReleaseBanners),
+    Row(cmd::Set, "POINTER", CompileSetPointer),
 
     // Control structures
     Row(cmd::If, "", CompileIf),

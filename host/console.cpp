@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdlib>
 
+#include "host/banners.h"
 #include "platform/frame.h"
 #include "platform/window_system.h"
 
@@ -429,6 +430,7 @@ void PaintConsole(const ConsoleState& cs, const Console& c, platform::Canvas& ca
                 if (cell.ch) canvas.Put(r, col, cell.ch, cell.attr);
             }
     }
+    PaintBanners(c, canvas);
     platform::Frame& f = canvas.frame();
     if (caret && cs.cursorOn) {
         f.caretVisible = true;

@@ -59,6 +59,17 @@ struct DisplayItem {
     int radius = -1;  // RoundRect: the corner radius in pixels, -1 = a third of the smaller side
 };
 
+// A scrolling banner: parts of text that pass through a rectangle of cells,
+// one pixel per idle pass of the event wait; horizontally in a one-row
+// rectangle, else vertically.
+struct Banner {
+    int top = 0, left = 0, bottom = 0, right = 0;  // ordered corners
+    bool reverse = false;                          // left to right, or top to bottom
+    std::vector<std::string> parts;
+    uint8_t attr = 0;
+    int step = 0;  // pixels moved in the current cycle
+};
+
 // Low 4 bits of the options word.
 inline constexpr uint16_t kConsoleOrdinary = 1, kConsoleScrolling = 3;
 // Option bit: text is drawn but not kept in a cell buffer.
@@ -78,6 +89,7 @@ struct Console {
     uint16_t focusControl = 0;
     std::vector<ConsoleCell> cells;
     platform::Hwnd window = 0;
+    std::vector<Banner> banners;  // drawn over the cells
 
     ConsoleCell& At(int row, int col) { return cells[size_t(row) * bufferColumns + col]; }
     const ConsoleCell& At(int row, int col) const {

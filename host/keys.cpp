@@ -21,7 +21,27 @@ constexpr CursorKey kCursorKeys[] = {
 };
 // clang-format on
 
+struct InkeyRenumber {
+    int keyCode, inkey;
+};
+// clang-format off
+constexpr InkeyRenumber kInkeyCodes[] = {
+    {key::Home, 1},       {key::Up, 5},        {key::PageUp, 18},  {key::Left, 19},
+    {key::Right, 4},      {key::End, 6},       {key::Down, 24},    {key::PageDown, 3},
+    {key::Insert, 22},    {key::Delete, 7},
+    {key::PageUp + key::CtrlOffset, 31},  {key::Left + key::CtrlOffset, 26},
+    {key::Right + key::CtrlOffset, 2},    {key::End + key::CtrlOffset, 23},
+    {key::PageDown + key::CtrlOffset, 30},
+};
+// clang-format on
+
 }  // namespace
+
+int InkeyCode(int keyCode) {
+    for (const InkeyRenumber& k : kInkeyCodes)
+        if (k.keyCode == keyCode) return k.inkey;
+    return keyCode;
+}
 
 int TranslateKeyDown(int virtualKey, unsigned modifiers) {
     bool ctrl = modifiers & mod::Ctrl, shift = modifiers & mod::Shift;

@@ -34,6 +34,11 @@ int TranslateKeyDown(int virtualKey, unsigned modifiers);
 
 bool IsKeyboardMessage(platform::Message m);
 
+// The code INKEY() reports for a key code: the cursor block and its Ctrl
+// forms are renumbered into the control-character range, every other code
+// passes unchanged.
+int InkeyCode(int keyCode);
+
 // ReadKey's handling of one keyboard message: returns the key code, or 0
 // after the message has been translated and dispatched.
 int ReadKeyMessage(platform::WindowSystem& ws, const platform::Msg& m);

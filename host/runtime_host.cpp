@@ -15,11 +15,13 @@
 #include "exec/runtime.h"
 #include "exec/statements.h"
 #include "functions/functions.h"
+#include "host/banners.h"
 #include "host/console.h"
 #include "host/keys.h"
 #include "host/line_editor.h"
 #include "host/menus.h"
 #include "lang/collate.h"
+#include "host/queries.h"
 #include "platform/backend.h"
 #include "platform/fs.h"
 #include "platform/message_box.h"
@@ -41,6 +43,13 @@ constexpr const char* kFilesTitle = "Speicherbereich f\xFCr Dateien nicht reserv
 // The window colours: black text on a white background.
 constexpr Rgb kWindowText{0, 0, 0};
 constexpr Rgb kWindowBackground{255, 255, 255};
+
+// Pixels of banner movement: one per step while the wait is idle.
+constexpr int kBannerStepMs = 15;
+
+int FloorDivide(int a, int b) {
+    return a >= 0 ? a / b : -((-a + b - 1) / b);
+}
 
 bool IsBound() {
     return std::strncmp(kBoundName, kUnboundMarker, std::strlen(kUnboundMarker)) != 0;
@@ -440,11 +449,18 @@ int RuntimeHost::WaitForEvent(bool blocking) {
     for (;;) {
         Msg m;
         if (!blocking) {
-            if (!ws.PeekMessage(m, true)) return 0;
+            if (!ws.PeekMessage(m, true)) {
+                AdvanceBanners();
+                return 0;
+            }
             if (m.message == wm::Quit) EndRuntime("Velmar beenden", int(m.wParam));
-        } else if (!ws.GetMessage(m)) {
-            EndRuntime("Velmar beenden", int(m.wParam));
+        } else {
+            // While nothing comes the banners move on.
+            while (AdvanceBanners() && !ws.WaitMessageUntil(ws.NowMs() + kBannerStepMs)) {
+            }
+            if (!ws.GetMessage(m)) EndRuntime("Velmar beenden", int(m.wParam));
         }
+        NoteMouse(m);
         if (IsKeyboardMessage(m.message)) {
             if (int code = ReadKeyMessage(ws, m)) {
                 if (RunKeyProcedure(code)) continue;
@@ -463,6 +479,7 @@ int RuntimeHost::WaitForEvent(bool blocking) {
                 menus.itemWord = uint16_t(command % 100);
             }
             eventKind = kind;
+            if (kind == event::Moved) NoteWindowMoved(m.hwnd);
             // The focus goes back to the current console.
             if (console.current && ws.IsWindow(console.current->window))
                 ws.SetFocus(console.current->window);
@@ -484,6 +501,7 @@ int RuntimeHost::ReadKey() {
     Msg m;
     while (ws.PeekMessage(m, true)) {
         if (m.message == wm::Quit) EndRuntime("Velmar beenden", int(m.wParam));
+        NoteMouse(m);
         if (IsKeyboardMessage(m.message)) {
             if (int code = ReadKeyMessage(ws, m)) {
                 if (RunKeyProcedure(code)) continue;
@@ -495,6 +513,57 @@ int RuntimeHost::ReadKey() {
         ws.DispatchMessage(m);
     }
     return 0;
+}
+
+// --- The mouse, timed key reads and banners ----------------------------------------------
+
+void RuntimeHost::NoteMouse(const Msg& m) {
+    switch (m.message) {
+        case wm::LButtonDown:
+        case wm::LButtonDblClk:
+        case wm::RButtonDown: {
+            mouse.down = true;
+            mouse.x = PointX(m.lParam);
+            mouse.y = PointY(m.lParam);
+            const Console* c =
+                m.hwnd == mainConsole.window ? &mainConsole : windows.ConsoleOf(m.hwnd);
+            int ch = c ? c->lineHeight : mw.cellHeight, cw = c ? c->charWidth : mw.cellWidth;
+            mouse.row = FloorDivide(mouse.y - 4, std::max(ch, 1));
+            mouse.col = (c ? c->firstColumn : 0) + FloorDivide(mouse.x - 4, std::max(cw, 1));
+            break;
+        }
+        case wm::LButtonUp:
+        case wm::RButtonUp: mouse.down = false; break;
+        default: break;
+    }
+}
+
+// A moved text window: the mouse cell becomes its new place, the row less 2.
+void RuntimeHost::NoteWindowMoved(Hwnd h) {
+    Rect r = ws.WindowRect(h), client = ws.ClientRect(mw.main);
+    mouse.row = FloorDivide(r.y - client.y - 4, std::max<int>(mainConsole.lineHeight, 1)) - 2;
+    mouse.col = FloorDivide(r.x - client.x - 4, std::max<int>(mainConsole.charWidth, 1));
+}
+
+int RuntimeHost::ReadKeyWithin(int changes) {
+    int64_t deadline = (ws.NowMs() / 1000 + changes) * 1000;
+    for (;;) {
+        if (int code = ReadKey()) return code;
+        if (!ws.WaitMessageUntil(deadline)) return 0;
+    }
+}
+
+bool RuntimeHost::AdvanceBanners() {
+    bool any = false;
+    auto advance = [&](Console& c) {
+        for (Banner& b : c.banners) AdvanceBanner(b, c.lineHeight, c.charWidth);
+        any = any || !c.banners.empty();
+    };
+    advance(mainConsole);
+    for (int i = 0; i < kTextWindowSlots; ++i)
+        if (Console* c = windows.ConsoleOf(windows.Slot(i).window)) advance(*c);
+    if (any) ws.Invalidate();
+    return any;
 }
 
 void RuntimeHost::ShowProgress(std::string_view text, long current, long total) {
@@ -615,6 +684,8 @@ void RegisterSubsystems(Runtime& rt) {
     rt.builtins.Register(data::AreaRoutines());
     rt.builtins.Register(WindowRoutines());
     rt.builtins.Register(ConsoleRoutines());
+    rt.builtins.Register(QueryRoutines());
+    RegisterQueryStatements(rt.statements);
 }
 
 }  // namespace vel

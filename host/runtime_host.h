@@ -130,6 +130,26 @@ class RuntimeHost : public Host, public ConsoleService {
     int lastKey = 0;
     int eventKind = 0;
 
+    // The mouse as the event filter saw it: the last click (MROW, MCOL) in
+    // the client pixels and cells of the console it fell on, and whether a
+    // button pressed in one of the runtime's windows is still down.
+    struct Mouse {
+        int x = 0, y = 0;
+        int row = 0, col = 0;
+        bool down = false;
+        bool trapped = false;  // TRAPCURSOR: a terminal cannot confine the pointer
+    } mouse;
+    // Keeps what a mouse message tells; every message the event wait or
+    // ReadKey takes passes here.
+    void NoteMouse(const platform::Msg& m);
+    void NoteWindowMoved(platform::Hwnd h);
+    // Waits for a key until the clock's second has changed `changes` times;
+    // 0 when none came. The key is not delivered as an event (no LASTKEY).
+    int ReadKeyWithin(int changes);
+    // The scrolling banners advance one step on every console; true when
+    // there is any.
+    bool AdvanceBanners();
+
     // The runtime initialisation of the start sequence; a second call only
     // repeats the text ring, the console state, the DOS version and the start
     // directory.

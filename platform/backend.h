@@ -3,6 +3,7 @@
 // its own queue is empty, one event at a time.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,6 +18,7 @@ struct Capabilities {
     int screenHeight = 768;
     int colours = 1 << 24;  // fewer than 3 means a monochrome display
     bool interactive = false;
+    bool mouse = true;  // a pointer can click (a terminal or a script)
 };
 
 struct InputEvent {
@@ -66,6 +68,13 @@ class Backend {
     // The next input event; with wait, blocks until there is one (nullopt then
     // means that no input can ever come).
     virtual std::optional<InputEvent> PollInput(bool wait) = 0;
+    // The next input event within at most milliseconds; nullopt when the time
+    // passed without one.
+    virtual std::optional<InputEvent> PollInputFor(int /*milliseconds*/) {
+        return PollInput(false);
+    }
+    // The clock that timed waits count by, in milliseconds.
+    virtual int64_t NowMs() const;
     // Answers a message box at once (scripted input), or nullopt to let the
     // box's modal loop read keys.
     virtual std::optional<BoxButton> AnswerBox(const BoxSpec&) { return std::nullopt; }

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -52,6 +53,8 @@ struct Frame {
     bool caretInsert = false;        // insert mode: a thin bar rather than a block
     int caretRow = 0, caretCol = 0;  // frame cell of the caret
     int menuRow = -1;                // frame row of the main window's menu bar, -1 none
+    std::string pointer = "arrow";   // the cursor of the focused window's class
+    bool pointerHidden = false;
 
     void Resize(int r, int c) {
         rows = r;

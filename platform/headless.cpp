@@ -69,6 +69,76 @@ bool ParseMenuChoice(std::string_view path, Script& out, std::string& error) {
     return true;
 }
 
+// --- Mouse, resize and wait items ------------------------------------------------
+
+using Button = InputEvent::Button;
+using Action = InputEvent::Action;
+
+struct MouseItem {
+    std::string_view name;
+    Button button;
+    int count;
+    Action actions[4];
+};
+constexpr MouseItem kMouseItems[] = {
+    {"Click", Button::Left, 2, {Action::Press, Action::Release}},
+    {"DblClick",
+     Button::Left,
+     4,
+     {Action::Press, Action::Release, Action::DoubleClick, Action::Release}},
+    {"RightClick", Button::Right, 2, {Action::Press, Action::Release}},
+    {"Press", Button::Left, 1, {Action::Press}},
+    {"Drag", Button::Left, 1, {Action::Move}},
+    {"Release", Button::Left, 1, {Action::Release}},
+};
+
+// "A<sep>B" with two numbers of 0 or more.
+bool ParsePair(std::string_view s, char sep, int& a, int& b) {
+    size_t at = s.find(sep);
+    return at != std::string_view::npos && ParseNumber(Trim(s.substr(0, at)), a) &&
+           ParseNumber(Trim(s.substr(at + 1)), b) && a >= 0 && b >= 0;
+}
+
+// An item with an argument ("Click 3,10", "Wait 2"): true when the name is
+// one of them, with error set when its argument is bad.
+bool ParseArgumentItem(std::string_view token, Script& out, std::string& error) {
+    size_t blank = token.find(' ');
+    if (blank == std::string_view::npos) return false;
+    std::string_view name = token.substr(0, blank), arg = Trim(token.substr(blank + 1));
+    std::string whole = "{" + std::string(token) + "}";
+    for (const MouseItem& m : kMouseItems) {
+        if (!EqualNoCase(name, m.name)) continue;
+        int row = 0, col = 0;
+        if (!ParsePair(arg, ',', row, col)) {
+            error = "bad cell in " + whole + ": want {" + std::string(m.name) + " ROW,COL}";
+            return true;
+        }
+        for (int i = 0; i < m.count; ++i)
+            out.items.push_back(ScriptItem{ScriptItem::Kind::MouseCell,
+                                           InputEvent::MouseAt(col, row, m.button, m.actions[i])});
+        return true;
+    }
+    if (EqualNoCase(name, "Resize")) {
+        int cols = 0, rows = 0;
+        if (!ParsePair(arg, 'x', cols, rows) || cols < 1 || rows < 1)
+            error = "bad size in " + whole + ": want {Resize COLUMNSxROWS}";
+        else
+            out.items.push_back(Input(InputEvent::Resized(cols, rows)));
+        return true;
+    }
+    if (EqualNoCase(name, "Wait")) {
+        bool ms = arg.size() > 2 && EqualNoCase(arg.substr(arg.size() - 2), "ms");
+        int n = 0;
+        if (!ParseNumber(ms ? arg.substr(0, arg.size() - 2) : arg, n) || n < 0 ||
+            n > (ms ? 3'600'000 : 3600))
+            error = "bad time in " + whole + ": want {Wait SECONDS} or {Wait MILLISECONDSms}";
+        else
+            out.items.push_back(ScriptItem{ScriptItem::Kind::Wait, {}, ms ? n : n * 1000});
+        return true;
+    }
+    return false;
+}
+
 // One line that is neither a comment nor a box line.
 bool ParseLine(std::string_view line, Script& out, std::string& error) {
     std::string run;  // UTF-8 text not yet converted
@@ -115,6 +185,8 @@ bool ParseLine(std::string_view line, Script& out, std::string& error) {
             out.items.push_back(Input(InputEvent::Typed(std::string(1, char(code)))));
         } else if (auto b = ButtonFromName(token)) {
             out.answers.push_back(*b);
+        } else if (ParseArgumentItem(token, out, error)) {
+            if (!error.empty()) return false;
         } else if (ParseKeyName(token, key, mods)) {
             out.items.push_back(Input(InputEvent::KeyPress(key, mods)));
         } else {
@@ -270,15 +342,31 @@ void HeadlessBackend::WriteDump() {
     wroteSnapshot_ = true;
 }
 
-std::optional<InputEvent> HeadlessBackend::PollInput(bool wait) {
+InputEvent HeadlessBackend::AtCell(const InputEvent& cell) const {
+    const CellRect& c = last_.console;
+    InputEvent e = cell;
+    e.x = (c.col + cell.x) * kCellWidth + kCellWidth / 2;
+    e.y = (c.row + cell.y) * kCellHeight + kCellHeight / 2;
+    return e;
+}
+
+std::optional<InputEvent> HeadlessBackend::NextScripted() {
     while (next_ < script_.items.size()) {
         const ScriptItem& item = script_.items[next_++];
-        if (item.kind == ScriptItem::Kind::Dump) {
-            WriteDump();
-            continue;
+        switch (item.kind) {
+            case ScriptItem::Kind::Dump: WriteDump(); continue;
+            case ScriptItem::Kind::Wait:
+                clock_ += waitLeft_ >= 0 ? waitLeft_ : item.milliseconds;
+                waitLeft_ = -1;
+                continue;
+            case ScriptItem::Kind::MouseCell: return AtCell(item.input);
+            case ScriptItem::Kind::Input: return item.input;
         }
-        return item.input;
     }
+    return std::nullopt;
+}
+
+std::optional<InputEvent> HeadlessBackend::WhenUsedUp(bool wait) {
     if (!wait && ++idlePolls_ < kIdlePolls) return std::nullopt;
     idlePolls_ = 0;
     if (escapes_ < kExtraEscapes) {
@@ -286,6 +374,35 @@ std::optional<InputEvent> HeadlessBackend::PollInput(bool wait) {
         return InputEvent::KeyPress(vk::Escape);
     }
     return InputEvent::QuitWith(1);
+}
+
+std::optional<InputEvent> HeadlessBackend::PollInput(bool wait) {
+    if (!wait && next_ < script_.items.size() &&
+        script_.items[next_].kind == ScriptItem::Kind::Wait) {
+        if (waitLeft_ < 0) waitLeft_ = script_.items[next_].milliseconds;
+        if (waitLeft_ > 0) {
+            --waitLeft_;
+            ++clock_;
+            return std::nullopt;
+        }
+    }
+    if (auto e = NextScripted()) return e;
+    return WhenUsedUp(wait);
+}
+
+std::optional<InputEvent> HeadlessBackend::PollInputFor(int milliseconds) {
+    while (next_ < script_.items.size() && script_.items[next_].kind == ScriptItem::Kind::Wait) {
+        if (waitLeft_ < 0) waitLeft_ = script_.items[next_].milliseconds;
+        int taken = std::min(waitLeft_, std::max(milliseconds, 0));
+        waitLeft_ -= taken;
+        clock_ += taken;
+        milliseconds -= taken;
+        if (waitLeft_ > 0) return std::nullopt;
+        waitLeft_ = -1;
+        ++next_;
+    }
+    if (auto e = NextScripted()) return e;
+    return WhenUsedUp(true);
 }
 
 std::optional<BoxButton> HeadlessBackend::AnswerBox(const BoxSpec& box) {

@@ -10,6 +10,12 @@
 //                         the answer of a message box
 //   box: NAME             the same, as a line of its own
 //   {Dump}                writes the current screen to the dump file
+//   {Click R,C} {DblClick R,C} {RightClick R,C}
+//                         a mouse click on cell (R, C) of the main console
+//   {Press R,C} {Drag R,C} {Release R,C}
+//                         the left button pressed, moved while down, released
+//   {Resize COLSxROWS}    the display now holds a console of that size
+//   {Wait N} {Wait Nms}   N seconds (milliseconds) pass without input
 //   # ...                 a comment line ("#" in the first column)
 // Line ends type nothing. Box answers form their own queue: the n-th box takes
 // the n-th answer wherever it stands; keys never answer a box.
@@ -17,7 +23,12 @@
 // When the script is used up: a box takes its default button; each blocking
 // key wait gets Esc, up to kExtraEscapes times, and after that the quit
 // message (code 1) ends the program; a polling read gets no key, but after
-// kIdlePolls empty polls in a row it gets Esc as a wait would.
+// kIdlePolls empty polls in a row it gets Esc as a wait would; a timed wait
+// gets what a blocking wait gets.
+//
+// Time is the script's own: it starts at 0 and moves only by {Wait} items.
+// A blocking wait passes a {Wait} at once, a timed wait takes as much of it
+// as it waits, and each poll that finds nothing in front of one takes 1 ms.
 #pragma once
 
 #include <cstdio>
@@ -31,9 +42,12 @@
 namespace vel::platform {
 
 struct ScriptItem {
-    enum class Kind : uint8_t { Input, Dump };
+    enum class Kind : uint8_t { Input, Dump, Wait, MouseCell };
     Kind kind = Kind::Input;
+    // MouseCell: x is the column, y the row of a main-console cell, with the
+    // button and action to send there.
     InputEvent input;
+    int milliseconds = 0;  // Wait
     bool operator==(const ScriptItem&) const = default;
 };
 
@@ -77,12 +91,23 @@ class HeadlessBackend : public Backend {
     Capabilities GetCapabilities() const override { return caps_; }
     void Present(const Frame& frame) override { last_ = frame; }
     std::optional<InputEvent> PollInput(bool wait) override;
+    std::optional<InputEvent> PollInputFor(int milliseconds) override;
+    int64_t NowMs() const override { return clock_; }
     std::optional<BoxButton> AnswerBox(const BoxSpec& box) override;
     // Echoed like a box: "--- PROGRESS: title ---" when it opens, "--> n%" when it closes.
     void NoteProgress(std::string_view title, bool open, int percent) override;
 
   private:
+    // The next input event of the script, or nullopt when it is used up;
+    // waits in front of it pass (a blocking wait).
+    std::optional<InputEvent> NextScripted();
+    // The frame pixel at the centre of a main-console cell.
+    InputEvent AtCell(const InputEvent& cell) const;
+    std::optional<InputEvent> WhenUsedUp(bool wait);
+
     Script script_;
+    int waitLeft_ = -1;  // of the {Wait} at next_, -1 not begun
+    int64_t clock_ = 0;
     Capabilities caps_;
     size_t next_ = 0;
     int escapes_ = 0;

@@ -80,7 +80,8 @@ TerminalGuard gTerminal;
 // ignore it).
 constexpr char kEnter[] = "\x1b[?1049h\x1b[?1000h\x1b[?1002h\x1b[?1006h\x1b[>4;1m\x1b[?25l";
 constexpr char kLeave[] =
-    "\x1b[>4m\x1b[?1016l\x1b[?1006l\x1b[?1002l\x1b[?1000l\x1b[r\x1b[0m\x1b[?25h\x1b[?1049l";
+    "\x1b]22;xterm\x1b\\\x1b[>4m\x1b[?1016l\x1b[?1006l\x1b[?1002l\x1b[?1000l\x1b[r\x1b[0m\x1b[?"
+    "25h\x1b[?1049l";
 // Whether the terminal reports the mouse in pixels (1016): the answer comes
 // as a mode report among the keys.
 constexpr char kAskPixels[] = "\x1b[?1016$p";
@@ -490,6 +491,26 @@ Capabilities TtyBackend::GetCapabilities() const {
     return Capabilities{1024, 768, s_->encoder.Traits().colourCount, true};
 }
 
+namespace {
+
+// The X cursor-font shape nearest to a runtime cursor, for the terminal's
+// pointer-shape request (OSC 22; terminals without it ignore the request).
+std::string_view PointerShape(const std::string& cursor) {
+    struct Shape {
+        std::string_view cursor, shape;
+    };
+    static constexpr Shape kShapes[] = {
+        {"cross", "crosshair"}, {"hourglass", "watch"},     {"FINGER", "hand2"},
+        {"HAND", "hand1"},      {"HELP", "question_arrow"}, {"IBEAM", "xterm"},
+        {"BOX", "dotbox"},      {"SIZE", "sizing"},         {"MOVE", "fleur"},
+    };
+    for (const Shape& s : kShapes)
+        if (s.cursor == cursor) return s.shape;
+    return "left_ptr";
+}
+
+}  // namespace
+
 void TtyBackend::Present(const Frame& frame) {
     s_->ReadSize();
     CellRect vp = TerminalViewport(frame, s_->rows, s_->cols);
@@ -500,12 +521,25 @@ void TtyBackend::Present(const Frame& frame) {
     s_->encoder.SetTerminalRows(s_->rows);
     std::string out;
     s_->encoder.Encode(frame, vp, out);
+    if (!s_->havePrevious || s_->previous.pointer != frame.pointer)
+        out += "\x1b]22;" + std::string(PointerShape(frame.pointer)) + "\x1b\\";
     WriteAll(out.data(), out.size());
     s_->previous = frame;
     s_->havePrevious = true;
 }
 
 std::optional<InputEvent> TtyBackend::PollInput(bool wait) {
+    return PollWithin(wait ? -1 : 0);
+}
+
+std::optional<InputEvent> TtyBackend::PollInputFor(int milliseconds) {
+    return PollWithin(std::max(milliseconds, 0));
+}
+
+// timeout: milliseconds to wait for input at most, -1 for ever.
+std::optional<InputEvent> TtyBackend::PollWithin(int timeout) {
+    const bool wait = timeout != 0;
+    const int64_t deadline = timeout > 0 ? NowMs() + timeout : 0;
     for (;;) {
         if (gTerminal.interrupts > 0) {
             gTerminal.interrupts = 0;
@@ -539,9 +573,11 @@ std::optional<InputEvent> TtyBackend::PollInput(bool wait) {
         // Wait for bytes; an incomplete sequence is taken as it is once the
         // terminal's escape time has passed.
         bool held = !s_->pending.empty();  // the start of a mouse report, perhaps
-        int timeout = r == TERMKEY_RES_AGAIN || held ? termkey_get_waittime(s_->tk) : wait ? -1 : 0;
+        int left = timeout <= 0 ? timeout : int(std::max<int64_t>(deadline - NowMs(), 0));
+        if (timeout > 0 && left == 0 && !held && r != TERMKEY_RES_AGAIN) return std::nullopt;
+        int waitFor = r == TERMKEY_RES_AGAIN || held ? termkey_get_waittime(s_->tk) : left;
         pollfd p[2] = {{STDIN_FILENO, POLLIN, 0}, {gTerminal.wakeRead, POLLIN, 0}};
-        int n = poll(p, gTerminal.wakeRead >= 0 ? 2 : 1, timeout);
+        int n = poll(p, gTerminal.wakeRead >= 0 ? 2 : 1, waitFor);
         if (n < 0 && errno == EINTR) continue;
         if (n > 0 && (p[1].revents & POLLIN)) {
             char drain[64];

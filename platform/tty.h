@@ -56,11 +56,13 @@ class TtyBackend : public Backend {
     Capabilities GetCapabilities() const override;
     void Present(const Frame& frame) override;
     std::optional<InputEvent> PollInput(bool wait) override;
+    std::optional<InputEvent> PollInputFor(int milliseconds) override;
     void Beep() override;
 
   private:
     friend std::vector<InputEvent> DecodeInput(std::string_view, CellRect, const char*);
     TtyBackend() = default;
+    std::optional<InputEvent> PollWithin(int timeout);
     struct State;
     std::unique_ptr<State> s_;
 };

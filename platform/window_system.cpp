@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 
 #include "platform/backend.h"
 #include "platform/message_box.h"
@@ -70,6 +71,18 @@ const WindowClass* WindowSystem::FindClass(std::string_view name) const {
 void WindowSystem::SetClassProcedure(std::string_view name, WindowProc proc) {
     if (const WindowClass* c = FindClass(name); c && proc)
         const_cast<WindowClass*>(c)->procedure = proc;
+}
+
+void WindowSystem::SetClassCursor(std::string_view name, std::string_view cursor) {
+    if (const WindowClass* c = FindClass(name)) {
+        const_cast<WindowClass*>(c)->cursor = std::string(cursor);
+        dirty_ = true;
+    }
+}
+
+void WindowSystem::ShowPointer(bool shown) {
+    pointerHidden_ = !shown;
+    dirty_ = true;
 }
 
 WindowSystem::Window* WindowSystem::Find(Hwnd h, bool evenWhileDestroyed) const {
@@ -542,6 +555,10 @@ const Frame& WindowSystem::Compose() {
     }
     PaintMenuPopup();
     for (const OpenBox* box : boxes_) PaintBox(*box);
+    PaintTrackingFrame();
+    const WindowClass* focused = ClassOf(focus_);
+    frame_.pointer = focused && !focused->cursor.empty() ? focused->cursor : "arrow";
+    frame_.pointerHidden = pointerHidden_;
     return frame_;
 }
 
@@ -641,6 +658,59 @@ int WindowSystem::BoxButtonAt(const BoxSpec& desc, Hwnd h, LParam clientPoint) c
     for (size_t i = 0; i < layout.buttons.size(); ++i)
         if (layout.buttons[i].Contains(row, col)) return int(i);
     return -1;
+}
+
+// --- Timed waits -------------------------------------------------------------------
+
+int64_t Backend::NowMs() const {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+int64_t WindowSystem::NowMs() const {
+    if (backend_) return backend_->NowMs();
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+bool WindowSystem::WaitMessageUntil(int64_t deadline) {
+    while (queue_.empty() && !quitPending_) {
+        int64_t left = deadline - NowMs();
+        if (left <= 0 || !backend_) return false;
+        Present();
+        if (auto e = backend_->PollInputFor(int(std::min<int64_t>(left, 1 << 30)))) Feed(*e);
+    }
+    return true;
+}
+
+// --- The tracking frame ---------------------------------------------------------------
+
+void WindowSystem::SetTrackingFrame(CellRect cells, bool dotted) {
+    tracking_ = cells;
+    trackingDotted_ = dotted;
+    dirty_ = true;
+}
+
+void WindowSystem::PaintTrackingFrame() {
+    const CellRect& t = tracking_;
+    if (t.rows <= 0 || t.cols <= 0) return;
+    auto invert = [this](int r, int c) {
+        if (!frame_.Inside(r, c)) return;
+        Cell& cell = frame_.At(r, c);
+        cell.attr = uint8_t((cell.attr << 4) | (cell.attr >> 4));
+    };
+    int bottom = t.row + t.rows - 1, right = t.col + t.cols - 1;
+    // A dotted line shows every other cell; a frame its whole outline.
+    for (int c = t.col; c <= right; ++c)
+        if (!trackingDotted_ || (c - t.col) % 2 == 0) {
+            invert(t.row, c);
+            if (bottom != t.row) invert(bottom, c);
+        }
+    for (int r = t.row + 1; r < bottom; ++r)
+        if (!trackingDotted_ || (r - t.row) % 2 == 0) {
+            invert(r, t.col);
+            if (right != t.col) invert(r, right);
+        }
 }
 
 // --- Atoms -------------------------------------------------------------------

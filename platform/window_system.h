@@ -134,6 +134,10 @@ class WindowSystem {
     bool RegisterClass(const WindowClass& c);  // false when the name is taken
     const WindowClass* FindClass(std::string_view name) const;
     void SetClassProcedure(std::string_view name, WindowProc proc);
+    // The mouse cursor of a class's windows (a cursor name), and whether the
+    // pointer shows at all.
+    void SetClassCursor(std::string_view name, std::string_view cursor);
+    void ShowPointer(bool shown);
     // Sends wm::Create; a window whose procedure answers -1 is destroyed again.
     Hwnd CreateWindow(const CreateParams& p);
     bool DestroyWindow(Hwnd h);  // owned windows go first
@@ -228,6 +232,17 @@ class WindowSystem {
     // a pad without items. The popup gets wm::InitMenu first; a greyed,
     // missing or separator entry chooses nothing (false).
     bool ChooseMenu(std::string_view pad, std::string_view item);
+    // --- Timed waits ---
+    // The back end's clock in milliseconds (the wall clock without one).
+    int64_t NowMs() const;
+    // Waits until a message is queued or the clock reaches deadline; true
+    // when there is a message (or the quit message).
+    bool WaitMessageUntil(int64_t deadline);
+
+    // --- The tracking frame of TRACKRECT and TRACKLINE ---
+    // An outline (or, with dotted, a line) of frame cells drawn inverted over
+    // everything else; none while cells has no rows.
+    void SetTrackingFrame(CellRect cells, bool dotted);
 
     // --- Global atoms ---
     uint16_t AddAtom(std::string_view name);
@@ -242,6 +257,7 @@ class WindowSystem {
     void FitMainWindow(int columns, int rows);
     void PaintChrome(const Window& w);
     void PaintBox(const OpenBox& box);
+    void PaintTrackingFrame();
     CellRect CellsOf(Rect r) const;
     // Menus (menus.cpp).
     struct Menu;
@@ -281,6 +297,9 @@ class WindowSystem {
         bool open = false;
         int item = -1;  // highlighted entry of the open popup
     } track_;
+    bool pointerHidden_ = false;
+    CellRect tracking_;
+    bool trackingDotted_ = false;
     struct Atom {
         uint16_t id;
         int uses;

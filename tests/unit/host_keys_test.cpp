@@ -61,6 +61,43 @@ LineEditor Edit(std::string_view initial, int width, std::initializer_list<int> 
     return e;
 }
 
+TEST(KeyTable, InkeyRenumbersTheCursorBlockOnly) {
+    struct Case {
+        int code, inkey;
+    } cases[] = {
+        {528, 1},
+        {529, 5},
+        {530, 18},
+        {531, 19},
+        {533, 4},
+        {534, 6},
+        {535, 24},
+        {536, 3},
+        {537, 22},
+        {538, 7},
+        {541, 31},
+        {542, 26},
+        {544, 2},
+        {545, 23},
+        {547, 30},
+        // The Ctrl forms without an INKEY number, and everything else, pass.
+        {539, 539},
+        {540, 540},
+        {543, 543},
+        {546, 546},
+        {532, 532},
+        {13, 13},
+        {27, 27},
+        {65, 65},
+        {550, 550},
+        {1650, 1650},
+        {-241, -241},
+        {513, 513},
+        {0, 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(InkeyCode(c.code), c.inkey) << c.code;
+}
+
 TEST(LineEditor, EditingKeys) {
     struct Case {
         const char* initial;

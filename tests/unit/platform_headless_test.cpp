@@ -25,6 +25,14 @@ ScriptItem Text(std::string s) {
     return {Kind::Input, InputEvent::Typed(std::move(s))};
 }
 const ScriptItem kDump{Kind::Dump, {}};
+ScriptItem Mouse(int row, int col, InputEvent::Action a,
+                 InputEvent::Button b = InputEvent::Button::Left) {
+    return {Kind::MouseCell, InputEvent::MouseAt(col, row, b, a)};
+}
+ScriptItem Wait(int ms) {
+    return {Kind::Wait, {}, ms};
+}
+using A = InputEvent::Action;
 
 TEST(HeadlessScript, Syntax) {
     struct Case {
@@ -56,6 +64,22 @@ TEST(HeadlessScript, Syntax) {
          {Text("a")},
          {BoxButton::Retry, BoxButton::No, BoxButton::Abort, BoxButton::Ok}},
         {"ab{Dump}c", {Text("ab"), kDump, Text("c")}, {}},
+        {"{Click 3,10}{click 0, 0}",
+         {Mouse(3, 10, A::Press), Mouse(3, 10, A::Release), Mouse(0, 0, A::Press),
+          Mouse(0, 0, A::Release)},
+         {}},
+        {"{DblClick 1,2}",
+         {Mouse(1, 2, A::Press), Mouse(1, 2, A::Release), Mouse(1, 2, A::DoubleClick),
+          Mouse(1, 2, A::Release)},
+         {}},
+        {"{RightClick 4,5}{Press 6,7}{Drag 8,9}{Release 8,9}",
+         {Mouse(4, 5, A::Press, InputEvent::Button::Right),
+          Mouse(4, 5, A::Release, InputEvent::Button::Right), Mouse(6, 7, A::Press),
+          Mouse(8, 9, A::Move), Mouse(8, 9, A::Release)},
+         {}},
+        {"{Resize 100x30}{Wait 2}{wait 250ms}{Wait 0}",
+         {{Kind::Input, InputEvent::Resized(100, 30)}, Wait(2000), Wait(250), Wait(0)},
+         {}},
     };
     for (const Case& c : cases) {
         Script s;
@@ -80,6 +104,12 @@ TEST(HeadlessScript, ErrorsNameTheLine) {
         {"{#256}", 1, "character code out of range: {#256}"},
         {"box: Maybe", 1, "unknown box answer: Maybe"},
         {"\u4E2D", 1, "text that CP1252 cannot hold: \u4E2D"},
+        {"x\n{Click 3}", 2, "bad cell in {Click 3}: want {Click ROW,COL}"},
+        {"{Drag -1,2}", 1, "bad cell in {Drag -1,2}: want {Drag ROW,COL}"},
+        {"{Resize 80}", 1, "bad size in {Resize 80}: want {Resize COLUMNSxROWS}"},
+        {"{Resize 0x25}", 1, "bad size in {Resize 0x25}: want {Resize COLUMNSxROWS}"},
+        {"{Wait soon}", 1, "bad time in {Wait soon}: want {Wait SECONDS} or {Wait MILLISECONDSms}"},
+        {"{Hover 1,2}", 1, "unknown key {Hover 1,2}"},
     };
     for (const Case& c : cases) {
         Script s;
@@ -101,6 +131,43 @@ TEST(HeadlessInput, WhenTheScriptRunsOutWaitsGetEscapeAndThenTheQuit) {
         ASSERT_EQ(b.PollInput(true), InputEvent::KeyPress(vk::Escape)) << i;
     EXPECT_EQ(b.PollInput(true), InputEvent::QuitWith(1));
     EXPECT_EQ(b.PollInput(true), InputEvent::QuitWith(1));
+}
+
+TEST(HeadlessInput, ClicksLandOnTheCentreOfConsoleCells) {
+    Script s;
+    ScriptError e;
+    ASSERT_TRUE(ParseScript("{Click 2,3}", s, e));
+    HeadlessBackend b(s);
+    Frame f;
+    f.Resize(48, 128);
+    f.console = CellRect{2, 1, 25, 80};
+    b.Present(f);
+    EXPECT_EQ(b.PollInput(true), InputEvent::MouseAt(4 * kCellWidth + 4, 4 * kCellHeight + 8,
+                                                     InputEvent::Button::Left, A::Press));
+    EXPECT_EQ(b.PollInput(false)->action, A::Release);
+}
+
+TEST(HeadlessInput, TimePassesOnlyByWaits) {
+    Script s;
+    ScriptError e;
+    ASSERT_TRUE(ParseScript("{Wait 2}a{Wait 10ms}b{Wait 1}", s, e));
+    HeadlessBackend b(s);
+    EXPECT_EQ(b.NowMs(), 0);
+    // A timed wait takes part of a wait, a poll one millisecond.
+    EXPECT_EQ(b.PollInputFor(1500), std::nullopt);
+    EXPECT_EQ(b.NowMs(), 1500);
+    EXPECT_EQ(b.PollInput(false), std::nullopt);
+    EXPECT_EQ(b.NowMs(), 1501);
+    // The rest of the wait passes, then the key comes.
+    EXPECT_EQ(b.PollInputFor(5000), InputEvent::Typed("a"));
+    EXPECT_EQ(b.NowMs(), 2000);
+    // A blocking wait passes a wait at once.
+    EXPECT_EQ(b.PollInput(true), InputEvent::Typed("b"));
+    EXPECT_EQ(b.NowMs(), 2010);
+    // Used up: a timed wait is answered as a blocking one.
+    EXPECT_EQ(b.PollInputFor(100), std::nullopt);
+    EXPECT_EQ(b.PollInputFor(900), InputEvent::KeyPress(vk::Escape));
+    EXPECT_EQ(b.NowMs(), 3010);
 }
 
 Frame ConsoleFrame(std::vector<std::string> rows, uint8_t attr = 0xF0) {

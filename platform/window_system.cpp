@@ -14,7 +14,8 @@ namespace {
 
 // Attributes of the window chrome: caption white on blue, frame and menu bar
 // black on grey, message boxes black on white.
-constexpr uint8_t kCaptionAttr = 0x1F, kFrameAttr = 0x70, kBoxAttr = 0xF0, kFocusAttr = 0x1F;
+constexpr uint8_t kCaptionAttr = 0x1F, kFrameAttr = 0x70, kBoxAttr = 0xF0, kFocusAttr = 0x1F,
+                  kShadowAttr = 0x00;
 
 constexpr bool Framed(uint32_t s) {
     return s & (style::Caption | style::Border | style::ThickFrame | style::DlgFrame);
@@ -532,6 +533,34 @@ void WindowSystem::PaintChrome(const Window& w) {
     if (w.menu) PaintMenuBar(w);
 }
 
+namespace {
+
+// The frame of a window or box as lines through its outer cells: the sides
+// and the bottom, and the top too unless a caption takes that row.
+void FrameLines(Canvas& c, int rows, int cols, bool caption, uint8_t weight, uint8_t attr) {
+    if (rows < 2 || cols < 2) return;
+    int top = caption ? 1 : 0;
+    if (top < rows - 1) {
+        c.Line(top, 0, rows - 1, 0, weight, attr);
+        c.Line(top, cols - 1, rows - 1, cols - 1, weight, attr);
+    }
+    c.Line(rows - 1, 0, rows - 1, cols - 1, weight, attr);
+    if (!caption) c.Line(0, 0, 0, cols - 1, weight, attr);
+}
+
+}  // namespace
+
+// A text window's frame (an owned window with a frame) shows as lines, so
+// that it stands out from the console in text too: double for a dialog
+// frame, else light.
+void WindowSystem::PaintFrameLines(const Window& w) {
+    if (!w.owner || !Framed(w.style)) return;
+    CellRect outer = CellsOf(w.rect);
+    Canvas all(frame_, outer.row, outer.col, outer);
+    uint8_t weight = (w.style & style::DlgFrame) ? arm::Double : arm::Light;
+    FrameLines(all, outer.rows, outer.cols, w.style & style::Caption, weight, kFrameAttr);
+}
+
 const Frame& WindowSystem::Compose() {
     frame_.Resize(ScreenHeight() / kCellHeight, ScreenWidth() / kCellWidth);
     frame_.console = {};
@@ -543,6 +572,7 @@ const Frame& WindowSystem::Compose() {
         Window* w = Find(h);
         if (!w || !w->visible || w->iconic) continue;
         PaintChrome(*w);
+        PaintFrameLines(*w);
         Rect c = ClientRect(h);
         // The client grid starts on the first cell wholly inside the client
         // area and ends with the last cell whose centre lies inside it.
@@ -637,8 +667,13 @@ void WindowSystem::PaintBox(const OpenBox& box) {
     const BoxSpec& desc = *box.desc;
     BoxLayout layout = LayoutBox(desc);
     const CellRect& r = layout.box;
+    // The shadow: one cell right of and below the box, black as a window's.
+    CellRect shade{r.row + 1, r.col + 1, r.rows, r.cols};
+    Canvas shadow(frame_, shade.row, shade.col, shade);
+    shadow.Fill(0, 0, shade.rows, shade.cols, kShadowAttr);
     Canvas c(frame_, r.row, r.col, r);
     c.Fill(0, 0, r.rows, r.cols, kBoxAttr);
+    FrameLines(c, r.rows, r.cols, true, arm::Double, kBoxAttr);
     c.Fill(0, 0, 1, r.cols, kCaptionAttr);
     c.Text(0, (r.cols - int(desc.title.size())) / 2, desc.title, kCaptionAttr);
     std::vector<std::string_view> lines = BoxLines(desc.text);

@@ -258,6 +258,7 @@ class WindowSystem {
     void PaintChrome(const Window& w);
     void PaintBox(const OpenBox& box);
     void PaintTrackingFrame();
+    void PaintFrameLines(const Window& w);
     CellRect CellsOf(Rect r) const;
     // Menus (menus.cpp).
     struct Menu;

@@ -8,9 +8,10 @@ velc=$1 velrun=$2 work=$3 scenario=$4
 here=$(cd "$(dirname "$0")" && pwd)
 command -v tmux >/dev/null || { echo "tmux is not installed: skipped"; exit 77; }
 rm -rf "$work" && mkdir -p "$work"
-# The menu scenario runs a program of its own; every other one runs show.prg.
+# The menu and inkey scenarios run programs of their own; every other one runs show.prg.
 prg=show first="Division durch Null"
 [ "$scenario" = menu ] && prg=menu first="Menütest"
+[ "$scenario" = inkey ] && prg=queries first="Fenster bereit"
 "$velc" "$here/$prg.prg" -o "$work/SHOW.VLO" >"$work/velc.out" 2>&1 || { cat "$work/velc.out"; exit 1; }
 
 sock="velmar-test-$$-$scenario"
@@ -107,6 +108,21 @@ mouse)
     click "[ Abbrechen ]"
     wait_status
     [ "$(cat "$work/status")" = 1 ] || fail "exit status $(cat "$work/status")"
+    restored
+    ;;
+inkey)
+    # The window's frame is there in the text: sides, corners and the shadow's edge.
+    wait_for "└──────"
+    T capture-pane -p | grep -F "Fenster bereit" | grep -qF "│" || fail "the window has no sides"
+    T send-keys Home                                        # INKEY renumbers Home to 1
+    wait_for "INKEY 1"
+    # A click on the "i" of "Klick mich" (pane row 2, column 5) ends the WAIT.
+    T send-keys -H $(printf '\e[<0;5;2M\e[<0;5;2m' | od -An -tx1)
+    wait_for "Ereignis 10 bei 1,4"
+    T send-keys x
+    wait_for "Ende 120"
+    wait_status
+    [ "$(cat "$work/status")" = 0 ] || fail "exit status $(cat "$work/status")"
     restored
     ;;
 stop)

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/backend.h"
+#include "platform/message_box.h"
 #include "platform/window_system.h"
 
 namespace vel::platform {
@@ -258,6 +259,61 @@ TEST_F(WindowSystemTest, TheFrameShowsWindowsInZOrderWithTheirCaptions) {
     EXPECT_EQ(ws.Compose().At(2, 5).attr, 0x07);
     ws.ShowWindow(b, Show::Minimize);
     EXPECT_TRUE(ws.IsIconic(b));
+}
+
+TEST_F(WindowSystemTest, BoxesAndTextWindowFramesShowAsLinesWithTheirShadows) {
+    Make(rec, Rect{0, 0, 1024, 768}, style::Visible | style::Caption);
+    Recorder child;
+    CreateParams p;
+    p.className = "TestW";
+    p.style = style::Visible | style::Caption | style::Border;
+    p.rect = Rect{80, 160, 156, 72};  // cells 10..29 by rows 10..14, half a cell short
+    p.owner = ws.ZOrder().front();
+    p.context = &child;
+    ws.CreateWindow(p);
+    BoxSpec spec;
+    spec.text = "Hallo";
+    spec.title = "Titel";
+    WindowSystem::OpenBox box{&spec, 0};
+    ws.PushBox(&box);
+    const Frame& f = ws.Compose();
+    // The owned window: its sides and bottom in light lines under the caption.
+    EXPECT_EQ(LineGlyph(f.At(11, 10).lines), U'│');
+    EXPECT_EQ(LineGlyph(f.At(14, 10).lines), U'└');
+    EXPECT_EQ(LineGlyph(f.At(14, 20).lines), U'─');
+    EXPECT_EQ(LineGlyph(f.At(14, 29).lines), U'┘');
+    EXPECT_EQ(f.At(10, 10).lines, 0);  // the caption row
+    // The main window (not owned) keeps its plain grey frame.
+    EXPECT_EQ(f.At(5, 0).lines, 0);
+    // The box: a double frame below its caption, a black shadow right and below.
+    CellRect r = ws.LayoutBox(spec).box;
+    int bottom = r.row + r.rows - 1, right = r.col + r.cols - 1;
+    EXPECT_EQ(f.At(r.row, r.col).attr, 0x1F);
+    EXPECT_EQ(LineGlyph(f.At(r.row + 1, r.col).lines), U'║');
+    EXPECT_EQ(LineGlyph(f.At(bottom, r.col).lines), U'╚');
+    EXPECT_EQ(LineGlyph(f.At(bottom, right).lines), U'╝');
+    EXPECT_EQ(f.At(bottom + 1, r.col).attr, 0x07);  // the shadow starts one cell in
+    EXPECT_EQ(f.At(bottom + 1, r.col + 1).attr, 0x00);
+    EXPECT_EQ(f.At(r.row + 1, right + 1).attr, 0x00);
+    EXPECT_EQ(f.At(r.row, right + 1).attr, 0x07);
+    ws.PopBox(&box);
+}
+
+TEST_F(WindowSystemTest, TheTrackingFrameInvertsItsOutline) {
+    Make(rec, Rect{0, 0, 1024, 768});
+    ws.SetTrackingFrame(CellRect{2, 3, 3, 4}, false);
+    const Frame& f = ws.Compose();
+    for (auto [r, c] : {std::pair{2, 3}, {2, 6}, {3, 3}, {3, 6}, {4, 4}})
+        EXPECT_EQ(f.At(r, c).attr, 0x70) << r << "," << c;
+    EXPECT_EQ(f.At(3, 4).attr, 0x07);                 // inside
+    ws.SetTrackingFrame(CellRect{5, 0, 1, 5}, true);  // a dotted line
+    const Frame& g = ws.Compose();
+    EXPECT_EQ(g.At(5, 0).attr, 0x70);
+    EXPECT_EQ(g.At(5, 1).attr, 0x07);
+    EXPECT_EQ(g.At(5, 2).attr, 0x70);
+    EXPECT_EQ(g.At(2, 3).attr, 0x07);  // the old frame is gone
+    ws.SetTrackingFrame({}, false);
+    EXPECT_EQ(ws.Compose().At(5, 0).attr, 0x07);
 }
 
 TEST_F(WindowSystemTest, AtomsAreCountedAndFoundWhateverTheCase) {

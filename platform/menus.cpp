@@ -454,25 +454,27 @@ bool WindowSystem::MenuKey(const InputEvent& e) {
 bool WindowSystem::MenuMouse(const InputEvent& e) {
     using A = InputEvent::Action;
     if (e.kind != InputEvent::Kind::Mouse || e.button != InputEvent::Button::Left) return false;
-    if (!boxes_.empty() || e.action == A::Move) return false;
+    if (!boxes_.empty()) return false;
     Window* w = MenuWindow();
     if (!w) {
         track_ = {};
         return false;
     }
+    if (e.action == A::Move && track_.window != w->handle) return false;
     int row = std::max(e.y, 0) / kCellHeight, col = std::max(e.x, 0) / kCellWidth;
-    bool press = e.action != A::Release;
+    bool press = e.action == A::Press || e.action == A::DoubleClick;
     if (track_.window == w->handle && track_.open) {
         CellRect r = PopupLayout(*w, track_.pad);
         if (r.Contains(row, col)) {
             const MenuItem* bar = GetMenuItem(w->menu, track_.pad);
             const Menu* popup = FindMenu(bar->popup);
             int k = row - r.row - 1;
+            // Pressing or dragging highlights an entry, releasing chooses it.
             if (k >= 0 && k < int(popup->items.size()) && Selectable(popup->items[size_t(k)])) {
-                if (press) {
+                if (e.action != A::Release) {
                     track_.item = k;
                     dirty_ = true;
-                } else if (track_.item == k && !(popup->items[size_t(k)].flags & mf::Grayed)) {
+                } else if (!(popup->items[size_t(k)].flags & mf::Grayed)) {
                     ChooseItem(*w, popup->items[size_t(k)]);
                 }
             }
@@ -482,6 +484,11 @@ bool WindowSystem::MenuMouse(const InputEvent& e) {
     std::vector<CellRect> cells = MenuBarLayout(*w);
     for (size_t k = 0; k < cells.size(); ++k) {
         if (!cells[k].Contains(row, col)) continue;
+        // Dragging along the bar opens the pad under the pointer.
+        if (e.action == A::Move) {
+            if (track_.pad != int(k) && GetMenuItem(w->menu, int(k))->popup) OpenPad(int(k), true);
+            return true;
+        }
         if (!press) return true;
         const MenuItem& i = *GetMenuItem(w->menu, int(k));
         if (track_.window == w->handle && track_.open && track_.pad == int(k)) {

@@ -193,6 +193,17 @@ TEST_F(MenuFixture, ClicksAndNamedChoices) {
         Run({Click(6, 5, InputEvent::Action::Press), Click(6, 5, InputEvent::Action::Release)}),
         std::vector<WParam>{204});
     EXPECT_EQ(Run({Click(1, 9, InputEvent::Action::Press)}), std::vector<WParam>{300});
+    // Pressed on the pad, dragged down and released on an entry: that one.
+    EXPECT_EQ(Run({Click(1, 3, InputEvent::Action::Press), Click(3, 5, InputEvent::Action::Move),
+                   Click(3, 5, InputEvent::Action::Release)}),
+              std::vector<WParam>{201});
+    // Released on a greyed entry: nothing, the menu stays.
+    EXPECT_EQ(
+        Run({Click(1, 3, InputEvent::Action::Press), Click(4, 5, InputEvent::Action::Release)}),
+        std::vector<WParam>{});
+    EXPECT_TRUE(ws.MenuTracking());
+    Run({Click(1, 3, InputEvent::Action::Press)});  // the pad again closes it
+    EXPECT_FALSE(ws.MenuTracking());
     // A click outside closes the menu and is taken.
     Run({Click(1, 3, InputEvent::Action::Press), Click(20, 40, InputEvent::Action::Press)});
     EXPECT_FALSE(ws.MenuTracking());

@@ -1,6 +1,7 @@
 #include "data/locking.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include <fmt/format.h>
 
@@ -86,10 +87,9 @@ int LockTable::Place(Runtime& rt, std::span<const LockRange> ranges, int level) 
                              long(ranges.size()) >
                          kLockEntries)
         return -kErrLockTableFull;
-    // A number still in use by held locks is passed over.
-    do batch_ = batch_ % 254 + 1;
-    while (std::any_of(entries_.begin(), entries_.end(),
-                       [this](const Entry& e) { return e.batch == batch_; }));
+    // Numbers are never given twice, so a guard whose locks went with their
+    // file cannot release a later batch of the same number.
+    batch_ = batch_ == INT32_MAX ? 1 : batch_ + 1;
     for (const LockRange& r : ranges) {
         if (int e = Acquire(rt, r)) {
             ReleaseBatch(batch_);

@@ -12,6 +12,8 @@
 // table releases nothing twice.
 //
 // Choices of this implementation:
+// - Batch numbers count up instead of cycling through 1-254, so that they
+//   name one batch for as long as the run lasts.
 // - The 20 entries of the table are the explicit locks' (one level each);
 //   the automatic locks of a write are kept beside them, so a write under 20
 //   explicit locks can still lock its indexes.
@@ -74,7 +76,7 @@ class LockTable {
     // Whether any entry names the slot.
     bool HeldOn(int slot) const;
     // Places the ranges as one batch at the level (0 automatic), all or none:
-    // the batch number (1-254), or the negative error (30, 10, 162, 163, 98).
+    // the batch number (above 0), or the negative error (30, 10, 162, 163, 98).
     int Place(Runtime& rt, std::span<const LockRange> ranges, int level);
     void ReleaseBatch(int batch);
     void ReleaseLevel(int level);

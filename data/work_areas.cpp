@@ -468,7 +468,11 @@ void WorkAreas::WriteBack(Runtime& rt, WorkArea& a) {
         // Under the lock the record as the file holds it gives the keys the
         // indexes hold; automatic locking keeps the other stations' fields.
         onFile.resize(t.Buffer().size());
-        Check(rt, a, t.File().ReadRecord(t.Current(), onFile.data()));
+        if (int e = t.File().ReadRecord(t.Current(), onFile.data())) {
+            // Not even the end of the file may let a record be merged with nothing.
+            ShowFileError(rt, e, t.FileName());
+            RaiseError(rt, e);
+        }
         if (autolock) t.MergeInto(onFile.data());
         if (!a.indexes.empty()) a.before = onFile;
     }

@@ -6,7 +6,6 @@ x = RETRYCNT(30000)
 x = TIMEOUT(1)
 USE recs INDEX kseq, kval
 me = VAL(STATION())
-n = @PER@
 stations = @STATIONS@
 rounds = @ROUNDS@
 s = me * 7919
@@ -20,7 +19,8 @@ FOR i = 1 TO rounds
       ENDDO
    ELSE
       s = MOD(s * 16807, 2147483647)
-      SEEK STR(MOD(s, stations) + 1, 3) + STR(MOD(INT(s / 7), n) + 1, 6)
+      * Among the records the stations have appended so far.
+      SEEK STR(MOD(s, stations) + 1, 3) + STR(MOD(INT(s / 7), MAX(1, INT(RECCOUNT() / stations))) + 1, 6)
    ENDIF
    IF FOUND()
       IF RLOCK()

@@ -446,6 +446,16 @@ TEST(Locking, AnotherStationsLocks) {
          "SET EXCLUSIVE OFF\nUSE t1\nAPPEND BLANK\nnr = 6\nGO TOP", "", 30},
         {"its append range: the same", 0, kT1Record,
          "SET EXCLUSIVE OFF\nUSE t1\nAPPEND BLANK\nGO TOP", "", 30},
+        {"without automatic locking a write takes no record lock", kT1Header + kT1Record, kT1Record,
+         "SET AUTOLOCK OFF\nSET EXCLUSIVE OFF\nUSE t1\nGO 2\nnr = 9\nGO 1\nGO 2\n?? nr", "8:9"},
+        {"an append locks 0..record length with automatic locking, 0..20 without", 12, 1,
+         "SET EXCLUSIVE OFF\nUSE t1\nAPPEND BLANK\nGO TOP\n?? RECCOUNT()\nSET AUTOLOCK OFF\n"
+         "APPEND BLANK\nGO TOP",
+         "8:6", 30},
+        {"RELOCK is .F. when a record is held elsewhere", kT1Header + kT1Record, kT1Record,
+         "x = RETRYCNT(0)\nSET EXCLUSIVE OFF\nUSE t1\nGO 1\n?? RLOCK(), RELOCK()\nGO 2\n?? "
+         "RELOCK()",
+         "6:.T.|6:.T.|6:.F."},
         {"a lock elsewhere in the file does not stop a write", kT1Header + 4 * kT1Record, kT1Record,
          "SET EXCLUSIVE OFF\nUSE t1\nGO 2\nnr = 9\nGO 1\nGO 2\n?? nr", "8:9"},
     };

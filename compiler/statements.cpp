@@ -884,6 +884,48 @@ void CompileFind(Statement& s, R) {
     s.End();
 }
 
+// Where the parenthesis at `from` closes (quoted texts skipped), or npos.
+size_t ClosingParenthesis(std::string_view text, size_t from) {
+    int depth = 0;
+    char quote = 0;
+    for (size_t i = from; i < text.size(); ++i) {
+        char c = text[i];
+        if (quote) {
+            if (c == quote) quote = 0;
+        } else if (c == '"' || c == '\'') {
+            quote = c;
+        } else if (c == '(') {
+            ++depth;
+        } else if (c == ')' && --depth == 0) {
+            return i;
+        }
+    }
+    return std::string_view::npos;
+}
+
+// RUN command / ! command: the rest of the line as written, to a "&&"
+// comment (each &name in it gives its variable's text when it runs); a
+// command that is one parenthesised expression is its value.
+void CompileRun(Statement& s, R) {
+    s.Begin();
+    if (s.AtEnd()) s.Missing("a command");
+    std::string_view text = s.source.text;
+    size_t from = s.Peek().start, to = std::min(text.find("&&", from), text.size());
+    while (to > from && (text[to - 1] == ' ' || text[to - 1] == '\t')) --to;
+    if (text[from] == '(' && ClosingParenthesis(text, from) == to - 1) {
+        s.Expression(ExprType::Character);
+    } else {
+        std::string command(text.substr(from, to - from));
+        s.Out().Text(command);
+        if (HasTextMacro(command)) s.Out().Op(op::TextMacro);
+        s.Lex().Seek(to);
+    }
+    s.ExpectEnd();
+    s.Out().Op(op::SetMod1, 0);
+    s.Out().Op(op::RunProgram);
+    s.End();
+}
+
 // SET FILTER TO [condition [KEY expression]].
 void CompileSetFilter(Statement& s, R) {
     s.ExpectClause(clause::To, "TO");
@@ -1938,6 +1980,7 @@ constexpr StatementRule kStatements[] = {
         Positional(Arg::FileName).Then({op::FilePlain, op::FileCopy}),
         Word("TO", Arg::FileName).Then({op::FilePlain}).Required()}).Emits({op::CopyFile}),
     Row(cmd::ChDir).Takes({Positional(Arg::FileName)}).Emits({op::ChDir}),
+    Row(cmd::Run, "", CompileRun),
     Row(cmd::Set, "DEFAULT TO", CompileSetDirectory).Takes({
         Positional(Arg::FileName).Optional()}),
     Row(cmd::Set, "PATH TO", CompileSetDirectory).Takes({

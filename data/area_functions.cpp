@@ -170,31 +170,6 @@ void FnIndexExt(Runtime& rt) {
     PushCharacter(rt, "NDX");
 }
 
-// An array passed by reference (@name), through any Pointers; 132 for
-// anything else.
-Descriptor* PopArray(Runtime& rt) {
-    Descriptor* d = nullptr;
-    uint16_t type = PeekType(rt);
-    if (type == kVarIndexRef || type == kVarNameRef) {
-        d = PopVarRef(rt);
-    } else {
-        Value v = rt.stack.Pop();
-        if (v.type == kPointer) d = v.desc;
-    }
-    for (int hops = 0; d && d->type == kPointer && hops <= rt.vars.Capacity(); ++hops)
-        d = static_cast<Descriptor*>(d->data);
-    if (!d || d->type != kArray) RaiseError(rt, 132);
-    return d;
-}
-
-size_t ElementCount(const Descriptor& array) {
-    return size_t(array.length) * (array.decimals > 0 ? array.decimals : 1);
-}
-
-Descriptor& Element(const Descriptor& array, size_t i) {
-    return static_cast<Descriptor*>(array.data)[i];
-}
-
 void StoreText(Runtime& rt, Descriptor& d, const std::string& text) {
     Value v{kCharacter, {}};
     v.text = text.c_str();

@@ -91,6 +91,11 @@ const std::string& FileSlots::Name(int slot) const {
     return s ? s->name : none;
 }
 
+uint16_t FileSlots::Flags(int slot) const {
+    const Slot* s = Get(slot);
+    return s ? s->flags : 0;
+}
+
 int FileSlots::FindOpen(std::string_view name, bool writing) const {
     struct stat want;
     if (::stat(platform::HostPath(name).c_str(), &want) != 0) return -1;
@@ -130,13 +135,13 @@ int FileSlots::Open(std::string_view name, Access access, uint16_t flags) {
     *free = Slot{};
     free->name = std::string(name);
     free->handle = fd;
-    free->flags = uint16_t(flags & kSlotShared);
+    free->flags = uint16_t(flags & (kSlotShared | kSlotProgram));
     free->access = access;
     error_ = 0;
     return int(free - slots_.begin());
 }
 
-int FileSlots::Create(std::string_view name, Access access) {
+int FileSlots::Create(std::string_view name, Access access, uint16_t flags) {
     // Without a slot to open it in, the file is not emptied either.
     if (std::none_of(slots_.begin(), slots_.end(), [](const Slot& s) { return s.handle < 0; })) {
         Fail(kErrTooManyFiles);
@@ -149,7 +154,7 @@ int FileSlots::Create(std::string_view name, Access access) {
         return -1;
     }
     ::close(fd);
-    return Open(name, access);
+    return Open(name, access, flags);
 }
 
 int FileSlots::Close(int slot) {
@@ -281,26 +286,34 @@ int64_t FileSlots::Size(int slot) {
     return size;
 }
 
+// Makes the buffer hold the byte at the position (pending bytes written
+// first); false at the end of the file or on a failure (error_ says which).
+bool FileSlots::FillBuffer(Slot& s) {
+    int64_t at = s.position;
+    if (at >= s.bufferStart && at < s.bufferStart + s.valid) return true;
+    if (FlushSlot(s) != 0) return false;
+    int64_t n = ReadDirect(s, at, s.buffer.get(), s.capacity);
+    s.bufferStart = at;
+    s.valid = uint32_t(n);
+    s.flags |= kBufferClean;
+    if (n == 0) return false;  // error_ set by the read
+    error_ = 0;
+    return true;
+}
+
 int64_t FileSlots::ReadBuffered(Slot& s, void* buffer, size_t count) {
     auto* out = static_cast<uint8_t*>(buffer);
     size_t done = 0;
     while (done < count) {
         int64_t at = s.position;
         bool inside = at >= s.bufferStart && at < s.bufferStart + s.valid;
-        if (!inside) {
+        if (!inside && count - done > s.capacity) {
             if (FlushSlot(s) != 0) return int64_t(done);
-            if (count - done > s.capacity) {
-                int64_t n = ReadDirect(s, at, out + done, count - done);
-                s.position += n;
-                return int64_t(done) + n;
-            }
-            int64_t n = ReadDirect(s, at, s.buffer.get(), s.capacity);
-            s.bufferStart = at;
-            s.valid = uint32_t(n);
-            s.flags |= kBufferClean;
-            if (n == 0) return int64_t(done);  // error_ set by the read
-            error_ = 0;
+            int64_t n = ReadDirect(s, at, out + done, count - done);
+            s.position += n;
+            return int64_t(done) + n;
         }
+        if (!FillBuffer(s)) return int64_t(done);
         size_t offset = size_t(s.position - s.bufferStart);
         size_t take = std::min(count - done, size_t(s.valid) - offset);
         std::memcpy(out + done, s.buffer.get() + offset, take);
@@ -391,6 +404,11 @@ int FileSlots::WriteAt(int slot, int64_t offset, const void* buffer, size_t coun
 bool FileSlots::ReadLine(int slot, std::string& line, size_t maximum, bool expandTabs,
                          bool lineFeedEnds) {
     line.clear();
+    Slot* s = Get(slot);
+    if (s && s->buffer && (s->flags & (kReadBuffering | kWriteBuffering)) && !expandTabs) {
+        error_ = 0;
+        return ReadLineBuffered(*s, line, maximum);
+    }
     bool any = false;
     char c;
     for (;;) {
@@ -439,6 +457,44 @@ bool FileSlots::ReadLine(int slot, std::string& line, size_t maximum, bool expan
         }
     }
     // The last line of a file without terminator still counts.
+    return any;
+}
+
+// The same line read from the buffer a run of bytes at a time: the program's
+// own text files are read this way, a line per call, so the scan matters
+// (one call per byte cost six times as much over a large file).
+bool FileSlots::ReadLineBuffered(Slot& s, std::string& line, size_t maximum) {
+    bool any = false;
+    while (FillBuffer(s)) {
+        any = true;
+        const char* begin =
+            reinterpret_cast<const char*>(s.buffer.get()) + (s.position - s.bufferStart);
+        const char* end = reinterpret_cast<const char*>(s.buffer.get()) + s.valid;
+        const char* cr = static_cast<const char*>(std::memchr(begin, '\r', size_t(end - begin)));
+        const char* stop = cr ? cr : end;
+        const char* eof = static_cast<const char*>(std::memchr(begin, 0x1A, size_t(stop - begin)));
+        if (eof) stop = eof;
+        // The piece up to the stop, without its LFs, as far as the maximum.
+        for (const char* p = begin; p < stop;) {
+            const char* lf = static_cast<const char*>(std::memchr(p, '\n', size_t(stop - p)));
+            const char* to = lf ? lf : stop;
+            if (line.size() < maximum)
+                line.append(p, std::min(size_t(to - p), maximum - line.size()));
+            p = lf ? lf + 1 : stop;
+        }
+        s.position += stop - begin;
+        if (eof) {
+            // Stay on the 0x1A: every later read ends there as well.
+            Fail(kErrEndOfFile);
+            return line.size() > 0;
+        }
+        if (cr) {
+            s.position += 1;
+            return true;
+        }
+    }
+    // The last line of a file without terminator still counts.
+    if (error_ == 0) Fail(kErrEndOfFile);
     return any;
 }
 

@@ -47,6 +47,9 @@ inline constexpr uint16_t kSlotShared = 0x04;
 inline constexpr uint16_t kReadBuffering = 0x20;
 inline constexpr uint16_t kWriteBuffering = 0x40;
 inline constexpr uint16_t kBufferClean = 0x100;
+// Opened by the program's own file functions (FOPEN, FCREATE): the slots
+// they may close, read and write by number.
+inline constexpr uint16_t kSlotProgram = 0x200;
 
 // DOS access modes.
 enum class Access : uint8_t { Read = 0, Write = 1, ReadWrite = 2 };
@@ -70,17 +73,20 @@ class FileSlots {
     // Called with the slot number before a slot's file closes (the lock
     // table drops its entries).
     void SetClosing(std::function<void(int)> closing) { closing_ = std::move(closing); }
+    // The mode flags of an open slot (0 when it is not open).
+    uint16_t Flags(int slot) const;
     // The first slot that holds the file of that name (the same file on disk,
     // whatever name it was opened by), or -1; with `writing` set, the first
     // that may write to it.
     int FindOpen(std::string_view name, bool writing = false) const;
 
     // Slot number, or -1 with LastError() set (79 not found, 38 too many open
-    // files or no free slot, 29 sharing, 10 anything else).
+    // files or no free slot, 29 sharing, 10 anything else). Of the flags,
+    // kSlotShared and kSlotProgram are kept.
     int Open(std::string_view name, Access access, uint16_t flags = 0);
     // Creates an empty file (truncating one that exists), then opens it; with
     // no slot free the file is left as it is (38).
-    int Create(std::string_view name, Access access = Access::ReadWrite);
+    int Create(std::string_view name, Access access = Access::ReadWrite, uint16_t flags = 0);
     // Writes pending bytes and frees the slot; 0 or the error of the flush.
     int Close(int slot);
 
@@ -137,6 +143,8 @@ class FileSlots {
     int64_t ReadDirect(Slot& s, int64_t at, void* buffer, size_t count);
     int64_t WriteDirect(Slot& s, int64_t at, const void* buffer, size_t count);
     int64_t ReadBuffered(Slot& s, void* buffer, size_t count);
+    bool ReadLineBuffered(Slot& s, std::string& line, size_t maximum);
+    bool FillBuffer(Slot& s);
     int64_t WriteBuffered(Slot& s, const void* buffer, size_t count);
     void AllocateBuffer(Slot& s, uint32_t limit);
     int Attempts(int slot, int64_t offset, size_t count, const std::function<int64_t()>& transfer);

@@ -4,8 +4,11 @@
 #include <optional>
 #include <string>
 
+#include <fmt/format.h>
+
 #include "data/file_slots.h"
 #include "exec/errors.h"
+#include "exec/host_services.h"
 #include "exec/interp.h"
 #include "exec/runtime.h"
 #include "exec/statements.h"
@@ -126,6 +129,38 @@ int ChDir(Runtime& rt) {
     return kContinue;
 }
 
+// --- RUN ----------------------------------------------------------------------------
+
+// What the shell's exit status says of a start that failed, as the program
+// start numbers it (2 not found, 5 not runnable); 32 for a program that ran.
+int StartResult(int status) {
+    switch (status) {
+        case -1: return platform::DosErrorOfErrno(errno);
+        case 126: return 5;
+        case 127: return 2;
+        default: return 32;
+    }
+}
+
+// RUN / ! (modifier 1 = 0: the text; else the program in file name register
+// 1 with the text as its arguments): the command line goes to the shell as
+// written, DOS commands included; the run waits for it. A start that fails
+// is reported in boxes, never raised.
+int RunProgram(Runtime& rt) {
+    std::string text = PopCharacter(rt);
+    std::string line = rt.reg.mod1 != 0 ? rt.reg.fileName1 + " " + text : text;
+    line.erase(0, line.find_first_not_of(' '));
+    if (line.empty()) return kContinue;
+    int result = StartResult(rt.host ? rt.host->RunCommand(line) : platform::RunShellCommand(line));
+    if (result >= 32 || !rt.host) return kContinue;
+    std::string shown(WithoutBlanks(line));
+    rt.host->MessageBox(BoxKind::Error,
+                        fmt::format("Could not run '{}', error {} \n ", shown, result));
+    if (result == 0)
+        rt.host->MessageBox(BoxKind::FileError, fmt::format("{} - {}", rt.reg.fileName1, text));
+    return kContinue;
+}
+
 constexpr StatementRow kRows[] = {
     {op::Erase, Erase},
     {op::Rename, Rename},
@@ -133,6 +168,7 @@ constexpr StatementRow kRows[] = {
     {op::SetDefault, SetDefault},
     {op::KindDirectory, KindDirectory},
     {op::ChDir, ChDir},
+    {op::RunProgram, RunProgram},
 };
 
 }  // namespace

@@ -8,8 +8,11 @@
 // outside 0..8. CHDIR reports nothing.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
+
+#include "exec/builtins.h"
 
 namespace vel {
 
@@ -24,6 +27,8 @@ namespace data {
 std::string DirectoryPrefix(std::string_view text);
 
 void RegisterFileStatements(StatementTable& table);
+// The functions of files by number (FOPEN ... FERROR) and BSEARCH.
+std::span<const RoutineRow> FileNumberRoutines();
 
 }  // namespace data
 }  // namespace vel

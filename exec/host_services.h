@@ -30,6 +30,12 @@ enum class BoxKind {
 
 inline constexpr int kAnswerAbort = 1, kAnswerRetry = 2, kAnswerIgnore = 3;
 
+// A box of the program's own (WARNING): its icon and buttons.
+enum class BoxIconKind : uint8_t { None, Stop, Question, Exclamation, Information };
+enum class BoxButtons : uint8_t { Ok, OkCancel, YesNoCancel };
+// What such a box answers: OK or Yes, Cancel, No.
+inline constexpr int kAnswerOk = 1, kAnswerCancel = 0, kAnswerNo = -1;
+
 // Steps of EndRuntime that belong to other subsystems, in the order they run.
 enum class EndStep : uint8_t {
     ReleaseNetwork,
@@ -67,6 +73,18 @@ class Host {
     virtual int WaitKey() = 0;
     // Shows a task-modal box and returns the answer (see BoxKind).
     virtual int MessageBox(BoxKind kind, std::string_view text, std::string_view title = {}) = 0;
+    // Shows a task-modal box without owner with the program's caption, icon
+    // and buttons; answers kAnswerOk, kAnswerCancel or kAnswerNo. A host
+    // without such boxes shows a plain one and takes OK.
+    virtual int ChoiceBox(std::string_view title, std::string_view text, BoxIconKind /*icon*/,
+                          BoxButtons /*buttons*/) {
+        MessageBox(BoxKind::Plain, text, title);
+        return kAnswerOk;
+    }
+    // Runs a command line through the system's shell and waits for it, the
+    // display given back to the terminal meanwhile; the shell's exit status,
+    // or -1 with errno set when it could not be started.
+    virtual int RunCommand(std::string_view commandLine);
     // Ends the runtime in order and leaves the process with exitStatus; a null
     // reason ends silently.
     [[noreturn]] virtual void EndRuntime(const char* reason, int exitStatus) = 0;

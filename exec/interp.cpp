@@ -144,8 +144,8 @@ void Concat(Runtime& rt, bool trimLeft) {
     PushCharacter(rt, out);
 }
 
-// Result of comparing two texts as the comparison operators see them
-// (`exact`: as under SET EXACT ON).
+}  // namespace
+
 int CompareTexts(const char* a, const char* b, bool exact) {
     if (exact) {
         size_t la = std::strlen(a), lb = std::strlen(b);
@@ -157,6 +157,8 @@ int CompareTexts(const char* a, const char* b, bool exact) {
     }
     return CollateCompare(a, b, int(std::strlen(b)), true);
 }
+
+namespace {
 
 void CompareCharacter(Runtime& rt, int which, bool exact) {
     const char *a, *b;

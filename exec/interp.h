@@ -28,6 +28,10 @@ void RunTopLevel(Runtime& rt);
 void PushDescriptorValue(Runtime& rt, struct Descriptor* d, const struct SymbolEntry* sym,
                          int subscripts = -1);
 
+// Compares two texts as the comparison operators do (-1, 0, 1): over the
+// second one's length, or with `exact` (SET EXACT ON) as whole texts.
+int CompareTexts(const char* a, const char* b, bool exact);
+
 // Internal fault of an operation (op 40): message with the line, beep, key, empty stack.
 void InternalFault(Runtime& rt);
 

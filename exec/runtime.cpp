@@ -1,5 +1,9 @@
 #include "exec/runtime.h"
 
+#include <string>
+
+#include "platform/system.h"
+
 namespace vel {
 
 Runtime::Runtime() {
@@ -8,5 +12,9 @@ Runtime::Runtime() {
 }
 
 Runtime::~Runtime() = default;
+
+int Host::RunCommand(std::string_view commandLine) {
+    return platform::RunShellCommand(commandLine);
+}
 
 }  // namespace vel

@@ -191,6 +191,8 @@ struct StatusCounters {
     std::string userName = std::string(10, ' ');  // at most 10 characters
     std::string station;                          // at most 3, empty without a network
     int16_t pageLength = 60, pageNumber = 0, printerRow = 0, printerColumn = 0;
+    // FERROR(): the DOS error number the last failing file function left.
+    int16_t fileError = 0;
 };
 
 struct Runtime {

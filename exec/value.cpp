@@ -270,6 +270,40 @@ Descriptor* PopVarRef(Runtime& rt) {
     RaiseError(rt, 72);
 }
 
+namespace {
+
+// The variable a reference or Pointer entry stands for, through Pointers;
+// null when a reference names nothing.
+Descriptor* Referenced(Runtime& rt, const Value& v) {
+    Descriptor* d = v.type == kPointer ? v.desc : FindReference(rt, v, false);
+    for (int hops = 0; d && d->type == kPointer; ++hops) {
+        if (hops > rt.vars.Capacity()) RaiseError(rt, 44);
+        d = static_cast<Descriptor*>(d->data);
+    }
+    return d;
+}
+
+bool NamesVariable(uint16_t type) {
+    return type == kVarIndexRef || type == kVarNameRef || type == kPointer;
+}
+
+}  // namespace
+
+Descriptor* PopVariable(Runtime& rt, Value& value) {
+    value = Pop(rt);
+    if (!NamesVariable(value.type)) return nullptr;
+    Descriptor* d = Referenced(rt, value);
+    if (!d) RaiseError(rt, 110);
+    return d;
+}
+
+Descriptor* PopArray(Runtime& rt) {
+    Value v = Pop(rt);
+    Descriptor* d = NamesVariable(v.type) ? Referenced(rt, v) : nullptr;
+    if (!d || d->type != kArray) RaiseError(rt, 132);
+    return d;
+}
+
 const char* PopAsText(Runtime& rt) {
     Value v = Pop(rt);
     char* out = rt.outputBuffer;

@@ -239,6 +239,13 @@ void PopTwoDates(Runtime& rt, int32_t& first, int32_t& second);
 int16_t PopLogical(Runtime& rt);
 int PopAreaNumber(Runtime& rt);
 Descriptor* PopVarRef(Runtime& rt);
+// A variable argument that a routine reads or fills in place: a reference
+// (a name alone where the function takes a variable, or @name) or a Pointer,
+// followed through Pointers to the variable. Error 110 when the reference
+// names no variable; any other entry is popped into `value` and null returned.
+Descriptor* PopVariable(Runtime& rt, Value& value);
+// An array argument, as PopVariable finds it; error 132 for anything else.
+Descriptor* PopArray(Runtime& rt);
 uint16_t PeekType(Runtime& rt);
 // The count of a marker of the given kind (lang/opcodes.h, marker::) on top
 // of the stack, which is removed; -1 when the top is no such marker.

@@ -173,6 +173,14 @@ class VariableArea {
     std::vector<StoredBlock> blocks_;     // the Expression values' blocks
 };
 
+// The elements of an array (rows x columns, or rows) and element i of them.
+inline size_t ElementCount(const Descriptor& array) {
+    return size_t(array.length) * (array.decimals > 0 ? array.decimals : 1);
+}
+inline Descriptor& Element(const Descriptor& array, size_t i) {
+    return static_cast<Descriptor*>(array.data)[i];
+}
+
 // Whether a lookup through symbol `index` (named `name`) of program sees d:
 // an unbound descriptor, one bound to that symbol or to another symbol of the
 // same name in it (X and M->X are two symbols of one variable), and one bound

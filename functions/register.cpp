@@ -7,7 +7,7 @@ namespace vel {
 
 void RegisterLanguageFunctions(BuiltinTable& table) {
     for (auto family : {GeneralRoutines(), StringRoutines(), NumberRoutines(), DateRoutines(),
-                        FileRoutines(), StatusRoutines()})
+                        FileRoutines(), StatusRoutines(), ArrayRoutines(), EnvironmentRoutines()})
         table.Register(family);
 }
 

@@ -12,7 +12,9 @@ std::span<const RoutineRow> GeneralRoutines();  // IIF, EMPTY, TYPE, the functio
 std::span<const RoutineRow> StringRoutines();   // strings and collation
 std::span<const RoutineRow> NumberRoutines();   // numeric conversion and numeric functions
 std::span<const RoutineRow> DateRoutines();     // dates and times
-std::span<const RoutineRow> FileRoutines();     // FILE, DFLTDRV
+std::span<const RoutineRow> FileRoutines();     // FILE, FILESIZE, MEMOREAD, MEMOWRIT, DFLTDRV
+std::span<const RoutineRow> ArrayRoutines();    // AFILL, ACOPY, ASCAN, ADIR, AGETSTR
+std::span<const RoutineRow> EnvironmentRoutines();  // directories, environment, boxes, ESC
 std::span<const RoutineRow> StatusRoutines();   // error, procedure, network and printer status
 
 }  // namespace vel

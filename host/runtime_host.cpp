@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <cassert>
+#include <cerrno>
 #include <cstring>
 #include <fstream>
 
@@ -630,6 +631,42 @@ int RuntimeHost::MessageBox(BoxKind kind, std::string_view text, std::string_vie
     return 0;
 }
 
+int RuntimeHost::ChoiceBox(std::string_view boxTitle, std::string_view text, BoxIconKind icon,
+                           BoxButtons buttons) {
+    static constexpr BoxIcon kIcons[] = {BoxIcon::None, BoxIcon::Stop, BoxIcon::Question,
+                                         BoxIcon::Exclamation, BoxIcon::Information};
+    BoxSpec s;
+    s.title = std::string(boxTitle);
+    s.text = std::string(text);
+    s.icon = kIcons[size_t(icon)];
+    switch (buttons) {
+        case BoxButtons::Ok: s.buttons = {BoxButton::Ok}; break;
+        case BoxButtons::OkCancel: s.buttons = {BoxButton::Ok, BoxButton::Cancel}; break;
+        case BoxButtons::YesNoCancel:
+            s.buttons = {BoxButton::Yes, BoxButton::No, BoxButton::Cancel};
+            break;
+    }
+    switch (platform::MessageBox(ws, s)) {
+        case BoxButton::Ok:
+        case BoxButton::Yes: return kAnswerOk;
+        case BoxButton::No: return kAnswerNo;
+        default: return kAnswerCancel;
+    }
+}
+
+// The command runs on the terminal the back end lends it; the console is
+// drawn whole again when it ends.
+int RuntimeHost::RunCommand(std::string_view commandLine) {
+    platform::Backend* backend = ws.GetBackend();
+    if (backend) backend->LendDisplay();
+    int status = platform::RunShellCommand(commandLine);
+    int saved = errno;
+    if (backend) backend->TakeDisplayBack();
+    ws.Invalidate();
+    errno = saved;
+    return status;
+}
+
 bool RuntimeHost::SetSpecial(int option, int16_t mod1, int16_t mod2, int16_t /*mod3*/) {
     switch (option) {
         case setopt::Color:
@@ -682,6 +719,7 @@ void RegisterSubsystems(Runtime& rt) {
     data::RegisterBulkStatements(rt.statements);
     data::RegisterTextStatements(rt.statements);
     rt.builtins.Register(data::AreaRoutines());
+    rt.builtins.Register(data::FileNumberRoutines());
     rt.builtins.Register(WindowRoutines());
     rt.builtins.Register(ConsoleRoutines());
     rt.builtins.Register(QueryRoutines());

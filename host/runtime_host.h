@@ -50,6 +50,9 @@ class RuntimeHost : public Host, public ConsoleService {
     void Beep() override;
     int WaitKey() override;
     int MessageBox(BoxKind kind, std::string_view text, std::string_view title = {}) override;
+    int ChoiceBox(std::string_view title, std::string_view text, BoxIconKind icon,
+                  BoxButtons buttons) override;
+    int RunCommand(std::string_view commandLine) override;
     [[noreturn]] void EndRuntime(const char* reason, int exitStatus) override;
     bool SetSpecial(int option, int16_t mod1, int16_t mod2, int16_t mod3) override;
     void SetEndHook(EndStep step, EndHook hook) override { endHooks_[size_t(step)] = hook; }

@@ -440,9 +440,10 @@ unsigned ArrayArguments(uint16_t code) {
         uint16_t code;
         unsigned arguments;
     };
-    // AFIELDS, AGETFIELDS, ADIR, ACOPY, AFILL, ASCAN, AGETSTR.
-    constexpr Row kRows[] = {{118, 0xF}, {119, 1}, {174, 2}, {187, 3},
-                             {188, 1},   {189, 1}, {191, 1}};
+    // AFIELDS, AGETFIELDS, ADIR, ACOPY, AFILL, ASCAN, AGETSTR; then the
+    // variables FREAD, FWRITE, FGETS, GETSYSENV and PUTSYSENV fill or read.
+    constexpr Row kRows[] = {{118, 0xF}, {119, 1}, {174, 2}, {187, 3}, {188, 1}, {189, 1},
+                             {191, 1},   {178, 2}, {180, 2}, {181, 1}, {193, 1}, {194, 1}};
     for (const Row& r : kRows)
         if (r.code == code) return r.arguments;
     return 0;

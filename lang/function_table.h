@@ -56,8 +56,9 @@ const FunctionName* FindFunctionName(std::string_view word);
 // Descriptor row of a code 0..297 (or the spare row 298).
 const FunctionDescriptor& GetFunctionDescriptor(uint16_t code);
 
-// The arguments a function takes as arrays, bit k for argument k (from 0):
-// a name alone there passes the array by reference, as @name does.
+// The arguments a function takes as variables (arrays, or texts it fills
+// in place), bit k for argument k (from 0): a name alone there passes the
+// variable by reference, as @name does.
 unsigned ArrayArguments(uint16_t code);
 
 // The code's canonical name (the first name of the table that reaches it), for listings.

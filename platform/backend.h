@@ -79,6 +79,10 @@ class Backend {
     // box's modal loop read keys.
     virtual std::optional<BoxButton> AnswerBox(const BoxSpec&) { return std::nullopt; }
     virtual void Beep() {}
+    // Gives the display to another program that runs meanwhile (RUN) and
+    // takes it back afterwards, drawing the next frame whole.
+    virtual void LendDisplay() {}
+    virtual void TakeDisplayBack() {}
     // The runtime's progress dialog was created (open, its title) or
     // destroyed (showing percent); a back end that shows only frames ignores it.
     virtual void NoteProgress(std::string_view /*title*/, bool /*open*/, int /*percent*/) {}

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace vel::platform {
 
@@ -22,5 +23,17 @@ bool SetCurrentDirectory(const std::string& dir);
 // Makes room for that many open files (raising the process limit when it is
 // lower) and returns how many the process may have open.
 int ReserveFileHandles(int count);
+
+// Runs a command line through /bin/sh -c and waits for it: the exit status
+// (128 + n for a child ended by signal n), or -1 with errno set when the
+// shell could not be started. Ctrl+C and Ctrl+\ reach the command alone
+// while it runs.
+int RunShellCommand(std::string_view commandLine);
+
+// Free bytes for an unprivileged user on the file system of a directory; -1
+// when it cannot be asked.
+double FreeDiskBytes(const std::string& directory);
+// Memory the system can still give (available physical memory), in bytes.
+double FreeMemoryBytes();
 
 }  // namespace vel::platform

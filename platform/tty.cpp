@@ -487,6 +487,25 @@ TtyBackend::~TtyBackend() {
     }
 }
 
+void TtyBackend::LendDisplay() {
+    if (!gTerminal.active) return;
+    termkey_stop(s_->tk);
+    gTerminal.active = 0;
+    LeaveTerminal();
+}
+
+void TtyBackend::TakeDisplayBack() {
+    if (gTerminal.active) return;
+    tcsetattr(STDIN_FILENO, TCSAFLUSH, &gTerminal.ours);
+    gTerminal.active = 1;
+    WriteAll(kEnter, sizeof kEnter - 1);
+    termkey_start(s_->tk);
+    // termkey_start sets its own mode; the encoder's output needs OPOST off.
+    tcsetattr(STDIN_FILENO, TCSADRAIN, &gTerminal.ours);
+    s_->ReadSize();
+    s_->encoder.Forget();
+}
+
 Capabilities TtyBackend::GetCapabilities() const {
     return Capabilities{1024, 768, s_->encoder.Traits().colourCount, true};
 }

@@ -58,6 +58,9 @@ class TtyBackend : public Backend {
     std::optional<InputEvent> PollInput(bool wait) override;
     std::optional<InputEvent> PollInputFor(int milliseconds) override;
     void Beep() override;
+    // The terminal as the shell had it while a command runs.
+    void LendDisplay() override;
+    void TakeDisplayBack() override;
 
   private:
     friend std::vector<InputEvent> DecodeInput(std::string_view, CellRect, const char*);

@@ -95,7 +95,7 @@ TEST(Compile, Diagnostics) {
         {"END", "T.PRG:1:1: END without an open structure\n"},
         {"FOO = 1\nFOO 1", "T.PRG:2:1: unknown command 'FOO'\n"},
         {"PLAY a", "T.PRG:1:1: PLAY is not supported yet\n"},
-        {"! dir", "T.PRG:1:1: ! is not supported yet\n"},  // a short command names itself
+        {": x", "T.PRG:1:1: : is not supported yet\n"},  // a short command names itself
         {"x = 1 +", "T.PRG:1:8: incomplete expression\n"},
         {"x = (1", "T.PRG:1:7: missing ')'\n"},
         {"? 'a' + 1", "T.PRG:1:9: type mismatch: Character + Numeric\n"},
@@ -385,6 +385,11 @@ TEST(Compile, FileStatements) {
         {"SET PATH TO (d)", "PUSHVAR 0 (D)  TEXT1  MOD1 -1  DIRECTORY"},
         {"SET PATH TO", "CHARCONST 2 \"\"  TEXT1  MOD1 -1  DIRECTORY"},
         {"CHDIR ..", "CHARCONST 2 \"..\"  CHDIR"},
+        {"RUN dir *.prg > x", "CHARCONST 2 \"dir *.prg > x\"  MOD1 0  RUN"},
+        {"! ls -l   && list", "CHARCONST 2 \"ls -l\"  MOD1 0  RUN"},
+        {"RUN copy &f b:", "CHARCONST 2 \"copy &f b:\"  TEXTMACRO  MOD1 0  RUN"},
+        {"RUN (c)", "PUSHVAR 0 (C)  MOD1 0  RUN"},
+        {"RUN (a) > (b)", "CHARCONST 2 \"(a) > (b)\"  MOD1 0  RUN"},
         {"DISPLAY STRUCTURE", "MOD1 1  DISPSTRU"},
         {"LIST STRUCTURE", "MOD1 0  DISPSTRU"},
         {"DISP STRU TO PRINT", "MOD1 17  DISPSTRU"},
@@ -396,6 +401,7 @@ TEST(Compile, FileStatements) {
         {"COPY FILE a TO", "T.PRG:1:15: expected a file name\n"},
         {"ERASE", "T.PRG:1:6: expected a file name\n"},
         {"DELETE FILE", "T.PRG:1:12: expected a file name\n"},
+        {"RUN", "T.PRG:1:4: expected a command\n"},
     };
     for (auto [source, diagnostics] : errors)
         EXPECT_EQ(CompileText(source).diagnostics, diagnostics) << source;

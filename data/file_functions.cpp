@@ -1,5 +1,6 @@
 // The low-level file functions: files by number on the slots of the file
-// slot table (FOPEN ... FSEEK, FERROR), and BSEARCH over a table.
+// slot table (FOPEN ... FSEEK, FERROR), whole files by name (FILESIZE,
+// MEMOREAD, MEMOWRIT), and BSEARCH over a table.
 //
 // A file number is a slot that FOPEN or FCREATE opened (kSlotProgram): the
 // slots of tables, indexes and memo files are no file numbers, so a program
@@ -7,7 +8,12 @@
 // slot). A failing system call is answered by the result (-1, false or a
 // short count) and leaves its DOS error number for FERROR; only the
 // arguments raise errors.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <string>
 
@@ -21,6 +27,7 @@
 #include "exec/variables.h"
 #include "lang/collate.h"
 #include "lang/expr_parser.h"
+#include "platform/fs.h"
 
 namespace vel::data {
 namespace {
@@ -90,11 +97,33 @@ Access AccessOf(int mode) {
     }
 }
 
-// A file the program reads gets a read buffer: lines and small pieces are
-// then taken from memory instead of a system call each.
-void BufferReading(FileSlots& slots, int slot, Access access) {
-    if (access != Access::Write) slots.SetBuffering(slot, kReadBuffering);
+// A file of the program's own is buffered: lines and small pieces are read
+// from memory, and writes go to the file a buffer at a time (100 MiB in
+// pieces of 1 KiB took 2.4 times as long as dd without). A shared file is
+// not: another station must see every write at once. The buffer is written
+// when the file is closed or sought away from, before RUN starts a command
+// and before a function reads the file by name.
+uint16_t Buffering(Access access) {
+    switch (access) {
+        case Access::Read: return kReadBuffering;
+        case Access::Write: return kWriteBuffering;
+        default: return kReadBuffering | kWriteBuffering;
+    }
 }
+
+void Buffer(FileSlots& slots, int slot, Access access, uint16_t flags) {
+    if (!(flags & kSlotShared)) slots.SetBuffering(slot, Buffering(access));
+}
+
+}  // namespace
+
+void FlushProgramFiles(Runtime& rt) {
+    if (FileSlots* slots = rt.fileSlots)
+        for (int slot = 0; slot < slots->Count(); ++slot)
+            if (slots->Flags(slot) & kSlotProgram) slots->Flush(slot);
+}
+
+namespace {
 
 std::string PoppedName(Runtime& rt) {
     return std::string(WithoutBlanks(PopCharacter(rt)));
@@ -114,7 +143,7 @@ void OpenFile(Runtime& rt, bool create) {
         NoteFailure(rt);
         return PushInteger(rt, -1);
     }
-    BufferReading(*slots, slot, access);
+    Buffer(*slots, slot, access, flags);
     PushInteger(rt, int16_t(slot));
 }
 
@@ -190,7 +219,7 @@ void FnGetLine(Runtime& rt) {
     size_t maximum = PopCount(rt);
     Descriptor& d = TextToFill(rt, maximum);
     FileSlots& slots = *rt.fileSlots;
-    if (!(slots.Flags(slot) & (kReadBuffering | kWriteBuffering)))
+    if (!(slots.Flags(slot) & (kReadBuffering | kWriteBuffering | kSlotShared)))
         slots.SetBuffering(slot, kReadBuffering);
     static thread_local std::string line;
     if (!slots.ReadLine(slot, line, maximum, false)) line.clear();
@@ -233,6 +262,68 @@ void FnSeek(Runtime& rt) {
 
 void FnFileError(Runtime& rt) {
     PushInteger(rt, rt.status.fileError);
+}
+
+// --- Whole files by name ----------------------------------------------------------------
+
+// MEMOREAD takes files shorter than this.
+constexpr off_t kLongestMemoFile = 2047;
+
+// The host path of a name argument, the program's pending writes made first:
+// these functions read and write through the system's own calls.
+std::string HostName(Runtime& rt) {
+    FlushProgramFiles(rt);
+    return platform::HostPath(WithoutBlanks(PopCharacter(rt)));
+}
+
+void NoteSystemFailure(Runtime& rt) {
+    rt.status.fileError = int16_t(platform::DosErrorOfErrno(errno));
+}
+
+// Closes a descriptor when the routine leaves, raised errors included.
+struct HeldDescriptor {
+    int fd;
+    ~HeldDescriptor() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+void FnFileSize(Runtime& rt) {
+    HeldDescriptor f{::open(HostName(rt).c_str(), O_RDONLY | O_CLOEXEC)};
+    struct stat st;
+    if (f.fd < 0 || ::fstat(f.fd, &st) != 0) {
+        NoteSystemFailure(rt);
+        return PushNumeric(rt, -1);
+    }
+    PushNumeric(rt, double(st.st_size));
+}
+
+// MEMOREAD(name): the whole file; the empty text when it does not open.
+void FnMemoRead(Runtime& rt) {
+    HeldDescriptor f{::open(HostName(rt).c_str(), O_RDONLY | O_CLOEXEC)};
+    struct stat st;
+    if (f.fd < 0 || ::fstat(f.fd, &st) != 0) {
+        NoteSystemFailure(rt);
+        return PushCharacter(rt, "");
+    }
+    if (st.st_size >= kLongestMemoFile) RaiseError(rt, 124);
+    char* out = TakeTemp(rt);
+    ssize_t n = ::read(f.fd, out, size_t(st.st_size));
+    if (n != ssize_t(st.st_size)) {
+        NoteSystemFailure(rt);
+        RaiseError(rt, 43);
+    }
+    out[n] = 0;
+    PushCharacter(rt, out);
+}
+
+// MEMOWRIT(name, text): false when the file cannot be made or a byte is not written.
+void FnMemoWrite(Runtime& rt) {
+    std::string text = PopCharacter(rt);
+    HeldDescriptor f{::open(HostName(rt).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666)};
+    bool written = f.fd >= 0 && ::write(f.fd, text.data(), text.size()) == ssize_t(text.size());
+    if (!written) NoteSystemFailure(rt);
+    PushLogical(rt, written);
 }
 
 // --- BSEARCH --------------------------------------------------------------------------
@@ -281,7 +372,8 @@ void FnBinarySearch(Runtime& rt) {
 constexpr RoutineRow kRows[] = {
     {175, FnOpen},     {176, FnCreate},    {177, FnClose},        {178, FnRead},
     {179, FnReadText}, {180, FnWrite},     {181, FnGetLine},      {182, FnPutLine},
-    {183, FnSeek},     {184, FnFileError}, {190, FnBinarySearch},
+    {183, FnSeek},     {184, FnFileError}, {190, FnBinarySearch}, {172, FnFileSize},
+    {185, FnMemoRead}, {186, FnMemoWrite},
 };
 
 }  // namespace

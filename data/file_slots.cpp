@@ -460,9 +460,10 @@ bool FileSlots::ReadLine(int slot, std::string& line, size_t maximum, bool expan
     return any;
 }
 
-// The same line read from the buffer a run of bytes at a time: the program's
-// own text files are read this way, a line per call, so the scan matters
-// (one call per byte cost six times as much over a large file).
+// The same line read from the buffer a run of bytes at a time (memchr for
+// the CR, the LFs and Ctrl+Z) instead of a Read call per byte: the
+// program's own text files are read a line per FGETS, so the scan is what
+// a large file costs.
 bool FileSlots::ReadLineBuffered(Slot& s, std::string& line, size_t maximum) {
     bool any = false;
     while (FillBuffer(s)) {

@@ -151,6 +151,7 @@ int RunProgram(Runtime& rt) {
     std::string line = rt.reg.mod1 != 0 ? rt.reg.fileName1 + " " + text : text;
     line.erase(0, line.find_first_not_of(' '));
     if (line.empty()) return kContinue;
+    FlushProgramFiles(rt);
     int result = StartResult(rt.host ? rt.host->RunCommand(line) : platform::RunShellCommand(line));
     if (result >= 32 || !rt.host) return kContinue;
     std::string shown(WithoutBlanks(line));

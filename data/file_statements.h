@@ -27,7 +27,10 @@ namespace data {
 std::string DirectoryPrefix(std::string_view text);
 
 void RegisterFileStatements(StatementTable& table);
-// The functions of files by number (FOPEN ... FERROR) and BSEARCH.
+// Writes what the program's own files hold back in their buffers.
+void FlushProgramFiles(Runtime& rt);
+// The functions of files by number (FOPEN ... FERROR), of whole files by
+// name (FILESIZE, MEMOREAD, MEMOWRIT) and BSEARCH.
 std::span<const RoutineRow> FileNumberRoutines();
 
 }  // namespace data

@@ -1,8 +1,7 @@
-// The file functions that work on a name through the system's own calls
-// (FILE, FILESIZE, MEMOREAD, MEMOWRIT), and the default directory setting.
-// A failing call leaves its DOS error number for FERROR.
+// The file functions that ask the system about a name (FILE, FILESEC) and
+// the default directory setting. A failing call leaves its DOS error number
+// for FERROR.
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,25 +21,6 @@
 
 namespace vel {
 namespace {
-
-// MEMOREAD takes files shorter than this.
-constexpr off_t kLongestMemoFile = 2047;
-
-std::string HostName(Runtime& rt) {
-    return platform::HostPath(WithoutBlanks(PopCharacter(rt)));
-}
-
-void NoteFailure(Runtime& rt) {
-    rt.status.fileError = int16_t(platform::DosErrorOfErrno(errno));
-}
-
-// Closes a descriptor when the routine leaves, raised errors included.
-struct OpenFile {
-    int fd;
-    ~OpenFile() {
-        if (fd >= 0) ::close(fd);
-    }
-};
 
 // FILE(name): whether the file opens for reading and writing. Not found is
 // the plain false; any other refusal is shown with its DOS error number.
@@ -70,16 +50,6 @@ void FnDefaultDrive(Runtime& rt) {
     PushCharacter(rt, out);
 }
 
-void FnFileSize(Runtime& rt) {
-    OpenFile f{::open(HostName(rt).c_str(), O_RDONLY | O_CLOEXEC)};
-    struct stat st;
-    if (f.fd < 0 || ::fstat(f.fd, &st) != 0) {
-        NoteFailure(rt);
-        return PushNumeric(rt, -1);
-    }
-    PushNumeric(rt, double(st.st_size));
-}
-
 // FILESEC(x): x itself.
 void FnFileSec(Runtime& rt) {
     Value v;
@@ -87,37 +57,10 @@ void FnFileSec(Runtime& rt) {
     PushValue(rt, v);
 }
 
-// MEMOREAD(name): the whole file; the empty text when it does not open.
-void FnMemoRead(Runtime& rt) {
-    OpenFile f{::open(HostName(rt).c_str(), O_RDONLY | O_CLOEXEC)};
-    struct stat st;
-    if (f.fd < 0 || ::fstat(f.fd, &st) != 0) {
-        NoteFailure(rt);
-        return PushCharacter(rt, "");
-    }
-    if (st.st_size >= kLongestMemoFile) RaiseError(rt, 124);
-    char* out = TakeTemp(rt);
-    ssize_t n = ::read(f.fd, out, size_t(st.st_size));
-    if (n != ssize_t(st.st_size)) {
-        NoteFailure(rt);
-        RaiseError(rt, 43);
-    }
-    out[n] = 0;
-    PushCharacter(rt, out);
-}
-
-// MEMOWRIT(name, text): false when the file cannot be made or a byte is not written.
-void FnMemoWrite(Runtime& rt) {
-    std::string text = PopCharacter(rt);
-    OpenFile f{::open(HostName(rt).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666)};
-    bool written = f.fd >= 0 && ::write(f.fd, text.data(), text.size()) == ssize_t(text.size());
-    if (!written) NoteFailure(rt);
-    PushLogical(rt, written);
-}
-
 constexpr RoutineRow kRows[] = {
-    {169, FnDefaultDrive}, {171, FnFile},     {172, FnFileSize},
-    {173, FnFileSec},      {185, FnMemoRead}, {186, FnMemoWrite},
+    {169, FnDefaultDrive},
+    {171, FnFile},
+    {173, FnFileSec},
 };
 
 }  // namespace

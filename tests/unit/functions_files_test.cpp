@@ -141,6 +141,7 @@ TEST(FileFunctions, CreateAndWrite) {
         FilesFixture f;
         EXPECT_EQ(f.RunSource(c.source), 0) << c.what;
         EXPECT_EQ(f.Said(), c.said) << c.what;
+        data::FlushProgramFiles(f.rt);  // as the end of the run does
         EXPECT_EQ(f.Contents("new.txt"), c.file) << c.what;
     }
 }
@@ -154,6 +155,9 @@ TEST(FileFunctions, NamesSizesAndTheirFailures) {
         {"MEMOREAD of 2047 bytes is too long", "x = MEMOREAD('long.txt')", "", 124},
         {"MEMOWRIT into a directory that is not there", "?? MEMOWRIT('nodir/x.txt', 'a'), FERROR()",
          "6:.F.|5:2"},
+        {"a file held open is read by name as the program wrote it",
+         "h = FCREATE('new.txt')\nFPUTS('ab', h)\n?? FILESIZE('new.txt'), MEMOREAD('new.txt')",
+         "8:4|9:ab\r\n"},
         {"FILESEC gives its argument", "?? FILESEC(7), FILESEC('x')", "5:7|9:x"},
         {"all slots taken: -1, too many open files",
          "FOPEN('lines.txt')\nFOPEN('lines.txt')\nFOPEN('lines.txt')\nFOPEN('lines.txt')\n"
@@ -352,6 +356,10 @@ TEST(RunStatement, CommandsRunThroughTheShellAndWait) {
          "9:two",
          {}},
         {"an exit status is no failure", "RUN exit 3\n! false\n?? 'on'", "9:on", {}},
+        {"the command sees what the program wrote to a file it holds open",
+         "h = FCREATE('w.txt')\nFPUTS('seen', h)\nRUN cp w.txt o.txt\n?? MEMOREAD('o.txt')",
+         "9:seen\r\n",
+         {}},
         {"a macro in the command gives its variable's text",
          "f = 'o.txt'\nRUN printf '%s' 3 > &f\n?? MEMOREAD('o.txt')",
          "9:3",

@@ -1,5 +1,6 @@
 #include "exec/statement_cache.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -80,6 +81,7 @@ bool Decode(const Program& p, const uint16_t* cur, TranslatedStatement& out) {
             case op::PushLogical: m.kind = Micro::PushLogical; break;
             case op::PushRef: m.kind = Micro::PushRef; break;
             case op::SetMod1: m.kind = Micro::SetMod1; break;
+            case op::PushMarker: m.kind = Micro::PushMarker; break;
             case op::PushNumConst:
                 if (uint32_t(m.word) + 8 > p.poolSize) return false;
                 m.constant.type = kNumeric;
@@ -152,8 +154,16 @@ void Fuse(TranslatedStatement& t) {
             merge(Micro::VarArith, 2);
         else if (a == Micro::PushInt && b == Micro::Jump)
             merge(Micro::Goto, 2);
-        else if (a == Micro::SetMod1 && in[i].word == 1 && b == Micro::General &&
-                 in[i + 1].code == op::Assign)
+        else if (a == Micro::PushMarker && (in[i].word & marker::KindMask) == marker::Subscripts &&
+                 (in[i].word & 0xFF) >= 1 && (in[i].word & 0xFF) <= 2 && i + 1 < in.size() &&
+                 in[i + 1].code == op::PushVar) {
+            SymbolEntry* symbol = in[i + 1].symbol;
+            uint16_t subscripts = in[i].word & 0xFF;
+            merge(Micro::PushElement, 2);
+            fused.back().symbol = symbol;
+            fused.back().word = subscripts;
+        } else if (a == Micro::SetMod1 && in[i].word == 1 && b == Micro::General &&
+                   in[i + 1].code == op::Assign)
             merge(Micro::Assign1, 2);
         else
             fused.push_back(in[i++]);
@@ -181,6 +191,7 @@ std::optional<int> StackEffect(const MicroOp* first, const MicroOp* last) {
             case Micro::Arith:
             case Micro::Compare: pops = 2; break;
             case Micro::SetMod1: pops = pushes = 0; break;
+            case Micro::PushElement: pops = m->word; break;
             default: return std::nullopt;
         }
         if (depth < pops) return std::nullopt;
@@ -240,6 +251,8 @@ bool Translate(const Program& p, const uint16_t* cur, TranslatedStatement& out) 
     for (const MicroOp& m : out.ops) {
         if (m.kind == Micro::PushInt || m.kind == Micro::PushLogical || m.kind == Micro::PushRef)
             out.pushBytes += EntryCost(kInteger);
+        else if (m.kind == Micro::PushMarker)
+            out.pushBytes += EntryCost(kMarker);
         else if (m.kind == Micro::PushNum || m.kind == Micro::PushVar)
             out.pushBytes += EntryCost(kNumeric);
     }
@@ -262,6 +275,31 @@ bool Translate(const Program& p, const uint16_t* cur, TranslatedStatement& out) 
 
 inline bool IsNumber(const Value& v) {
     return IsNumberType(v.type);
+}
+
+// A subscript the general path would read as the same whole number.
+inline bool WholeSubscript(const Value& v, int& out) {
+    if (v.type == kInteger) {
+        out = v.i;
+        return true;
+    }
+    if (v.type != kNumeric || !(v.num >= -32768 && v.num <= 32767) || v.num != int(v.num))
+        return false;
+    out = int(v.num);
+    return true;
+}
+
+// The element of array d that the n subscripts from `subscripts` up (the
+// row, then the column) select when they are its dimensions and in its
+// bounds; null for anything the general path must handle.
+inline Descriptor* ElementAt(Descriptor* d, const Value* subscripts, int n) {
+    const int cols = d->decimals, width = std::max(cols, 1);
+    int row = 0, col = 1;
+    if ((cols > 0 ? 2 : 1) != n || !WholeSubscript(subscripts[0], row) ||
+        (n == 2 && !WholeSubscript(subscripts[1], col)))
+        return nullptr;
+    if (row < 1 || row > d->length || col < 1 || col > width) return nullptr;
+    return static_cast<Descriptor*>(d->data) + (row - 1) * width + (col - 1);
 }
 
 // A micro-op's general path read another number of words than its
@@ -386,7 +424,7 @@ StatementEnd RunTranslated(Runtime& rt, const TranslatedStatement* t) {
             &&push_var,    &&arith,         &&const_arith,       &&var_arith,     &&var_const_arith,
             &&compare,     &&const_compare, &&var_const_compare, &&jump_if_false, &&jump,
             &&go_to,       &&assign1,       &&store_to,          &&jump_to,       &&compare_jump,
-            &&arith_store, &&end,           &&general,
+            &&arith_store, &&push_marker,   &&push_element,      &&end,           &&general,
         };
         static_assert(std::size(kDispatch) == size_t(Micro::General) + 1);
         m = t->ops.data();
@@ -479,9 +517,23 @@ StatementEnd RunTranslated(Runtime& rt, const TranslatedStatement* t) {
         goto next_statement;
     assign1 : {
         if (sp - base < 2 || sp[-2].type != kVarIndexRef) goto general;
-        // An element's subscripts below the reference: the general path applies them.
-        if (sp - base >= 3 && sp[-3].type == kMarker) goto general;
         uint16_t index = uint16_t(sp[-2].i);
+        if (sp - base >= 3 && sp[-3].type == kMarker) {
+            // An element's subscripts below the reference: stored in place
+            // when the value has the element's type, else the general path.
+            const Value& mark = sp[-3];
+            const int n = mark.i & 0xFF;
+            Descriptor* d = index < prog->symbolCount ? memoryVar(prog->symbols[index]) : nullptr;
+            Descriptor* e = d && d->type == kArray &&
+                                    (mark.i & marker::KindMask) == marker::Element &&
+                                    (sp - 3) - base >= n
+                                ? ElementAt(d, sp - 3 - n, n)
+                                : nullptr;
+            if (!e || !StoreInPlace(*e, sp[-1])) goto general;
+            r.mod1 = 1;
+            sp -= 3 + n;
+            goto next_statement;
+        }
         Descriptor* d = index < prog->symbolCount ? memoryVar(prog->symbols[index]) : nullptr;
         if (!d || !StoreInPlace(*d, sp[-1])) goto general;
         r.mod1 = 1;
@@ -533,6 +585,33 @@ StatementEnd RunTranslated(Runtime& rt, const TranslatedStatement* t) {
             }
         }
         goto* kDispatch[size_t((++m)->kind)];
+    push_marker:
+        push(kMarker).i = int16_t(m->word);
+        goto* kDispatch[size_t((++m)->kind)];
+    push_element : {
+        // The subscripts below (the column above the row); anything but an
+        // array of a memory variable in its bounds, with a scalar element,
+        // is left to the general path, which raises what it must.
+        const int n = m->word;
+        Descriptor* d = SymbolDescriptor(rt, *m->symbol, int(m->symbol - prog->symbols.data()));
+        if (!d || d->type != kArray || d->area != kMemVarArea || sp - base < n) goto general;
+        Descriptor* e = ElementAt(d, sp - n, n);
+        if (!e) goto general;
+        switch (e->type) {
+            case kInteger:
+            case kLogical: v.i = e->value.i; break;
+            case kDate: v.date = e->value.date; break;
+            case kNumeric:
+                if (t->tracksWidth) TrackNumericRead(r, *e);
+                v.num = e->value.num;
+                break;
+            default: goto general;
+        }
+        v.type = e->type;
+        sp -= n;
+        push(v.type) = v;
+        goto* kDispatch[size_t((++m)->kind)];
+    }
     end:
         goto next_statement;
     general:

@@ -45,6 +45,8 @@ enum class Micro : uint8_t {
     // fall through to them when the fast case does not apply.
     CompareJump,  // VarConstCompare, JumpTo
     ArithStore,   // VarConstArith, StoreTo
+    PushMarker,   // a marker entry (word: kind and count)
+    PushElement,  // SUBS marker and PushVar: an array element's value (word: subscripts)
     End,
     General,
 };

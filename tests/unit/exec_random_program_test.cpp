@@ -75,6 +75,18 @@ const std::vector<std::string> kLines = {
     "IF x > 32000",
     "SET DECIMALS TO 4",
     "STORE .F. TO x",
+    "DECLARE a[3]",
+    "DECLARE a[2, 3]",
+    "a[2] = x",
+    "a[i] = i * 2",
+    "a[1, 3] = x",
+    "a[x] = 1.5",
+    "y = a[2] + 1",
+    "y = a[i] * a[1]",
+    "y = a[2, 1] - x",
+    "y = a[x]",
+    "y = a[1.5]",
+    "y = a[0]",
 };
 
 // Runs the program in a child process with the translated statements and

@@ -50,6 +50,7 @@ bool SurvivesInChild(const std::vector<uint8_t>& image) {
     }
     int status = 0;
     waitpid(pid, &status, 0);
+    RemoveFixtureDirectories(pid);
     if (WIFSIGNALED(status)) return WTERMSIG(status) == SIGALRM;  // a loop, not a fault
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }

@@ -120,6 +120,7 @@ std::string RunInChild(const std::vector<uint8_t>& image) {
     close(out[0]);
     int status = 0;
     waitpid(pid, &status, 0);
+    RemoveFixtureDirectories(pid);
     if (WIFSIGNALED(status))
         return WTERMSIG(status) == SIGALRM ? "" : "signal " + std::to_string(WTERMSIG(status));
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)

@@ -1,5 +1,7 @@
 #include "tests/unit/exec_support.h"
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -36,8 +38,18 @@ ExecFixture::ExecFixture() {
     rt.statements.Register(op::Say, RecordSay);
     said = &output;
     std::random_device rd;
-    dir = std::filesystem::temp_directory_path() / ("vel-exec-" + std::to_string(rd()));
+    dir = std::filesystem::temp_directory_path() /
+          ("vel-exec-" + std::to_string(getpid()) + "-" + std::to_string(rd()));
     std::filesystem::create_directories(dir);
+}
+
+void RemoveFixtureDirectories(pid_t pid) {
+    const std::string prefix = "vel-exec-" + std::to_string(pid) + "-";
+    std::error_code ec;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(std::filesystem::temp_directory_path(), ec))
+        if (entry.path().filename().string().starts_with(prefix))
+            std::filesystem::remove_all(entry.path(), ec);
 }
 
 ExecFixture::~ExecFixture() {

@@ -2,6 +2,8 @@
 // runtime shows, and a builder for small overlay files.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <deque>
 #include <filesystem>
@@ -160,6 +162,10 @@ std::string Difference(const RunRecord& a, const RunRecord& b);
 
 // A runtime with a recording host, a temporary directory and a SAY handler
 // that records every value as text.
+// Removes the fixture directories a child process made (one that dies by a
+// signal or ends with _exit leaves them behind).
+void RemoveFixtureDirectories(pid_t pid);
+
 class ExecFixture {
   public:
     ExecFixture();

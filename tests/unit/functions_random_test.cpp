@@ -100,6 +100,7 @@ std::string CallsInChild(const std::string& name, int required, int optional, st
     }
     int status = 0;
     waitpid(pid, &status, 0);
+    RemoveFixtureDirectories(pid);
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return {};
     std::ifstream in(lastFile);
     std::string last((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -505,7 +505,14 @@ int MenuTo(Runtime& rt) {
         int code = host.WaitForEvent(true);
         host.ClearMessage();
         draw(n, cs.attr.standard);
-        if (host.eventKind == event::MouseDown) continue;
+        if (host.eventKind == event::MouseDown) {
+            // A click on a prompt (or the cell after it) takes it; elsewhere it is ignored.
+            for (size_t k = 0; k < prompts.size() && result < 0; ++k)
+                if (host.mouse.row == prompts[k].row && host.mouse.col >= prompts[k].col &&
+                    host.mouse.col <= prompts[k].col + int(prompts[k].text.size()))
+                    result = int(k) + 1;
+            continue;
+        }
         if (host.eventKind != event::Key) code = key::Enter;
         switch (code) {
             case key::Enter:

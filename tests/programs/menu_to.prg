@@ -1,10 +1,10 @@
 * The light-bar menu: the start from the variable (out of range: the first),
 * wrapping arrows, Home/End, a letter moving to the first prompt that starts
-* with it, Enter, Esc (0), the message line and a Numeric variable.
+* with it, Enter, Esc (0), clicks, the message line and a Numeric variable.
 CLEAR
 SET MESSAGE TO 24
 wahl = 4
-FOR runde = 1 TO 4
+FOR runde = 1 TO 5
    @ 1, 2 PROMPT "Anlegen" MESSAGE "Neuen Satz anlegen"
    @ 2, 2 PROMPT "Suchen"
    @ 3, 2 PROMPT "Sortieren" MESSAGE "Nach Namen"
@@ -15,5 +15,5 @@ wahl = 2
 @ 1, 40 PROMPT "Ja"
 @ 2, 40 PROMPT "Nein"
 MENU TO wahl
-@ 10, 0 SAY "Nummer: " + STR(wahl, 2) + " " + TYPE("wahl")
+@ 11, 0 SAY "Nummer: " + STR(wahl, 2) + " " + TYPE("wahl")
 MENU TO wahl

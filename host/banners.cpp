@@ -7,15 +7,13 @@
 
 namespace vel {
 
+using platform::FloorDiv;
+
 namespace {
 
 constexpr int kPartGap = 10;  // pixels between horizontal parts
 constexpr int kLineGap = 2;   // pixels between vertical parts, besides the line height
 constexpr int kFontSlots = 15;
-
-int FloorDiv(int a, int b) {
-    return a >= 0 ? a / b : -((-a + b - 1) / b);
-}
 
 bool Horizontal(const Banner& b) {
     return b.top == b.bottom;

@@ -47,13 +47,6 @@ void PushNumber(Runtime& rt, long n) {
         PushNumeric(rt, double(n));
 }
 
-int CeilDiv(int a, int b) {
-    return a >= 0 ? (a + b - 1) / b : -((-a) / b);
-}
-int FloorDiv(int a, int b) {
-    return a >= 0 ? a / b : -((-a + b - 1) / b);
-}
-
 // --- Keyboard ------------------------------------------------------------------------
 
 void FnInkey(Runtime& rt) {
@@ -355,8 +348,7 @@ TrackInput TakeTrackInput(RuntimeHost& host) {
 
 // The frame cells of console cells (rows top..bottom, columns left..right).
 CellRect FrameCells(RuntimeHost& host, const Console& c, const CellBox& b) {
-    Rect client = host.ws.ClientRect(c.window);
-    int row = CeilDiv(client.y, kCellHeight), col = CeilDiv(client.x, kCellWidth);
+    auto [row, col] = host.ws.ClientGridOrigin(c.window);
     return CellRect{row + b.top, col + b.left - c.firstColumn, b.bottom - b.top + 1,
                     b.right - b.left + 1};
 }

@@ -4,15 +4,11 @@
 #include <cstdlib>
 #include <utility>
 
+#include "platform/frame.h"
+
 namespace vel {
 
-namespace {
-
-int FloorDiv(int a, int b) {
-    return a >= 0 ? a / b : -((-a + b - 1) / b);
-}
-
-}  // namespace
+using platform::FloorDiv;
 
 int32_t PackRectangle(int top, int left, int bottom, int right) {
     auto byte = [](int v) { return uint32_t(v) & 0xFF; };
@@ -52,15 +48,17 @@ bool TrackResizes(const CellBox& r, int row, int col, int mode) {
 
 bool StepFrame(PixelBox& p, int dy, int dx, bool resize, int width, int height, int cellHeight,
                int cellWidth, bool refuse) {
+    // The frame of the grid's cells: from 4 pixels in to 2 short of the far edges.
+    const int top = 4, left = 4, bottom = height - 2, right = width - 2;
     PixelBox n = p;
     if (resize) {
         // The bottom right corner moves; one cell is the least that is kept.
-        n.bottom = std::clamp(p.bottom + dy, p.top + cellHeight - 2, std::max(height, p.bottom));
-        n.right = std::clamp(p.right + dx, p.left + cellWidth - 2, std::max(width, p.right));
+        n.bottom = std::clamp(p.bottom + dy, p.top + cellHeight - 2, std::max(bottom, p.bottom));
+        n.right = std::clamp(p.right + dx, p.left + cellWidth - 2, std::max(right, p.right));
         if (refuse && (n.bottom != p.bottom + dy || n.right != p.right + dx)) return false;
     } else {
-        int down = std::clamp(dy, std::min(-p.top, 0), std::max(height - p.bottom, 0));
-        int across = std::clamp(dx, std::min(-p.left, 0), std::max(width - p.right, 0));
+        int down = std::clamp(dy, std::min(top - p.top, 0), std::max(bottom - p.bottom, 0));
+        int across = std::clamp(dx, std::min(left - p.left, 0), std::max(right - p.right, 0));
         if (refuse && (down != dy || across != dx)) return false;
         n = PixelBox{p.top + down, p.left + across, p.bottom + down, p.right + across};
     }

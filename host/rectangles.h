@@ -38,8 +38,8 @@ CellBox TrackingCells(const PixelBox& p, int cellHeight, int cellWidth);
 bool TrackResizes(const CellBox& r, int row, int col, int mode);
 
 // One tracking step of the frame: by (dy, dx) pixels, moving the whole frame
-// or only its bottom right corner. The frame stays inside a client area of
-// width x height pixels and, resized, keeps at least one cell. With refuse, a
+// or only its bottom right corner. The frame stays on the cells of a client
+// area of width x height pixels and, resized, keeps at least one cell. With refuse, a
 // step that would break that is not made (false); otherwise it is cut short.
 bool StepFrame(PixelBox& p, int dy, int dx, bool resize, int width, int height, int cellHeight,
                int cellWidth, bool refuse);

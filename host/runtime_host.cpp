@@ -21,8 +21,8 @@
 #include "host/keys.h"
 #include "host/line_editor.h"
 #include "host/menus.h"
-#include "lang/collate.h"
 #include "host/queries.h"
+#include "lang/collate.h"
 #include "platform/backend.h"
 #include "platform/fs.h"
 #include "platform/message_box.h"
@@ -47,10 +47,6 @@ constexpr Rgb kWindowBackground{255, 255, 255};
 
 // Pixels of banner movement: one per step while the wait is idle.
 constexpr int kBannerStepMs = 15;
-
-int FloorDivide(int a, int b) {
-    return a >= 0 ? a / b : -((-a + b - 1) / b);
-}
 
 bool IsBound() {
     return std::strncmp(kBoundName, kUnboundMarker, std::strlen(kUnboundMarker)) != 0;
@@ -472,7 +468,14 @@ int RuntimeHost::WaitForEvent(bool blocking) {
             }
             continue;
         }
-        if (int kind = EventOfMessage(m, rt.sets.Get(setopt::EventMask))) {
+        int mask = rt.sets.Get(setopt::EventMask);
+        if (ClickInOtherWindow(m) && (mask & 0x04)) {
+            // A click in one of the runtime's windows that is not the
+            // current console: another window was clicked.
+            eventKind = event::OtherWindow;
+            return 0;
+        }
+        if (int kind = EventOfMessage(m, mask)) {
             if (kind == event::Menu) {
                 int command = int(m.wParam);
                 if (!CheckCommandGuards(*this, command)) continue;
@@ -529,8 +532,8 @@ void RuntimeHost::NoteMouse(const Msg& m) {
             const Console* c =
                 m.hwnd == mainConsole.window ? &mainConsole : windows.ConsoleOf(m.hwnd);
             int ch = c ? c->lineHeight : mw.cellHeight, cw = c ? c->charWidth : mw.cellWidth;
-            mouse.row = FloorDivide(mouse.y - 4, std::max(ch, 1));
-            mouse.col = (c ? c->firstColumn : 0) + FloorDivide(mouse.x - 4, std::max(cw, 1));
+            mouse.row = FloorDiv(mouse.y - 4, std::max(ch, 1));
+            mouse.col = (c ? c->firstColumn : 0) + FloorDiv(mouse.x - 4, std::max(cw, 1));
             break;
         }
         case wm::LButtonUp:
@@ -539,11 +542,21 @@ void RuntimeHost::NoteMouse(const Msg& m) {
     }
 }
 
+bool RuntimeHost::ClickInOtherWindow(const Msg& m) {
+    if (m.message != wm::LButtonDown && m.message != wm::LButtonDblClk) return false;
+    if (!console.current || m.hwnd == console.current->window) return false;
+    if (m.hwnd != mainConsole.window && !windows.ConsoleOf(m.hwnd)) return false;
+    // Only the client area: the caption and the frame are not the console.
+    Rect c = ws.ClientRect(m.hwnd);
+    int x = PointX(m.lParam), y = PointY(m.lParam);
+    return x >= 0 && y >= 0 && x < c.width && y < c.height;
+}
+
 // A moved text window: the mouse cell becomes its new place, the row less 2.
 void RuntimeHost::NoteWindowMoved(Hwnd h) {
     Rect r = ws.WindowRect(h), client = ws.ClientRect(mw.main);
-    mouse.row = FloorDivide(r.y - client.y - 4, std::max<int>(mainConsole.lineHeight, 1)) - 2;
-    mouse.col = FloorDivide(r.x - client.x - 4, std::max<int>(mainConsole.charWidth, 1));
+    mouse.row = FloorDiv(r.y - client.y - 4, std::max<int>(mainConsole.lineHeight, 1)) - 2;
+    mouse.col = FloorDiv(r.x - client.x - 4, std::max<int>(mainConsole.charWidth, 1));
 }
 
 int RuntimeHost::ReadKeyWithin(int changes) {

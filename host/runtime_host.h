@@ -146,6 +146,9 @@ class RuntimeHost : public Host, public ConsoleService {
     // ReadKey takes passes here.
     void NoteMouse(const platform::Msg& m);
     void NoteWindowMoved(platform::Hwnd h);
+    // A left click in the client area of a console window of the runtime
+    // other than the current one.
+    bool ClickInOtherWindow(const platform::Msg& m);
     // Waits for a key until the clock's second has changed `changes` times;
     // 0 when none came. The key is not delivered as an event (no LASTKEY).
     int ReadKeyWithin(int changes);

@@ -97,6 +97,14 @@ class Canvas {
     CellRect clip_;
 };
 
+// Division rounding down and up, for pixels left of or above an origin.
+constexpr int FloorDiv(int a, int b) {
+    return a >= 0 ? a / b : -((-a + b - 1) / b);
+}
+constexpr int CeilDiv(int a, int b) {
+    return a >= 0 ? (a + b - 1) / b : -((-a) / b);
+}
+
 // The colour of an attribute nibble (bit 2 red, bit 1 green, bit 0 blue,
 // bit 3 bright): present components are 255 bright and 128 otherwise; on a
 // monochrome display the result is white when the components sum to at

@@ -21,13 +21,6 @@ constexpr bool Framed(uint32_t s) {
     return s & (style::Caption | style::Border | style::ThickFrame | style::DlgFrame);
 }
 
-int CeilDiv(int a, int b) {
-    return a >= 0 ? (a + b - 1) / b : -((-a) / b);
-}
-int FloorDiv(int a, int b) {
-    return a >= 0 ? a / b : -((-a + b - 1) / b);
-}
-
 std::string Upper(std::string_view s) {
     std::string u(s);
     for (char& c : u) c = char(std::toupper(static_cast<unsigned char>(c)));
@@ -511,6 +504,11 @@ Result DefWindowProc(WindowSystem& ws, Hwnd h, Message m, WParam w, LParam l) {
 
 // --- Painting ----------------------------------------------------------------
 
+std::pair<int, int> WindowSystem::ClientGridOrigin(Hwnd h) const {
+    Rect c = ClientRect(h);
+    return {CeilDiv(c.y, kCellHeight), CeilDiv(c.x, kCellWidth)};
+}
+
 CellRect WindowSystem::CellsOf(Rect r) const {
     int top = FloorDiv(r.y, kCellHeight), left = FloorDiv(r.x, kCellWidth);
     int bottom = CeilDiv(r.y + r.height, kCellHeight);
@@ -574,9 +572,9 @@ const Frame& WindowSystem::Compose() {
         PaintChrome(*w);
         PaintFrameLines(*w);
         Rect c = ClientRect(h);
-        // The client grid starts on the first cell wholly inside the client
-        // area and ends with the last cell whose centre lies inside it.
-        int row = CeilDiv(c.y, kCellHeight), col = CeilDiv(c.x, kCellWidth);
+        // The client grid ends with the last cell whose centre lies inside
+        // the client area.
+        auto [row, col] = ClientGridOrigin(h);
         int bottom = FloorDiv(c.y + c.height + kCellHeight / 2, kCellHeight);
         int right = FloorDiv(c.x + c.width + kCellWidth / 2, kCellWidth);
         CellRect clip{row, col, std::max(bottom - row, 0), std::max(right - col, 0)};

@@ -19,6 +19,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/frame.h"
@@ -148,6 +149,9 @@ class WindowSystem {
     void MoveWindow(Hwnd h, Rect r);  // sends wm::Move and wm::Size
     Rect WindowRect(Hwnd h) const;
     Rect ClientRect(Hwnd h) const;  // in screen pixels
+    // The frame cell (row, column) where the window's client grid starts: the
+    // first cell wholly inside its client area.
+    std::pair<int, int> ClientGridOrigin(Hwnd h) const;
     void SetWindowText(Hwnd h, std::string_view text);
     std::string WindowText(Hwnd h) const;
     const WindowClass* ClassOf(Hwnd h) const;

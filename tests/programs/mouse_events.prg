@@ -1,6 +1,7 @@
 * Mouse clicks end the event wait (kind 10, a double click 15) and leave
 * their cell and pixel for MROW and MCOL; MOUSE is true while the button is
-* down. In a text window the cell counts in the window's own grid.
+* down. In a text window the cell counts in the window's own grid; a click in
+* another of the runtime's windows is kind 3 while event-mask bit 0x04 is set.
 CLEAR
 WAIT "" TO k
 ? "[" + k + "]", EVENT(), MROW(), MCOL(), MOUSE()
@@ -16,6 +17,12 @@ x = EVENT()
 y = MROW()
 z = MCOL()
 WAIT "" TO k
+a = EVENT()
+SET EVENTMASK TO 26
+WAIT "" TO k
+b = EVENT()
+WAIT "" TO k
 SELECT WINDOW CONSOLE
 ? "Fenster:", x, y, z
+? "anderes:", a, b, MROW(), MCOL()
 ? "Taste:", EVENT(), LASTKEY()

@@ -15,6 +15,7 @@ l = MAKERECTANGLE(3, 5, 3, 20)
 ? "turned:", rc(TRACKLINE(l, 3, 20, .F.))
 ? "first:", rc(TRACKLINE(l, 3, 5, .F.))
 ? "mouse:", rc(TRACKLINE(l, 3, 20, .F.))
+? "top:", rc(TRACKRECT(MAKERECTANGLE(1, 5, 3, 10), 1, 5, 0))
 ? rc(TRACKRECT(MAKERECTANGLE(8, 0, 5, 5), 0, 0, 0))
 ? "weiter"
 

@@ -383,7 +383,7 @@ int64_t FileSlots::Write(int slot, const void* buffer, size_t count) {
 int FileSlots::Attempts(int slot, int64_t offset, size_t count,
                         const std::function<int64_t()>& transfer) {
     int error = 0;
-    for (int attempt = 0; attempt < std::max(retries_, 1); ++attempt) {
+    for (int attempt = 0; attempt < std::max(Retries(), 1); ++attempt) {
         if (attempt > 0) std::this_thread::sleep_for(kPauseUnit);
         if (Seek(slot, offset, 0) != offset) return Fail(kErrSeek);
         if (transfer() == int64_t(count)) return error_ = 0;

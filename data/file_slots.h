@@ -119,7 +119,9 @@ class FileSlots {
     void SetBufferSize(uint32_t size) { bufferSize_ = size; }
     uint32_t BufferSize() const { return bufferSize_; }
     void SetRetries(int retries) { retries_ = retries; }
-    int Retries() const { return retries_; }
+    // The retry count follows the program's (RETRYCNT()) from now on.
+    void FollowRetries(const int16_t* count) { retryCount_ = count; }
+    int Retries() const { return retryCount_ ? *retryCount_ : retries_; }
     void SetTabSize(int size) { tabSize_ = size > 0 ? size : 1; }
     void SetNetwork(bool on) { network_ = on; }
 
@@ -153,6 +155,7 @@ class FileSlots {
     int error_ = 0;
     uint32_t bufferSize_ = kDefaultBufferSize;
     int retries_ = kDefaultRetries;
+    const int16_t* retryCount_ = nullptr;
     int tabSize_ = 8;
     bool network_ = false;
     std::function<void(int)> closing_;

@@ -242,6 +242,7 @@ void RuntimeHost::ReserveFiles() {
     memoFiles.reset();
     fileSlots = std::make_unique<data::FileSlots>(fileHandles);
     fileSlots->SetTabSize(settings.tabSize);
+    fileSlots->FollowRetries(&rt.status.retryCount);
     rt.fileSlots = fileSlots.get();
     memoFiles = std::make_unique<data::MemoFiles>(*fileSlots);
     workAreas = std::make_unique<data::WorkAreas>(*fileSlots, memoFiles.get());

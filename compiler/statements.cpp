@@ -903,16 +903,15 @@ size_t ClosingParenthesis(std::string_view text, size_t from) {
     return std::string_view::npos;
 }
 
-// RUN command / ! command: the rest of the line as written, to a "&&"
-// comment (each &name in it gives its variable's text when it runs); a
-// command that is one parenthesised expression is its value.
-void CompileRun(Statement& s, R) {
-    s.Begin();
-    if (s.AtEnd()) s.Missing("a command");
+// The rest of the line as RUN and WRUN give it to the shell: as written,
+// to a "&&" comment (each &name in it gives its variable's text when it
+// runs); one parenthesised expression is its value.
+void CommandText(Statement& s) {
     std::string_view text = s.source.text;
-    size_t from = s.Peek().start, to = std::min(text.find("&&", from), text.size());
+    size_t from = s.AtEnd() ? text.size() : s.Peek().start;
+    size_t to = std::max(from, std::min(text.find("&&", from), text.size()));
     while (to > from && (text[to - 1] == ' ' || text[to - 1] == '\t')) --to;
-    if (text[from] == '(' && ClosingParenthesis(text, from) == to - 1) {
+    if (to > from && text[from] == '(' && ClosingParenthesis(text, from) == to - 1) {
         s.Expression(ExprType::Character);
     } else {
         std::string command(text.substr(from, to - from));
@@ -921,7 +920,34 @@ void CompileRun(Statement& s, R) {
         s.Lex().Seek(to);
     }
     s.ExpectEnd();
+}
+
+// RUN command / ! command.
+void CompileRun(Statement& s, R) {
+    s.Begin();
+    if (s.AtEnd()) s.Missing("a command");
+    CommandText(s);
     s.Out().Op(op::SetMod1, 0);
+    s.Out().Op(op::RunProgram);
+    s.End();
+}
+
+// WRUN program [arguments]: the program (a word, completed as a file name)
+// into file name register 1, the arguments as RUN takes its command.
+void CompileWindowsRun(Statement& s, R) {
+    s.Begin();
+    if (s.AtEnd()) s.Missing("a program");
+    std::string_view text = s.source.text;
+    size_t from = s.Peek().start, to = from;
+    while (to < text.size() && text[to] != ' ' && text[to] != '\t' && text.substr(to, 2) != "&&")
+        ++to;
+    std::string program(text.substr(from, to - from));
+    s.Out().Text(program);
+    if (HasTextMacro(program)) s.Out().Op(op::TextMacro);
+    s.Out().Op(op::FilePlain);
+    s.Lex().Seek(to);
+    CommandText(s);
+    s.Out().Op(op::SetMod1, 1);
     s.Out().Op(op::RunProgram);
     s.End();
 }
@@ -1981,6 +2007,7 @@ constexpr StatementRule kStatements[] = {
         Word("TO", Arg::FileName).Then({op::FilePlain}).Required()}).Emits({op::CopyFile}),
     Row(cmd::ChDir).Takes({Positional(Arg::FileName)}).Emits({op::ChDir}),
     Row(cmd::Run, "", CompileRun),
+    Row(cmd::WRun, "", CompileWindowsRun),
     Row(cmd::Set, "DEFAULT TO", CompileSetDirectory).Takes({
         Positional(Arg::FileName).Optional()}),
     Row(cmd::Set, "PATH TO", CompileSetDirectory).Takes({

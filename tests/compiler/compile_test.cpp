@@ -390,6 +390,9 @@ TEST(Compile, FileStatements) {
         {"RUN copy &f b:", "CHARCONST 2 \"copy &f b:\"  TEXTMACRO  MOD1 0  RUN"},
         {"RUN (c)", "PUSHVAR 0 (C)  MOD1 0  RUN"},
         {"RUN (a) > (b)", "CHARCONST 2 \"(a) > (b)\"  MOD1 0  RUN"},
+        {"WRUN notepad a.txt",
+         "CHARCONST 2 \"notepad\"  FILE  CHARCONST 10 \"a.txt\"  MOD1 1  RUN"},
+        {"WRUN calc", "CHARCONST 2 \"calc\"  FILE  CHARCONST 7 \"\"  MOD1 1  RUN"},
         {"DISPLAY STRUCTURE", "MOD1 1  DISPSTRU"},
         {"LIST STRUCTURE", "MOD1 0  DISPSTRU"},
         {"DISP STRU TO PRINT", "MOD1 17  DISPSTRU"},
@@ -402,6 +405,7 @@ TEST(Compile, FileStatements) {
         {"ERASE", "T.PRG:1:6: expected a file name\n"},
         {"DELETE FILE", "T.PRG:1:12: expected a file name\n"},
         {"RUN", "T.PRG:1:4: expected a command\n"},
+        {"WRUN", "T.PRG:1:5: expected a program\n"},
     };
     for (auto [source, diagnostics] : errors)
         EXPECT_EQ(CompileText(source).diagnostics, diagnostics) << source;

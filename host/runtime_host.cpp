@@ -470,10 +470,12 @@ int RuntimeHost::WaitForEvent(bool blocking) {
             continue;
         }
         int mask = rt.sets.Get(setopt::EventMask);
-        if (ClickInOtherWindow(m) && (mask & 0x04)) {
+        if (ClickInOtherWindow(m) && (mask & (0x04 | 0x80))) {
             // A click in one of the runtime's windows that is not the
-            // current console: another window was clicked.
+            // current console: another window was clicked. It takes the
+            // focus unless bit 0x80 keeps it with the current console.
             eventKind = event::OtherWindow;
+            if (!(mask & 0x80)) ws.SetFocus(m.hwnd);
             return 0;
         }
         if (int kind = EventOfMessage(m, mask)) {

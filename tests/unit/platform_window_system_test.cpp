@@ -271,10 +271,10 @@ TEST_F(WindowSystemTest, BoxesAndTextWindowFramesShowAsLinesWithTheirShadows) {
     p.owner = ws.ZOrder().front();
     p.context = &child;
     ws.CreateWindow(p);
-    BoxSpec spec;
-    spec.text = "Hallo";
-    spec.title = "Titel";
-    WindowSystem::OpenBox box{&spec, 0};
+    BoxSpec hello;
+    hello.text = "Hallo";
+    hello.title = "Titel";
+    WindowSystem::OpenBox box{&hello, 0};
     ws.PushBox(&box);
     const Frame& f = ws.Compose();
     // The owned window: its sides and bottom in light lines under the caption.
@@ -286,7 +286,7 @@ TEST_F(WindowSystemTest, BoxesAndTextWindowFramesShowAsLinesWithTheirShadows) {
     // The main window (not owned) keeps its plain grey frame.
     EXPECT_EQ(f.At(5, 0).lines, 0);
     // The box: a double frame below its caption, a black shadow right and below.
-    CellRect r = ws.LayoutBox(spec).box;
+    CellRect r = ws.LayoutBox(hello).box;
     int bottom = r.row + r.rows - 1, right = r.col + r.cols - 1;
     EXPECT_EQ(f.At(r.row, r.col).attr, 0x1F);
     EXPECT_EQ(LineGlyph(f.At(r.row + 1, r.col).lines), U'║');

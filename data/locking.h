@@ -27,6 +27,8 @@
 //   writers lock it for writing as above.
 #pragma once
 
+#include <chrono>
+
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -62,6 +64,9 @@ struct LockRange {
 LockRange RecordRange(const Storage& s, uint32_t n);
 LockRange AppendRange(const Storage& s, bool autolock);
 LockRange WholeFileRange(int slot);
+
+// How long an automatic lock waits for another station after its tries.
+inline constexpr std::chrono::milliseconds kPatientLockWait{2000};
 
 class LockTable {
   public:
@@ -105,8 +110,9 @@ class LockTable {
         int batch = 0;
         int level = 0;
     };
-    // One range by the retry rule: 0 or an error.
-    int Acquire(Runtime& rt, const LockRange& r);
+    // One range by the retry rule: 0 or an error. A patient (automatic)
+    // lock then waits out another station's short hold as well.
+    int Acquire(Runtime& rt, const LockRange& r, bool patient);
     void Unlock(const Entry& e);
     void ReleaseIf(bool (*match)(const Entry&, int), int value);
 

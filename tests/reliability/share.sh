@@ -7,7 +7,9 @@
 # record in order (our reader and, where installed, index_dump), and no lock
 # may be left. Prints the time the stations took ("stations N.NN s").
 # With SHARE_KILL=1 a station holding RLOCK() and an appending station are
-# killed (SIGKILL) half-way; the others must still finish.
+# killed (SIGKILL) half-way; the others must still finish. With
+# SHARE_DEFAULTS=1 the appending stations keep the default retry count and
+# pause, so their automatic locks must wait for each other by themselves.
 set -uo pipefail
 velc=$(realpath "$1") velrun=$(realpath "$2") work=$3
 stations=${4:-4} per=${5:-500} readers=${6:-2} rounds=${7:-300}
@@ -19,6 +21,8 @@ rm -rf "${work:?}"/*
 # The counts go into the programs' @PER@, @STATIONS@ and @ROUNDS@.
 for p in share_make share_append share_reader share_check share_hold; do
     sed "s/@PER@/$per/; s/@STATIONS@/$stations/; s/@ROUNDS@/$rounds/" "$here/$p.prg" >"$work/$p.prg"
+    [ "${SHARE_DEFAULTS:-0}" = 1 ] && [ $p = share_append ] &&
+        sed -i '/^x = RETRYCNT(/d; /^x = TIMEOUT(/d' "$work/$p.prg"
     (cd "$work" && "$velc" $p.prg -o "${p^^}.VLO") || { echo "velc failed on $p.prg"; exit 1; }
 done
 cp "$(dirname "$velrun")/s\$ext.dat" "$work/struct.dbf" || exit 1

@@ -131,21 +131,62 @@ void CompilePrintSameLine(Statement& s, R) {
 
 // Statement op-codes of the console that lang/opcodes.h has no name for.
 constexpr uint16_t kBox = 88;
-// The parts of @ that make a box: TO and its frame words; a light-bar prompt.
-constexpr size_t kAtTo = 4, kAtDouble = 5, kAtPanel = 6, kAtPrompt = 7, kAtMessage = 8;
+
+// The clauses of @ after the position, but for SAY and GET, which the
+// routine reads itself: PICTURE follows both. A light-bar prompt.
+// clang-format off
+constexpr StatementRule kAtClauses = Row(cmd::At).Takes({
+    Word("CLEAR TO", Arg::RowColumn).Then({op::ClearTo}).Group(1),
+    Word("CLEAR").Then({op::AtClear}).Group(1),
+    Word("TO", Arg::RowColumn).Group(1),
+    Word("DOUBLE").Group(2),
+    Word("PANEL").Group(2),
+    Word("PROMPT", Arg::Expression).Group(1),
+    Word("MESSAGE", Arg::Expression)});
+// clang-format on
+constexpr size_t kAtTo = 2, kAtDouble = 3, kAtPanel = 4, kAtPrompt = 5, kAtMessage = 6;
 constexpr uint16_t kPrompt = 38;
 
-// @ r, c [SAY e | CLEAR [TO r, c] | TO r, c [DOUBLE | PANEL]]: without a
-// clause, clear to the end of the line. A box is drawn from the @ position,
-// which it sets without moving the cursor: one frame, two for DOUBLE, three
-// for PANEL.
-void CompileAt(Statement& s, R row) {
-    ParsedParts parts = ParseParts(s, row);
+bool NextIsClause(Statement& s, uint16_t clause) {
+    return s.IsClause(s.Peek(), clause);
+}
+
+// SAY e [PICTURE p]: the picture goes into text argument 1 and modifier 1
+// bit 0x01 asks for it.
+void SayClause(Statement& s, std::vector<uint16_t>& code) {
+    std::vector<uint16_t> value = OperandCode(s, Arg::Expression);
+    code.insert(code.end(), value.begin(), value.end());
+    if (s.AcceptClause(clause::Picture)) {
+        std::vector<uint16_t> picture = OperandCode(s, Arg::Text);
+        code.insert(code.end(), picture.begin(), picture.end());
+        code.insert(code.end(), {op::TextArg1, op::SetMod1, 1});
+    }
+    code.push_back(op::Say);
+}
+
+// @ r, c [SAY e [PICTURE p]] | [CLEAR [TO r, c] | TO r, c [DOUBLE | PANEL]]:
+// without a clause, clear to the end of the line. A box is drawn from the @
+// position, which it sets without moving the cursor: one frame, two for
+// DOUBLE, three for PANEL.
+void CompileAt(Statement& s, R) {
+    std::vector<uint16_t> position = OperandCode(s, Arg::RowColumn);
+    if (NextIsClause(s, clause::Say)) {
+        std::vector<uint16_t> code = position;
+        code.push_back(op::AtPosition);
+        s.Lex().Next();
+        SayClause(s, code);
+        for (auto [other, word] : {std::pair{clause::To, "TO"}, std::pair{clause::Clear, "CLEAR"}})
+            if (NextIsClause(s, other))
+                s.Fail(s.Peek().start, fmt::format("SAY and {} exclude each other", word));
+        s.ExpectEnd();
+        return Emit(s, code);
+    }
+    ParsedParts parts = ParseParts(s, kAtClauses);
     if (parts[kAtMessage].given && !parts[kAtPrompt].given)
         s.Fail(s.commandAt, "MESSAGE goes with PROMPT");
     if (parts[kAtPrompt].given) {
         // @ r, c PROMPT text [MESSAGE text]: the @ position set without output.
-        std::vector<uint16_t> code = parts[0].words;
+        std::vector<uint16_t> code = position;
         code.push_back(op::SetAtPosition);
         code.insert(code.end(), parts[kAtPrompt].words.begin(), parts[kAtPrompt].words.end());
         code.push_back(op::TextArg1);
@@ -158,7 +199,7 @@ void CompileAt(Statement& s, R row) {
         return Emit(s, code);
     }
     if (parts[kAtTo].given) {
-        std::vector<uint16_t> code = parts[0].words;
+        std::vector<uint16_t> code = position;
         code.push_back(op::SetAtPosition);
         code.insert(code.end(), parts[kAtTo].words.begin(), parts[kAtTo].words.end());
         uint16_t frames = parts[kAtPanel].given ? 3 : parts[kAtDouble].given ? 2 : 1;
@@ -167,13 +208,15 @@ void CompileAt(Statement& s, R row) {
     }
     if (parts[kAtDouble].given || parts[kAtPanel].given)
         s.Fail(s.commandAt, "DOUBLE and PANEL go with TO row, column");
-    std::vector<uint16_t> code = PartsCode(row, parts);
+    std::vector<uint16_t> code = position;
+    code.push_back(op::AtPosition);
+    std::vector<uint16_t> clauses = PartsCode(kAtClauses, parts);
+    code.insert(code.end(), clauses.begin(), clauses.end());
     bool clause = false;
-    for (size_t i = 0; i < row.partCount; ++i) clause |= parts[i].given && row.parts[i].group;
+    for (size_t i = 0; i < kAtClauses.partCount; ++i)
+        clause |= parts[i].given && kAtClauses.parts[i].group == 1;
     if (!clause) code.push_back(op::AtClearToEol);
-    s.Begin();
-    s.Append(code);
-    s.End();
+    Emit(s, code);
 }
 
 // --- IF ------------------------------------------------------------------------------
@@ -1852,16 +1895,7 @@ constexpr StatementRule kStatements[] = {
     // Output
     Row(cmd::Print, "", CompilePrint),
     Row(cmd::PrintSameLine, "", CompilePrintSameLine),
-    Row(cmd::At, "", CompileAt).Takes({
-        Positional(Arg::RowColumn).Then({op::AtPosition}),
-        Word("SAY", Arg::Expression).Then({op::Say}).Group(1),
-        Word("CLEAR TO", Arg::RowColumn).Then({op::ClearTo}).Group(1),
-        Word("CLEAR").Then({op::AtClear}).Group(1),
-        Word("TO", Arg::RowColumn).Group(1),
-        Word("DOUBLE").Group(2),
-        Word("PANEL").Group(2),
-        Word("PROMPT", Arg::Expression).Group(1),
-        Word("MESSAGE", Arg::Expression)}),
+    Row(cmd::At, "", CompileAt),
     Row(cmd::Clear).Emits({op::ClearConsole}),
 
     // Keys and input

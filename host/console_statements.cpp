@@ -20,6 +20,7 @@
 #include "lang/date_text.h"
 #include "lang/set_switches.h"
 #include "platform/fs.h"
+#include "screens/screens.h"
 
 namespace vel {
 
@@ -104,8 +105,14 @@ int AtPosition(Runtime& rt) {
 
 // ? item and @ ... SAY: one value at the cursor in the say attribute.
 int Say(Runtime& rt) {
-    if (rt.reg.mod1 & 0x01) RaiseNotAvailable(rt, "PICTURE");
     if (PeekType(rt) == kPicture) RaiseNotAvailable(rt, "Bild");
+    if (rt.reg.mod1 & 0x01) {
+        int type = PeekType(rt);
+        std::string value = PopAsText(rt);
+        OutputText(rt, screens::FormatForSay(rt, value, rt.reg.text1, type),
+                   rt.console->Colours().say);
+        return kContinue;
+    }
     const char* text = PopAsText(rt);
     OutputText(rt, text, rt.console->Colours().say);
     return kContinue;

@@ -28,6 +28,7 @@
 #include "platform/message_box.h"
 #include "platform/system.h"
 #include "resources/rcdata.h"
+#include "screens/screens.h"
 
 namespace vel {
 
@@ -740,6 +741,7 @@ void RegisterSubsystems(Runtime& rt) {
     rt.builtins.Register(ConsoleRoutines());
     rt.builtins.Register(QueryRoutines());
     RegisterQueryStatements(rt.statements);
+    rt.builtins.Register(screens::ScreenRoutines());
 }
 
 }  // namespace vel

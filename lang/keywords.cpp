@@ -79,7 +79,6 @@ constexpr Keyword kClauses[] = {
 using enum Unbuilt;
 constexpr UnbuiltWords kUnbuilt[] = {
     {"GET", c::At},
-    {"PICTURE", c::At},
     {"PROMPT", c::At},
     {"CLEAR FIELDS"},
     {"CLEAR GETS"},

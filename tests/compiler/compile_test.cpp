@@ -117,7 +117,7 @@ TEST(Compile, Diagnostics) {
          "T.PRG:2:5: warning: SET STATUS has no effect here\n"},
         // Statements and clauses not built say so.
         {"@ 1, 2 GET x", "T.PRG:1:8: GET is not supported yet\n"},
-        {"@ 1, 2 SAY x PICT '99'", "T.PRG:1:14: PICTURE is not supported yet\n"},
+        {"@ 1, 2 SAY x PICT '99' PICT '9'", "T.PRG:1:24: unexpected 'PICT'\n"},
         {"@ 1, 2 DOUBLE", "T.PRG:1:1: DOUBLE and PANEL go with TO row, column\n"},
         {"@ 1, 2 TO 3, 4 DOUBLE PANEL", "T.PRG:1:23: DOUBLE and PANEL exclude each other\n"},
         {"@ 1, 2 SAY 'a' TO 3, 4", "T.PRG:1:16: SAY and TO exclude each other\n"},

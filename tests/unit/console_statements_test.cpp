@@ -181,9 +181,13 @@ TEST_F(ConsoleProgram, SetColorWithAText) {
     EXPECT_EQ(Attrs(0).substr(0, 4), "27F0");
 }
 
-TEST_F(ConsoleProgram, PictureIsNotAvailableYet) {
-    EXPECT_EQ(Run({Cat({{op::SetMod1, 1}, Say("x")})}), 1);
-    EXPECT_NE(Echo().find("PICTURE"), std::string::npos) << Echo();
+TEST_F(ConsoleProgram, SayFormatsWithThePictureOfTextArgumentOne) {
+    EXPECT_EQ(
+        Run({Cat({At(0, 0), Text("abc"), Text("@!"), {op::TextArg1, op::SetMod1, 1}, {op::Say}}),
+             Cat({At(1, 0), Say("plain")})}),
+        0);
+    EXPECT_EQ(Row(0), "ABC");
+    EXPECT_EQ(Row(1), "plain");
 }
 
 }  // namespace

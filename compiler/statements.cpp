@@ -164,17 +164,101 @@ void SayClause(Statement& s, std::vector<uint16_t>& code) {
     code.push_back(op::Say);
 }
 
-// @ r, c [SAY e [PICTURE p]] | [CLEAR [TO r, c] | TO r, c [DOUBLE | PANEL]]:
+// The code of one reference, kept out of the code area.
+std::vector<uint16_t> ReferenceCode(Statement& s) {
+    auto& words = s.compiler.Code().Words();
+    size_t from = words.size();
+    s.Reference();
+    std::vector<uint16_t> out(words.begin() + std::ptrdiff_t(from), words.end());
+    words.resize(from);
+    return out;
+}
+
+bool AcceptWord(Statement& s, std::string_view word) {
+    if (!s.Peek().IsWord() || !SpellsKeyword(s.Peek().text, word)) return false;
+    s.Lex().Next();
+    return true;
+}
+
+// Clause flags of @ ... GET (modifier 1 of the GET statement).
+constexpr uint16_t kGetPicture = 0x001, kGetValid = 0x002, kGetError = 0x004, kGetRange = 0x008,
+                   kGetMessage = 0x010, kGetDisplayOnly = 0x040, kGetWhen = 0x080,
+                   kGetValidWhenChanged = 0x100;
+
+// GET v [PICTURE p] [RANGE low, high] [VALID c] [ERROR t] [WHEN c] [MESSAGE t]
+// [NOEDIT] [CHANGED], the clauses in any order: the variable becomes the
+// target; VALID and WHEN are pushed as blocks, the texts go into text
+// argument 1 (PICTURE), 2 (MESSAGE) and the text pointer (ERROR), the bounds
+// into the double arguments; modifier 1 tells which were given.
+void GetClause(Statement& s, std::vector<uint16_t>& code) {
+    std::vector<uint16_t> ref = ReferenceCode(s);
+    code.insert(code.end(), ref.begin(), ref.end());
+    code.push_back(op::Target);
+    uint16_t flags = 0;
+    std::vector<uint16_t> picture, valid, when, message, error, low, high;
+    auto once = [&](uint16_t flag, std::string_view word, size_t at) {
+        if (flags & flag) s.Fail(at, fmt::format("{} given twice", word));
+        flags |= flag;
+    };
+    for (;;) {
+        size_t at = s.Peek().start;
+        if (s.AcceptClause(clause::Picture)) {
+            once(kGetPicture, "PICTURE", at);
+            picture = OperandCode(s, Arg::Text);
+        } else if (s.AcceptClause(clause::Valid)) {
+            once(kGetValid, "VALID", at);
+            valid = OperandCode(s, Arg::Logical);
+            WrapBlock(valid);
+        } else if (s.AcceptClause(clause::Range)) {
+            once(kGetRange, "RANGE", at);
+            low = OperandCode(s, Arg::Numeric);
+            s.Expect(Operator, tok::Comma, "','");
+            high = OperandCode(s, Arg::Numeric);
+        } else if (AcceptWord(s, "WHEN")) {
+            once(kGetWhen, "WHEN", at);
+            when = OperandCode(s, Arg::Logical);
+            WrapBlock(when);
+        } else if (AcceptWord(s, "ERROR")) {
+            once(kGetError, "ERROR", at);
+            error = OperandCode(s, Arg::Expression);
+        } else if (AcceptWord(s, "MESSAGE")) {
+            once(kGetMessage, "MESSAGE", at);
+            message = OperandCode(s, Arg::Expression);
+        } else if (AcceptWord(s, "NOEDIT")) {
+            once(kGetDisplayOnly, "NOEDIT", at);
+        } else if (AcceptWord(s, "CHANGED")) {
+            once(kGetValidWhenChanged, "CHANGED", at);
+        } else {
+            break;
+        }
+    }
+    auto add = [&](const std::vector<uint16_t>& words, std::initializer_list<uint16_t> then) {
+        if (words.empty()) return;
+        code.insert(code.end(), words.begin(), words.end());
+        code.insert(code.end(), then);
+    };
+    add(valid, {});
+    add(when, {});
+    add(picture, {op::TextArg1});
+    add(message, {op::TextArg2});
+    add(error, {op::TextPointer});
+    // The low bound is popped first, into double argument 1.
+    add(high, {});
+    add(low, {op::DoubleArgs});
+    code.insert(code.end(), {op::SetMod1, flags, op::Get});
+}
+
+// @ r, c [SAY e [PICTURE p]] [GET v [clauses]] | [CLEAR [TO r, c] | TO r, c [DOUBLE | PANEL]]:
 // without a clause, clear to the end of the line. A box is drawn from the @
 // position, which it sets without moving the cursor: one frame, two for
 // DOUBLE, three for PANEL.
 void CompileAt(Statement& s, R) {
     std::vector<uint16_t> position = OperandCode(s, Arg::RowColumn);
-    if (NextIsClause(s, clause::Say)) {
+    if (NextIsClause(s, clause::Say) || NextIsClause(s, clause::Get)) {
         std::vector<uint16_t> code = position;
         code.push_back(op::AtPosition);
-        s.Lex().Next();
-        SayClause(s, code);
+        if (s.AcceptClause(clause::Say)) SayClause(s, code);
+        if (s.AcceptClause(clause::Get)) GetClause(s, code);
         for (auto [other, word] : {std::pair{clause::To, "TO"}, std::pair{clause::Clear, "CLEAR"}})
             if (NextIsClause(s, other))
                 s.Fail(s.Peek().start, fmt::format("SAY and {} exclude each other", word));
@@ -216,6 +300,64 @@ void CompileAt(Statement& s, R) {
     for (size_t i = 0; i < kAtClauses.partCount; ++i)
         clause |= parts[i].given && kAtClauses.parts[i].group == 1;
     if (!clause) code.push_back(op::AtClearToEol);
+    Emit(s, code);
+}
+
+// READ [SAVE] [START n] [VALIDATE]: modifier 1 holds the options (0x1 keep
+// the GETs, 0x2 start at GET n, popped, 0x4 validate every GET at the end).
+void CompileRead(Statement& s, R) {
+    uint16_t options = 0;
+    std::vector<uint16_t> code;
+    for (;;) {
+        size_t at = s.Peek().start;
+        auto once = [&](uint16_t option, std::string_view word) {
+            if (options & option) s.Fail(at, fmt::format("{} given twice", word));
+            options |= option;
+        };
+        if (AcceptWord(s, "SAVE")) {
+            once(0x1, "SAVE");
+        } else if (AcceptWord(s, "START")) {
+            once(0x2, "START");
+            code = OperandCode(s, Arg::Numeric);
+        } else if (AcceptWord(s, "VALIDATE")) {
+            once(0x4, "VALIDATE");
+        } else {
+            break;
+        }
+    }
+    s.ExpectEnd();
+    code.insert(code.end(), {op::SetMod1, options, op::Read});
+    Emit(s, code);
+}
+
+// SET CONFIRM ON | OFF: the multi-purpose statement 60, modifier 2 the switch.
+constexpr uint16_t kSetConfirm = 60, kSetFormat = 14;
+void CompileSetConfirm(Statement& s, R) {
+    uint16_t on = 0;
+    if (s.AcceptClause(clause::On))
+        on = 1;
+    else if (!s.AcceptClause(clause::Off))
+        s.Missing("ON or OFF");
+    s.ExpectEnd();
+    Emit(s, {op::SetMod2, on, op::SetMod1, kSetConfirm, op::MultiPurpose});
+}
+
+// SET DELIMITERS TO text | DEFAULT: the GET delimiter pair from text argument 1
+// (empty for the default "::").
+constexpr uint16_t kSetDelimiters = 109;
+void CompileSetDelimiters(Statement& s, R) {
+    std::vector<uint16_t> code;
+    if (AcceptWord(s, "DEFAULT")) {
+        auto& words = s.compiler.Code().Words();
+        size_t from = words.size();
+        s.Out().Text("");
+        code.assign(words.begin() + std::ptrdiff_t(from), words.end());
+        words.resize(from);
+    } else {
+        code = OperandCode(s, Arg::Text);
+    }
+    s.ExpectEnd();
+    code.insert(code.end(), {op::TextArg1, kSetDelimiters});
     Emit(s, code);
 }
 
@@ -697,6 +839,25 @@ void CompileOn(Statement& s, R) {
 }
 
 // --- SET -----------------------------------------------------------------------------------
+
+// SET FORMAT TO [procedure]: READ runs the procedure to make its GETs when
+// none is pending; without one the format goes.
+void CompileSetFormat(Statement& s, R) {
+    s.Begin();
+    bool bind = false;
+    if (!s.AtEnd()) {
+        Token name = CalleeName(s);
+        uint16_t kind = CalleeKind(s, name, "SET FORMAT");
+        CheckArguments(s, name, kind, 0);
+        FindCallee(s, name, kind);
+        bind = true;
+    }
+    s.ExpectEnd();
+    s.Out().Op(op::SetMod1, kSetFormat);
+    s.Out().Op(op::SetMod2, bind ? 1 : 0);
+    s.Out().Op(op::MultiPurpose);
+    s.End();
+}
 
 // SET PROCEDURE TO file: velc compiles the file's procedures in (or, with
 // --no-follow, they are not there at all); nothing is left to do at run time.
@@ -1897,6 +2058,13 @@ constexpr StatementRule kStatements[] = {
     Row(cmd::PrintSameLine, "", CompilePrintSameLine),
     Row(cmd::At, "", CompileAt),
     Row(cmd::Clear).Emits({op::ClearConsole}),
+
+    // GET and READ
+    Row(cmd::Read, "", CompileRead),
+    Row(cmd::Clear, "GETS").Emits({op::ClearGets}),
+    Row(cmd::Set, "CONFIRM", CompileSetConfirm),
+    Row(cmd::Set, "FORMAT TO", CompileSetFormat),
+    Row(cmd::Set, "DELIMITERS TO", CompileSetDelimiters),
 
     // Keys and input
     Row(cmd::Wait, "", CompileWait),

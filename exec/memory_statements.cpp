@@ -305,7 +305,9 @@ int RestoreFrom(Runtime& rt) {
 
 // Every memory variable goes, public ones included.
 int Clear(Runtime& rt) {
-    if (rt.reg.mod1 != 2) RaiseNotAvailable(rt, rt.reg.mod1 == 1 ? "CLEAR GETS" : "CLEAR");
+    // CLEAR GETS belongs to the screens, which register op 138 for it.
+    if (rt.reg.mod1 == 1) return rt.statements.Get(op::ClearGets)(rt);
+    if (rt.reg.mod1 != 2) RaiseNotAvailable(rt, "CLEAR");
     rt.vars.ReleaseFrom(rt, 0, true);
     return kContinue;
 }

@@ -32,6 +32,9 @@ namespace vel {
 namespace data {
 class FileSlots;
 }
+namespace screens {
+class GetList;
+}
 
 // Kinds of file whose names the file name op-codes complete: kind n is the
 // one op 550 + n loads (0 tables, 1 indexes, 2 texts, 3 memory files, 5 .DAT
@@ -254,6 +257,7 @@ struct Runtime {
     // The host's file slot table (data/file_slots.h), which the file
     // statements consult; exec/ never uses it.
     data::FileSlots* fileSlots = nullptr;
+    screens::GetList* gets = nullptr;  // the GET list of @ ... GET and READ (screens/)
 
     // Shared output buffer of PopAsText.
     char outputBuffer[kMaxText + 2] = {};

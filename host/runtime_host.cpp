@@ -66,6 +66,7 @@ RuntimeHost::~RuntimeHost() {
     if (rt.host == this) rt.host = nullptr;
     if (rt.console == this) rt.console = &rt.noConsole;
     if (rt.fileSlots == fileSlots.get()) rt.fileSlots = nullptr;
+    if (rt.gets == gets.get()) rt.gets = nullptr;
 }
 
 // --- The start sequence ----------------------------------------------------------
@@ -215,6 +216,11 @@ void RuntimeHost::ApplySettings() {
     rt.decimals = int16_t(settings.decimals);
     // No variable exists yet: the area is made again in the configured sizes.
     if (rt.vars.Count() == 0) rt.vars.Allocate(settings.memVariables, settings.memSize);
+    if (!gets) {
+        gets = std::make_unique<screens::GetList>(settings.pictureBuffer, settings.confirm != 0);
+        gets->screen = this;
+        rt.gets = gets.get();
+    }
 }
 
 std::string FileCountMessage(int dosVersion, int files) {
@@ -422,6 +428,22 @@ bool RuntimeHost::RunKeyProcedure(int code) {
     return true;
 }
 
+int RuntimeHost::WaitEvent(int& kind) {
+    int code = WaitForEvent(true);
+    kind = eventKind;
+    return code;
+}
+
+void RuntimeHost::SetInsertMode(bool on) {
+    if (console.insertMode == on) return;
+    console.insertMode = on;
+    ws.Invalidate();  // the caret changes its shape
+}
+
+int RuntimeHost::Columns() const {
+    return console.current ? console.current->visibleColumns : 0;
+}
+
 std::string RuntimeHost::ReadLine() {
     if (!console.current) return {};
     Console& c = *console.current;
@@ -433,10 +455,7 @@ std::string RuntimeHost::ReadLine() {
         ConsoleSetCursor(console, row, col + editor.cursor());
         int code = WaitKey();
         LineEditor::Outcome outcome = editor.Key(code);
-        if (console.insertMode != editor.insert()) {
-            console.insertMode = editor.insert();
-            ws.Invalidate();  // the caret changes its shape
-        }
+        SetInsertMode(editor.insert());
         if (outcome == LineEditor::Outcome::Done) break;
     }
     ConsoleSetCursor(console, row, col + int(editor.Trimmed().size()));
@@ -742,6 +761,7 @@ void RegisterSubsystems(Runtime& rt) {
     rt.builtins.Register(QueryRoutines());
     RegisterQueryStatements(rt.statements);
     rt.builtins.Register(screens::ScreenRoutines());
+    screens::RegisterGetStatements(rt.statements);
 }
 
 }  // namespace vel

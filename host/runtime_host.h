@@ -23,6 +23,7 @@
 #include "host/menus.h"
 #include "host/text_windows.h"
 #include "platform/window_system.h"
+#include "screens/get_read.h"
 
 namespace vel {
 
@@ -30,7 +31,7 @@ struct Runtime;
 
 // Serves the runtime as its Host and its ConsoleService from construction to
 // destruction (it sets rt.host and rt.console and resets them at the end).
-class RuntimeHost : public Host, public ConsoleService {
+class RuntimeHost : public Host, public ConsoleService, public screens::GetScreen {
   public:
     RuntimeHost(Runtime& rt, platform::Backend* backend);
     ~RuntimeHost() override;
@@ -75,6 +76,14 @@ class RuntimeHost : public Host, public ConsoleService {
     void ClearToEndOfLine(int row, int col) override;
     void ClearRegion(int top, int left, int bottom, int right) override;
     void DrawCentered(std::string_view text, int row, int left, int right, int font) override;
+
+    // GetScreen: what READ asks of the console.
+    int WaitEvent(int& kind) override;
+    int LastKey() const override { return lastKey; }
+    void SetLastKey(int code) override { lastKey = code; }
+    bool InsertMode() const override { return console.insertMode; }
+    void SetInsertMode(bool on) override;
+    int Columns() const override;
 
     // The event wait: returns the key code of a key event (kind 1), else 0,
     // and leaves the kind in eventKind (0 when a polling wait found nothing).
@@ -129,6 +138,8 @@ class RuntimeHost : public Host, public ConsoleService {
     // The work areas over both, the runtime's data engine (declared after
     // them: its tables close first).
     std::unique_ptr<data::WorkAreas> workAreas;
+    // The GET list and its string area (PICTBUF), made with the runtime's initialisation.
+    std::unique_ptr<screens::GetList> gets;
     int keystrokes = 0;
     int lastKey = 0;
     int eventKind = 0;

@@ -78,17 +78,13 @@ constexpr Keyword kClauses[] = {
 // Delete a line when its statement is built.
 using enum Unbuilt;
 constexpr UnbuiltWords kUnbuilt[] = {
-    {"GET", c::At},
     {"PROMPT", c::At},
     {"CLEAR FIELDS"},
-    {"CLEAR GETS"},
     {"PRIVATE ALL"},
     {"PUBLIC ALL"},
     {"SET ALTERNATE TO"},
-    {"SET CONFIRM"},
     {"SET DEVICE TO"},
     {"SET FONT"},
-    {"SET FORMAT"},
     {"SET PRINTER TO"},
     {"ASSIST", kNoCommand, NeverPart},
     {"MODIFY", kNoCommand, NeverPart},

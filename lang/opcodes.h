@@ -53,6 +53,7 @@ inline constexpr uint16_t AtPosition = 71, Say = 74, Return = 78, ClearConsole =
 inline constexpr uint16_t ReleaseAll = 73, Dec = 94, Inc = 95, RestoreFrom = 100, SaveTo = 102,
                           ReleaseList = 118, Public = 121, Private = 122, Declare = 170,
                           DisplayMemory = 177, Clear = 92;
+inline constexpr uint16_t Get = 75, Read = 77, ClearGets = 138;
 inline constexpr uint16_t Rename = 115, CopyFile = 126, Erase = 130, SetDefault = 141,
                           KindDirectory = 146, ChDir = 191;
 inline constexpr uint16_t RunProgram = 168;

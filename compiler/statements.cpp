@@ -248,8 +248,8 @@ void GetClause(Statement& s, std::vector<uint16_t>& code) {
     code.insert(code.end(), {op::SetMod1, flags, op::Get});
 }
 
-// @ r, c [SAY e [PICTURE p]] [GET v [clauses]] | [CLEAR [TO r, c] | TO r, c [DOUBLE | PANEL]]:
-// without a clause, clear to the end of the line. A box is drawn from the @
+// @ r, c [SAY e [PICTURE p]] [GET v [clauses]] | PROMPT t [MESSAGE m] | [CLEAR [TO r, c] |
+// TO r, c [DOUBLE | PANEL]]: without a clause, clear to the end of the line. A box is drawn from the @
 // position, which it sets without moving the cursor: one frame, two for
 // DOUBLE, three for PANEL.
 void CompileAt(Statement& s, R) {

@@ -48,6 +48,7 @@ constexpr int kMemVars = 12;
 // A memory variable's status bit that makes its GETs display-only.
 constexpr uint8_t kStatusDisplayOnly = 0x10;
 constexpr int kMaxCharacterGet = 254;
+constexpr uint16_t kNumberVariableWidth = 17;  // as a new Numeric memory variable has
 constexpr int kOtherBudget = 24;
 
 namespace key {
@@ -246,6 +247,7 @@ int AddGet(Runtime& rt) {
             d->type = kNumeric;
             d->value.num = x;
             d->decimals = uint8_t(rt.decimals);
+            d->length = std::max<uint16_t>(d->length, kNumberVariableWidth);
         }
     } else {
         rt.data->LoadField(rt, d);
@@ -412,7 +414,12 @@ Edited EditField(Runtime& rt, GetList& g, GetEntry& e) {
         ShowField(rt, e, 0, e.getAttr);
         if (e.type == kMemo || e.type == kPictureType) return result;
         result.changed = ed.changed();
-        if (!result.changed) return result;
+        if (!result.changed) {
+            // A first key that blanked a number and was refused changed nothing.
+            e.buffer = before;
+            ShowField(rt, e, 0, e.getAttr);
+            return result;
+        }
         std::string text = e.buffer;
         if (e.flags & getflag::LiteralsNotStored)
             text = StripLiterals(e.buffer, e.tmpl);

@@ -35,6 +35,14 @@ void GetList::Empty() {
     used_ = 0;
 }
 
+void GetList::Truncate(size_t from) {
+    if (from == 0) return Empty();
+    while (entries.size() > from) {
+        used_ -= entries.back().charged;
+        entries.pop_back();
+    }
+}
+
 GetList& GetsOf(Runtime& rt) {
     if (!rt.gets) RaiseError(rt, 101);
     return *rt.gets;
@@ -240,7 +248,9 @@ int AddGet(Runtime& rt) {
     if (!d) RaiseError(rt, 72);
     GetEntry e;
     e.var = d;
+    e.name = std::string(d->Name());
     e.area = d->area;
+    const int usedBefore = g.AreaUsed();
     if (d->area == kMemVars) {
         if (d->type == kInteger) {
             double x = d->value.i;
@@ -317,6 +327,7 @@ int AddGet(Runtime& rt) {
         ++next;
     }
     rt.console->SetCursor(e.row, next);
+    e.charged = g.AreaUsed() - usedBefore;
     g.entries.push_back(std::move(e));
     return kContinue;
 }
@@ -369,7 +380,18 @@ bool TextToValue(Runtime& rt, const GetEntry& e, std::string& text, Value& v) {
     }
 }
 
+// The field of a GET looked up again: its table may have been closed or
+// opened anew since the GET was made.
+void RefreshField(Runtime& rt, GetEntry& e) {
+    if (e.area == kMemVars) return;
+    Descriptor* d = rt.data->FindField(rt, e.area, e.name);
+    if (!d || d->type != e.type) RaiseError(rt, 11);
+    e.var = d;
+    rt.data->LoadField(rt, d);
+}
+
 Edited EditField(Runtime& rt, GetList& g, GetEntry& e) {
+    RefreshField(rt, e);
     GetScreen& screen = ScreenOf(rt, g);
     PictureSettings ps = SettingsOf(rt);
     const std::string before = e.buffer;
@@ -459,7 +481,8 @@ double CurrentNumber(Runtime& rt, const GetEntry& e) {
 }
 
 // RANGE, then VALID; a failed RANGE beeps.
-bool Valid(Runtime& rt, const GetEntry& e, bool changed) {
+bool Valid(Runtime& rt, GetEntry& e, bool changed) {
+    RefreshField(rt, e);
     if (e.hasRange) {
         if (!IsNumberType(e.var->type)) RaiseError(rt, 89);
         double x = CurrentNumber(rt, e);
@@ -625,12 +648,14 @@ int ReadGets(Runtime& rt, uint16_t options, int start) {
     ++g.reading;
     struct Leave {
         GetList& g;
-        int saved;
+        int saved, current;
         ~Leave() {
             g.firstGet = saved;
+            if (g.reading > 1) g.currentGet = current;  // the outer READ's GET again
+            g.inRead = false;
             --g.reading;
         }
-    } leave{g, savedFirst};
+    } leave{g, savedFirst, g.currentGet};
     int i = st.first;
     if (options & readopt::Start) i = st.first + start - 1;
     for (;;) {
@@ -657,7 +682,8 @@ int ReadGets(Runtime& rt, uint16_t options, int start) {
     g.updated = st.anyChanged;
     int result = st.result;
     if (!(options & readopt::Save)) {
-        ClearGets(rt);
+        // A READ inside a VALID or WHEN routine drops only its own GETs.
+        ClearGets(rt, size_t(st.first));
         g.currentGet = 0;
     }
     return result;
@@ -672,7 +698,7 @@ int Read(Runtime& rt) {
 }
 
 int ClearGetsStatement(Runtime& rt) {
-    ClearGets(rt);
+    ClearGets(rt, GetsOf(rt).ClearFrom());
     return kContinue;
 }
 
@@ -705,14 +731,16 @@ int NoValidationButton(Runtime& rt) {
 
 }  // namespace
 
-void ClearGets(Runtime& rt) {
+void ClearGets(Runtime& rt, size_t from) {
     GetList& g = GetsOf(rt);
-    if (!g.entries.empty() && g.entries.front().getAttr != g.entries.front().clearAttr) {
-        for (const GetEntry& e : g.entries)
+    if (from < g.entries.size() && g.entries[from].getAttr != g.entries[from].clearAttr) {
+        for (size_t i = from; i < g.entries.size(); ++i) {
+            const GetEntry& e = g.entries[i];
             if (!(e.flags & (getflag::Control | getflag::DisplayOnly)))
                 ShowField(rt, e, 0, e.clearAttr);
+        }
     }
-    g.Empty();
+    g.Truncate(from);
 }
 
 void RegisterGetStatements(StatementTable& table) {

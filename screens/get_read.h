@@ -7,10 +7,9 @@
 // - every string an entry keeps (template, edit buffer, texts, code blocks,
 //   RANGE bounds) has been charged to the GET string area, whose size is
 //   PICTBUF; the charges are given back only when the list is emptied;
-// - an entry's variable descriptor stays valid while the entry lives: memory
-//   variables are not released under a pending GET, and a field's descriptor
-//   lives with its open table (a GET on a table closed meanwhile is refused
-//   when it is stored).
+// - a memory variable's descriptor lives in the variable area's fixed slots;
+//   a field's is looked up again by name before the field is edited, so a
+//   table closed under a pending GET gives error 11 instead of a stale field.
 //
 // States of a READ: not reading (current GET 0) -> editing entry i (in-READ
 // set while EditField runs, current GET i + 1) -> validating -> the next
@@ -75,6 +74,7 @@ struct GetEntry {
     uint8_t editAttr = 0, getAttr = 0, clearAttr = 0;
     uint8_t type = 0;
     Descriptor* var = nullptr;
+    std::string name;  // the variable's or field's name, as READVAR() gives it
     int area = 12;
     uint32_t recordTag = 0;
     std::string buffer;
@@ -85,6 +85,7 @@ struct GetEntry {
     std::string original;  // the value's text as the GET was created (a date's separators)
     std::string message, error;
     bool hasMessage = false, hasError = false;
+    int charged = 0;  // bytes of the string area this entry holds
     StoredBlock valid, when;
     bool hasRange = false;
     double low = 0, high = 0;
@@ -155,6 +156,11 @@ class GetList {
     // Charges n bytes to the string area (error 88 when it would fill).
     void Charge(Runtime& rt, size_t n);
     void Empty();
+    // Drops the entries from index `from` on, giving back their charges.
+    void Truncate(size_t from);
+    // Where CLEAR GETS begins: inside a READ (a VALID or WHEN routine) only
+    // the GETs made since the READ began go, so the READ's own stay.
+    size_t ClearFrom() const { return reading > 0 ? size_t(firstGet) : 0; }
     int AreaUsed() const { return used_; }
 
   private:
@@ -170,7 +176,8 @@ GetList& GetsOf(Runtime& rt);
 void RegisterGetStatements(StatementTable& table);
 inline constexpr int kSetConfirm = 60;
 
-// Empties the list, redrawing the fields in their clear attribute.
-void ClearGets(Runtime& rt);
+// Empties the list from entry `from` on, redrawing those fields in their
+// clear attribute.
+void ClearGets(Runtime& rt, size_t from = 0);
 
 }  // namespace vel::screens

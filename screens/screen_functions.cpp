@@ -119,7 +119,7 @@ void FnReadVar(Runtime& rt) {
     GetList& g = GetsOf(rt);
     std::string name;
     if (g.currentGet > 0 && g.currentGet <= int(g.entries.size()))
-        name = g.entries[size_t(g.currentGet - 1)].var->Name();
+        name = g.entries[size_t(g.currentGet - 1)].name;
     PushTextCopy(rt, name);
 }
 

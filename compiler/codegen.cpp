@@ -99,6 +99,10 @@ std::optional<uint16_t> PoolEmitter::UserFunction(std::string_view name, size_t 
     throw CompileError{133, where, UnknownFunction(name)};
 }
 
+std::optional<Emitter::External> PoolEmitter::ExternalRoutine(std::string_view name) const {
+    return program_ ? program_->ExternalRoutine(name) : std::nullopt;
+}
+
 bool PoolEmitter::DeclaredArray(std::string_view name) const {
     return program_ && program_->IsArray(name);
 }

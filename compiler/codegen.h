@@ -42,6 +42,10 @@ class ProgramNames {
     virtual const DefinedNames& Defined() const = 0;
     // A warning at byte `where` of the statement being compiled.
     virtual void WarnInStatement(size_t where, std::string message) = 0;
+    // An external routine an EXTERNAL of the program (any file) declares.
+    virtual std::optional<Emitter::External> ExternalRoutine(std::string_view) const {
+        return std::nullopt;
+    }
 };
 
 // The diagnostic of a call of a name that is no function at all.
@@ -96,6 +100,7 @@ class PoolEmitter : public Emitter {
     // any other name is an unknown function.
     std::optional<uint16_t> UserFunction(std::string_view name, size_t where) const override;
     bool DeclaredArray(std::string_view name) const override;
+    std::optional<External> ExternalRoutine(std::string_view name) const override;
     // A call may not pass more arguments than the callee has parameters.
     void UserFunctionArguments(std::string_view name, int count, size_t where) const override;
 

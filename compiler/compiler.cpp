@@ -93,6 +93,15 @@ void Compiler::Declare(const SourceFile& file) {
             settle(CountNames(lex, false));
             continue;
         }
+        if (word.value == cmd::External) {
+            // The first declaration of a name counts; the statement itself
+            // reports what is wrong with one.
+            ExternalParse e = ParseExternal(s.text, word.end);
+            if (e.declaration && !DeclaredExternal(e.declaration->name) &&
+                externals_.size() < kExternalBase)
+                externals_.push_back(std::move(*e.declaration));
+            continue;
+        }
         uint16_t kind;
         if (word.value == cmd::Procedure)
             kind = overlay::kKindProcedure;
@@ -113,6 +122,19 @@ void Compiler::Declare(const SourceFile& file) {
         }
     }
     settle(0);
+}
+
+const ExternalDeclaration* Compiler::DeclaredExternal(std::string_view name) const {
+    for (const ExternalDeclaration& d : externals_)
+        if (d.name == name) return &d;
+    return nullptr;
+}
+
+std::optional<Emitter::External> Compiler::ExternalRoutine(std::string_view name) const {
+    const ExternalDeclaration* d = DeclaredExternal(name);
+    if (!d) return std::nullopt;
+    return Emitter::External{uint16_t(kExternalBase + (d - externals_.data())), d->parameters,
+                             d->resultKind == 0};
 }
 
 std::optional<uint16_t> Compiler::UserFunctionKind(std::string_view name) {
@@ -293,10 +315,14 @@ std::vector<uint8_t> Compiler::Finish() {
         code_.End();
     }
     code_.Finish();
+    std::vector<ExternalRecord> externals;
+    for (const ExternalDeclaration& d : externals_)
+        externals.push_back(
+            {pool_.Text(d.exported), pool_.Text(d.library), d.callingKind, d.resultKind});
     if (code_.Overflow()) Report({}, "the program exceeds 65535 words of code");
     if (pool_.Overflow()) Report({}, "the constants exceed 65535 bytes");
     if (symbols_.Overflow()) Report({}, "too many variable names");
-    return BuildOverlay(code_.Words(), pool_, symbols_, procedures_);
+    return BuildOverlay(code_.Words(), pool_, symbols_, procedures_, externals);
 }
 
 // --- Statement ------------------------------------------------------------------

@@ -22,6 +22,7 @@
 
 #include "compiler/codegen.h"
 #include "compiler/diagnostics.h"
+#include "compiler/externals.h"
 #include "compiler/overlay_writer.h"
 #include "compiler/source.h"
 #include "lang/expr_parser.h"
@@ -77,6 +78,9 @@ class Compiler : public ProgramNames {
     // unknown function.
     std::optional<uint16_t> UserFunctionKind(std::string_view name) override;
     bool IsArray(std::string_view name) const override;
+    std::optional<Emitter::External> ExternalRoutine(std::string_view name) const override;
+    // The program's declaration of an external routine of that name (upper case), or null.
+    const ExternalDeclaration* DeclaredExternal(std::string_view name) const;
     void WarnInStatement(size_t where, std::string message) override;
     // Ends the body being compiled and opens the procedure `name`.
     void BeginProcedure(const std::string& name, uint16_t kind, SourcePos pos, int line);
@@ -106,7 +110,8 @@ class Compiler : public ProgramNames {
     SymbolTable symbols_;
     std::vector<Structure> structures_;
     DefinedNames defined_;
-    std::set<std::string, std::less<>> arrays_;  // every DECLAREd name, cut
+    std::set<std::string, std::less<>> arrays_;   // every DECLAREd name, cut
+    std::vector<ExternalDeclaration> externals_;  // in declaration order: record i
     std::vector<ProcedureRecord> procedures_;
     Body body_ = Body::TopLevel;
     const SourceStatement* statement_ = nullptr;  // the one being compiled

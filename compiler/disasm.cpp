@@ -176,6 +176,23 @@ void ListProcedures(const Image& m, const std::vector<uint8_t>& f, std::string& 
     }
 }
 
+// External routine records, each with the number calls address it by.
+void ListExternals(const Image& m, const std::vector<uint8_t>& f, std::string& out) {
+    if (m.h.extCount == 0) return;
+    out += "externals\n";
+    for (int i = 0; i < m.h.extCount; ++i) {
+        size_t at = size_t(m.h.poolEnd) + size_t(i) * ov::kExternalRecordSize;
+        if (at + ov::kExternalRecordSize > f.size()) {
+            out += "  (the records pass the end of the file)\n";
+            return;
+        }
+        const uint8_t* r = f.data() + at;
+        out += fmt::format("  {:5}  {} in {}  calling kind {}  result kind {}\n", 16384 + i,
+                           PoolText(m, ov::Get16(r)), PoolText(m, ov::Get16(r + 2)),
+                           ov::Get16(r + 4), ov::Get16(r + 6));
+    }
+}
+
 // --- Code -------------------------------------------------------------------------
 
 std::string WordOperand(const Image& m, uint16_t code, uint16_t w) {
@@ -299,6 +316,7 @@ bool ListOverlay(const std::vector<uint8_t>& image, std::string& out, std::strin
     ListPool(m, image, out);
     ListSymbols(m, image, out);
     ListProcedures(m, image, out);
+    ListExternals(m, image, out);
     ListCode(m, out);
     return true;
 }

@@ -50,7 +50,8 @@ uint16_t SymbolTable::Intern(std::string_view name, int16_t area, std::string_vi
 
 std::vector<uint8_t> BuildOverlay(const std::vector<uint16_t>& code, const ConstantPool& pool,
                                   const SymbolTable& symbols,
-                                  const std::vector<ProcedureRecord>& procedures) {
+                                  const std::vector<ProcedureRecord>& procedures,
+                                  const std::vector<ExternalRecord>& externals) {
     const auto& syms = symbols.Records();
     const uint32_t codeOffset = ov::kHeaderSize;
     const uint32_t codeBytes = uint32_t(code.size() * 2);
@@ -59,7 +60,7 @@ std::vector<uint8_t> BuildOverlay(const std::vector<uint16_t>& code, const Const
     const uint32_t poolOffset = procOffset + uint32_t(procedures.size()) * ov::kProcedureRecordSize;
     const uint32_t poolEnd = poolOffset + uint32_t(pool.Bytes().size());
 
-    std::vector<uint8_t> f(poolEnd, 0);
+    std::vector<uint8_t> f(poolEnd + externals.size() * ov::kExternalRecordSize, 0);
     uint8_t* h = f.data();
     ov::Put16(h + ov::kOffMagic, ov::kMagic);
     ov::Put16(h + ov::kOffSymbolCount, uint16_t(syms.size()));
@@ -70,7 +71,7 @@ std::vector<uint8_t> BuildOverlay(const std::vector<uint16_t>& code, const Const
     ov::Put16(h + ov::kOffCode, uint16_t(codeOffset));
     ov::Put32(h + ov::kOffProcedures, procOffset);
     ov::Put16(h + ov::kOffProcedureCount, uint16_t(procedures.size()));
-    ov::Put16(h + ov::kOffExternalCount, 0);
+    ov::Put16(h + ov::kOffExternalCount, uint16_t(externals.size()));
 
     for (size_t i = 0; i < code.size(); ++i) ov::Put16(h + codeOffset + 2 * i, code[i]);
     for (size_t i = 0; i < syms.size(); ++i) {
@@ -89,6 +90,13 @@ std::vector<uint8_t> BuildOverlay(const std::vector<uint16_t>& code, const Const
     }
     if (!pool.Bytes().empty())
         std::memcpy(h + poolOffset, pool.Bytes().data(), pool.Bytes().size());
+    for (size_t i = 0; i < externals.size(); ++i) {
+        uint8_t* r = h + poolEnd + i * ov::kExternalRecordSize;
+        ov::Put16(r, externals[i].name);
+        ov::Put16(r + 2, externals[i].library);
+        ov::Put16(r + 4, externals[i].callingKind);
+        ov::Put16(r + 6, externals[i].resultKind);
+    }
     return f;
 }
 

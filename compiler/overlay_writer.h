@@ -60,9 +60,19 @@ struct ProcedureRecord {
     uint16_t kind;
 };
 
+// An external routine record: the routine's and the library's names (pool
+// offsets), the calling kind and the result kind.
+struct ExternalRecord {
+    uint16_t name;
+    uint16_t library;
+    uint16_t callingKind;
+    uint16_t resultKind;
+};
+
 // The file image of a finished overlay.
 std::vector<uint8_t> BuildOverlay(const std::vector<uint16_t>& code, const ConstantPool& pool,
                                   const SymbolTable& symbols,
-                                  const std::vector<ProcedureRecord>& procedures);
+                                  const std::vector<ProcedureRecord>& procedures,
+                                  const std::vector<ExternalRecord>& externals = {});
 
 }  // namespace vel

@@ -950,6 +950,25 @@ void CompileSetDirectory(Statement& s, R row) {
 // NOTE, and statements whose rest has no effect here: the rest of the line is not read.
 void IgnoreRest(Statement&, R) {}
 
+// EXTERNAL name(params) [AS kind] FROM library [PASCAL | CDECL]: no code; the
+// declarations were learnt with the procedures (Compiler::Declare) and
+// become the overlay's external routine records.
+void CompileExternal(Statement& s, R) {
+    const std::string& text = s.source.text;
+    size_t from = s.commandAt;
+    while (from < text.size() && std::isalpha(uint8_t(text[from]))) ++from;
+    ExternalParse e = ParseExternal(text, from);
+    if (!e.declaration) s.Fail(e.errorAt, e.error);
+    const ExternalDeclaration& d = *e.declaration;
+    if (const FunctionName* f = FindFunctionName(d.name); f && f->kind() == WordKind::Function)
+        s.Fail(from, d.exported + " is the name of a built-in function");
+    if (DefinedKind(s.compiler.Defined(), d.name))
+        s.Fail(from, d.exported + " is a procedure or function of the program");
+    const ExternalDeclaration* known = s.compiler.DeclaredExternal(d.name);
+    if (!known || !(*known == d))
+        s.Fail(from, "EXTERNAL " + d.exported + " is declared differently elsewhere");
+}
+
 // --- Memory variables ------------------------------------------------------------------
 
 // DECLARE a[r], b[r, c]: one statement per array.
@@ -2179,6 +2198,7 @@ constexpr StatementRule kStatements[] = {
         Word("LIKE", Arg::Skeleton).Mod1(2).Group(1),
         Word("EXCEPT", Arg::Skeleton).Mod1(3).Group(1)}).Mod1(1).Emits({op::ReleaseAll}),
     Row(cmd::Declare, "", CompileDeclare),
+    Row(cmd::External, "", CompileExternal),
     Row(cmd::Inc).Takes({Positional(Arg::References).Counted(Count::Mod1)}).Emits({op::Inc}),
     Row(cmd::Dec).Takes({Positional(Arg::References).Counted(Count::Mod1)}).Emits({op::Dec}),
     Row(cmd::Save).Takes({

@@ -28,9 +28,14 @@ class BuiltinTable {
     BuiltinRoutine Get(uint16_t code) const {
         return code < kFunctionCodeCount ? routines_[code] : nullptr;
     }
+    // The call of an external routine by number (op EXTCALL), which the
+    // native call family provides; null until it registers.
+    void RegisterExternalCall(BuiltinRoutine routine) { externalCall_ = routine; }
+    BuiltinRoutine ExternalCall() const { return externalCall_; }
 
   private:
     std::array<BuiltinRoutine, kFunctionCodeCount> routines_{};
+    BuiltinRoutine externalCall_ = nullptr;
 };
 
 // Runs the routine of a code; error 44 naming the function when it has none.

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace vel {
@@ -101,6 +102,11 @@ class Host {
     // A SET option without a switch variable that belongs to the host (colours,
     // cursor, terminal). Returns false when the host does not handle it.
     virtual bool SetSpecial(int option, int16_t mod1, int16_t mod2, int16_t mod3) = 0;
+    // The current console's window handle (HWND(), and the window queries
+    // of native calls); 0 without a window.
+    virtual uint32_t ConsoleWindow() const { return 0; }
+    // A window's title; empty when the handle names no window.
+    virtual std::string WindowTitle(uint32_t /*window*/) const { return {}; }
 };
 
 // The six attribute words of the runtime.

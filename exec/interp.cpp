@@ -436,7 +436,10 @@ void Clause(Runtime& rt, uint16_t code, Cursor& c) {
             break;
         }
         case op::Mod1FromStack: r.mod1 = PopInteger(rt); break;
-        case op::CallExternal: RaiseNotAvailable(rt, "DLL-Aufruf");
+        case op::CallExternal:
+            if (!rt.builtins.ExternalCall()) RaiseNotAvailable(rt, "DLL-Aufruf");
+            rt.builtins.ExternalCall()(rt);
+            break;
         case op::TextArg1: r.text1 = PopAsText(rt); break;
         case op::RecordNumber:
             r.recordNumber = NumberToInt<int32_t>(rt, PopNumberAsDouble(rt));

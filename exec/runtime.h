@@ -205,6 +205,13 @@ struct Runtime {
     std::unique_ptr<Program> program;
     uint32_t loads = 0;  // overlay loads so far: numbers the program records
     std::vector<ExternalRoutine> externals;
+    // Library names config.dat maps to shared objects (DLLMAP lines): the
+    // name in upper case, the object as written.
+    std::vector<std::pair<std::string, std::string>> libraryMap;
+    // Whether DLL calls may load shared objects; off, only the built-in
+    // stand-ins answer (the fuzzing harnesses: a program could call any
+    // routine of any library with any arguments).
+    bool nativeLibraries = true;
     SetSwitches sets;
     int16_t decimals = 2;  // SET DECIMALS
     int16_t getFrame = 0;  // outline the GET being edited (SET option 44)

@@ -7,8 +7,10 @@ namespace vel {
 
 void RegisterLanguageFunctions(BuiltinTable& table) {
     for (auto family : {GeneralRoutines(), StringRoutines(), NumberRoutines(), DateRoutines(),
-                        FileRoutines(), StatusRoutines(), ArrayRoutines(), EnvironmentRoutines()})
+                        FileRoutines(), StatusRoutines(), ArrayRoutines(), EnvironmentRoutines(),
+                        NativeRoutines(), BufferRoutines()})
         table.Register(family);
+    table.RegisterExternalCall(ExternalRoutineCall());
 }
 
 }  // namespace vel

@@ -77,6 +77,7 @@ int RunOverlayFile(const std::string& name, platform::Script script) {
     {
         Runtime rt;
         rt.statementLimit = kStatementLimit;
+        rt.nativeLibraries = false;
         RuntimeHost host(rt, &backend);
         rt.host = &host;
         RegisterSubsystems(rt);

@@ -22,6 +22,8 @@ struct ConfigVariable {
     bool S::*flag = nullptr;
     uint32_t S::*wide = nullptr;
     std::string S::*text = nullptr;
+    // A line adds a (name, object) pair instead of setting a member.
+    std::vector<std::pair<std::string, std::string>> S::*mapping = nullptr;
 };
 
 constexpr ConfigVariable Number(std::string_view k, int S::*m) {
@@ -49,6 +51,7 @@ constexpr ConfigVariable kVariables[] = {
     {"EDITOR", nullptr, nullptr, nullptr, &S::editor},
     Number("CONSTANTS", &S::constants),
     {"WBEGIN", nullptr, nullptr, &S::windowBegin, nullptr},
+    {"DLLMAP", nullptr, nullptr, nullptr, nullptr, &S::libraryMap},
 };
 
 enum Kind : uint16_t { kUnsigned = 5, kFlag = 6, kWide = 7, kSigned = 8, kText = 9 };
@@ -100,6 +103,19 @@ std::string_view Trim(std::string_view s) {
     return s.substr(a, s.find_last_not_of(" \t\r") - a + 1);
 }
 
+// "NAME=object" or "NAME object": the name upper-cased; nothing without both.
+void AddMapping(std::vector<std::pair<std::string, std::string>>& to, std::string_view value) {
+    size_t cut = value.find_first_of("= \t");
+    if (cut == value.npos) return;
+    std::string_view name = Trim(value.substr(0, cut));
+    std::string_view object = Trim(value.substr(cut + 1));
+    if (object.starts_with('=')) object = Trim(object.substr(1));
+    if (name.empty() || object.empty()) return;
+    std::string upper;
+    for (char c : name) upper += UpperCp1252(c);
+    to.emplace_back(std::move(upper), std::string(object));
+}
+
 bool Store(S& settings, const ConfigVariable* target, int64_t number) {
     if (!target) return true;
     if (target->number) settings.*(target->number) = int(number);
@@ -131,6 +147,8 @@ bool StoreByKind(S& settings, const KeywordRecord& r, std::string_view value) {
         case kText:
             if (target && target->text && value.size() <= r.maximum)
                 settings.*(target->text) = std::string(value);
+            if (target && target->mapping && value.size() <= r.maximum)
+                AddMapping(settings.*(target->mapping), value);
             return true;
         default: return true;  // a kind this runtime does not know: nothing to store
     }

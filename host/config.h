@@ -10,6 +10,10 @@
 // of its own. A keyword of fewer than 4 or more than 9 characters makes the
 // line a comment, so "* text" (and "&& text") lines are skipped silently.
 // A value ends at "&&": what follows is a comment.
+//
+// DLLMAP is ours: "DLLMAP NAME=object" (or "NAME object") maps a library
+// name the program calls (MYLIB.DLL, MYLIB) to a shared object; each line
+// adds one mapping, and a value without an object is ignored.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +21,8 @@
 #include <istream>
 #include <span>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "exec/variables.h"
 
@@ -43,6 +49,9 @@ struct StartupSettings {
     int constants = 32768;     // CONSTANTS: the run-time compiler always works inline, unused
     std::string editor;        // EDITOR: no effect, the memo editor is our own
     uint32_t windowBegin = 0;  // WBEGIN: the main window's cells, top/left/bottom/right bytes
+    // DLLMAP lines, in file order: a library name a program calls (upper
+    // case) and the shared object that stands for it.
+    std::vector<std::pair<std::string, std::string>> libraryMap;
 
     bool operator==(const StartupSettings&) const = default;
 };

@@ -214,6 +214,7 @@ void RuntimeHost::ReadConfig() {
 // PICTBUF, CONFIRM and CONSTANTS wait in the settings for their subsystems.
 void RuntimeHost::ApplySettings() {
     rt.decimals = int16_t(settings.decimals);
+    rt.libraryMap = settings.libraryMap;
     // No variable exists yet: the area is made again in the configured sizes.
     if (rt.vars.Count() == 0) rt.vars.Allocate(settings.memVariables, settings.memSize);
     if (!gets) {
@@ -741,6 +742,14 @@ bool RuntimeHost::SetSpecial(int option, int16_t mod1, int16_t mod2, int16_t /*m
             return true;
         default: return false;
     }
+}
+
+uint32_t RuntimeHost::ConsoleWindow() const {
+    return console.current ? console.current->window : mw.console;
+}
+
+std::string RuntimeHost::WindowTitle(uint32_t window) const {
+    return ws.IsWindow(window) ? ws.WindowText(window) : std::string();
 }
 
 void RegisterSubsystems(Runtime& rt) {

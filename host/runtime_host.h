@@ -56,6 +56,8 @@ class RuntimeHost : public Host, public ConsoleService, public screens::GetScree
     int RunCommand(std::string_view commandLine) override;
     [[noreturn]] void EndRuntime(const char* reason, int exitStatus) override;
     bool SetSpecial(int option, int16_t mod1, int16_t mod2, int16_t mod3) override;
+    uint32_t ConsoleWindow() const override;
+    std::string WindowTitle(uint32_t window) const override;
     void SetEndHook(EndStep step, EndHook hook) override { endHooks_[size_t(step)] = hook; }
     // Takes one key from the keyboard messages without waiting; 0 when none.
     // Other messages met on the way are dispatched.

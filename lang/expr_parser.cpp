@@ -521,6 +521,8 @@ ExprResult ExprParser::Primary() {
             if (!Peek().Is(Operator, tok::LParen) || out_.DeclaredArray(Cut(t.text)))
                 return Variable(t);
             if (t.text == "IF") return FunctionCall(IifToken(t));
+            if (std::optional<Emitter::External> e = out_.ExternalRoutine(t.text))
+                return ExternalCall(t, *e);
             if (std::optional<uint16_t> kind = out_.UserFunction(t.text, t.start))
                 return UserFunctionCall(t, *kind);
             return Variable(t);
@@ -770,6 +772,29 @@ ExprResult ExprParser::UserFunctionCall(const Token& name, uint16_t kind) {
     out_.Op(op::FindProc);
     out_.Op(op::CallUserFunction);
     return {T::Unknown};
+}
+
+// An external routine: its arguments in source order (`@name` a reference),
+// their count, the routine's number, and the call, which leaves its value.
+ExprResult ExprParser::ExternalCall(const Token& name, const Emitter::External& routine) {
+    lex_.Next();  // "("
+    int given = 0;
+    if (!Peek().Is(Operator, tok::RParen)) {
+        do {
+            Expression();
+            ++given;
+        } while (Accept(Operator, tok::Comma));
+    }
+    if (!Accept(Operator, tok::RParen)) Fail(106, Peek().start);
+    if (given != routine.parameters)
+        Fail(77, name.start,
+             std::string(name.text) + " takes " + std::to_string(routine.parameters) +
+                 (routine.parameters == 1 ? " argument, " : " arguments, ") +
+                 std::to_string(given) + " given");
+    out_.Integer(int16_t(given));
+    out_.Integer(int16_t(routine.number));
+    out_.Op(op::CallExternal);
+    return {routine.text ? T::Character : T::Numeric};
 }
 
 // One argument of a user function: `@name`, `@name[r, c]` or `@&name` alone

@@ -136,6 +136,15 @@ class Emitter {
     virtual bool DeclaredArray(std::string_view) const { return false; }
     // Told the argument count of such a call; may reject it with a CompileError.
     virtual void UserFunctionArguments(std::string_view, int, size_t) const {}
+    // An external routine the program declares under this name: the number
+    // its calls address it by, its parameter count and whether it gives a
+    // text. The run time knows none.
+    struct External {
+        uint16_t number;
+        int parameters;
+        bool text;
+    };
+    virtual std::optional<External> ExternalRoutine(std::string_view) const { return std::nullopt; }
 
     std::vector<uint16_t>& Out() { return *out_; }
 
@@ -246,6 +255,7 @@ class ExprParser {
     ExprResult FunctionCall(const Token& name);
     int SubscriptItems();
     ExprResult UserFunctionCall(const Token& name, uint16_t kind);
+    ExprResult ExternalCall(const Token& name, const Emitter::External& routine);
     void UserFunctionArgument();
     void Arguments(int required, int optional, unsigned arrays, int& given);
     void Argument(bool array);

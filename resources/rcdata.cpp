@@ -46,6 +46,8 @@ constexpr ConfigRow kConfigRows[] = {
     {"NEWUSER",   6, 0,    0},
     {"CONSTANTS", 5, 0,    61440},
     {"WBEGIN",    7, 0,    0},
+    // Ours: one line per library name a program calls, NAME=shared object.
+    {"DLLMAP",    9, 0,    79},
 };
 // clang-format on
 

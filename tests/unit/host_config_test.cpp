@@ -47,8 +47,8 @@ std::string Unknown(const std::string& keyword) {
 
 TEST(ConfigResource, RecordsOfSixteenBytesEndedByAZeroRecord) {
     std::span<const uint8_t> t = RcData("CONFIGDAT");
-    ASSERT_EQ(t.size(), 33u * kConfigRecordSize);
-    EXPECT_EQ(t[32 * kConfigRecordSize], 0);
+    ASSERT_EQ(t.size(), 34u * kConfigRecordSize);
+    EXPECT_EQ(t[33 * kConfigRecordSize], 0);
     auto record = [&](int i) { return t.subspan(size_t(i) * kConfigRecordSize, 16); };
     // FILES: kind 8, 10..99, the keyword blank-padded.
     std::span<const uint8_t> files = record(1);

@@ -129,6 +129,12 @@ TEST(ConfigReader, LinesGiveSettingsAndMessages) {
         {"PICTBUF 1999\nPICTBUF 10000",
          [](S& s) { s.pictureBuffer = 10000; },
          {Range("PICTBUF", "1999")}},
+        // Each DLLMAP line adds a mapping; one without an object adds none.
+        {"DLLMAP mylib.dll = /opt/x/libmy.so\nDLLM KERNEL libc.so.6\nDLLMAP ALONE\nDLLMAP =x",
+         [](S& s) {
+             s.libraryMap = {{"MYLIB.DLL", "/opt/x/libmy.so"}, {"KERNEL", "libc.so.6"}};
+         },
+         {}},
     };
     for (const Case& c : cases) {
         S want;

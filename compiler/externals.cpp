@@ -1,7 +1,5 @@
 #include "compiler/externals.h"
 
-#include <cctype>
-
 #include "lang/lexer.h"
 
 namespace vel {
@@ -30,12 +28,8 @@ class Scanner {
     std::string_view Name() {
         SkipBlanks();
         size_t start = at_;
-        auto letter = [&](size_t i) {
-            unsigned char c = uint8_t(text_[i]);
-            return std::isalpha(c) || c == '_';
-        };
-        if (at_ < text_.size() && letter(at_))
-            while (at_ < text_.size() && (letter(at_) || std::isdigit(uint8_t(text_[at_])))) ++at_;
+        if (at_ < text_.size() && IsNameStart(text_[at_]))
+            while (at_ < text_.size() && IsNameChar(text_[at_])) ++at_;
         return text_.substr(start, at_ - start);
     }
     // A quoted text, or the characters up to the next blank.
@@ -59,15 +53,9 @@ class Scanner {
     size_t at_;
 };
 
-std::string Upper(std::string_view s) {
-    std::string out;
-    for (char c : s) out += UpperCp1252(c);
-    return out;
-}
-
 // A keyword as written or cut to four letters or more.
 bool IsWord(std::string_view written, std::string_view keyword) {
-    std::string w = Upper(written);
+    std::string w = UpperCp1252(written);
     return w == keyword || (w.size() >= 4 && keyword.starts_with(w));
 }
 
@@ -87,7 +75,7 @@ ExternalParse ParseExternal(std::string_view text, size_t from) {
     std::string_view name = s.Name();
     if (name.empty()) return fail(nameAt, "expected the name of the external routine");
     d.exported = std::string(name);
-    d.name = Upper(name);
+    d.name = UpperCp1252(name);
     if (!s.Accept('(')) return fail(s.At(), "expected '(' and the routine's parameters");
     if (!s.Accept(')')) {
         do {

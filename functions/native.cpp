@@ -141,12 +141,6 @@ void TakeNativeArguments(NativeCall& call, int count) {
 
 namespace {
 
-std::string Upper(std::string_view s) {
-    std::string out;
-    for (char c : s) out += UpperCp1252(c);
-    return out;
-}
-
 std::string Lower(std::string_view s) {
     std::string out;
     for (char c : s) out += char(c >= 'A' && c <= 'Z' ? c + 32 : c);
@@ -162,7 +156,7 @@ std::string_view BaseOf(std::string_view name) {
 }
 
 const std::string* MappedObject(const Runtime& rt, std::string_view library) {
-    std::string name = Upper(library);
+    std::string name = UpperCp1252(library);
     for (const auto& [key, object] : rt.libraryMap)
         if (key == name || BaseOf(key) == BaseOf(name)) return &object;
     return nullptr;

@@ -111,9 +111,7 @@ void AddMapping(std::vector<std::pair<std::string, std::string>>& to, std::strin
     std::string_view object = Trim(value.substr(cut + 1));
     if (object.starts_with('=')) object = Trim(object.substr(1));
     if (name.empty() || object.empty()) return;
-    std::string upper;
-    for (char c : name) upper += UpperCp1252(c);
-    to.emplace_back(std::move(upper), std::string(object));
+    to.emplace_back(UpperCp1252(name), std::string(object));
 }
 
 bool Store(S& settings, const ConfigVariable* target, int64_t number) {

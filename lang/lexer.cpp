@@ -256,6 +256,12 @@ char UpperCp1252(char ch) {
     return char(UpperAnsi(static_cast<unsigned char>(ch)));
 }
 
+std::string UpperCp1252(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) c = UpperCp1252(c);
+    return out;
+}
+
 bool IsNameStart(char c) {
     return IsLetter(static_cast<unsigned char>(c));
 }

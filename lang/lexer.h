@@ -119,6 +119,8 @@ class Lexer {
 
 // Upper case of a code-page 1252 byte (ASCII and the accented letters).
 char UpperCp1252(char c);
+// A text in upper case, byte by byte as above.
+std::string UpperCp1252(std::string_view text);
 // Whether a code-page 1252 byte may begin a name (a letter or "_") and
 // continue one (also a digit).
 bool IsNameStart(char c);

@@ -18,11 +18,28 @@
 #include "lang/collate.h"
 #include "lang/overlay_format.h"
 #include "platform/fs.h"
+#include "platform/system.h"
 
 namespace vel {
 
 // Binding overwrites this field in a copy of the program file.
-const char kBoundName[kBoundNameSize + 1] = ".@@$$$@@.";
+const volatile char kBoundName[kBoundNameSize + 1] = ".@@$$$@@.";
+
+std::string UnboundMarker() {
+    // Each byte one above the marker's; the volatile step keeps the compiler
+    // from folding the text back into a constant of the program file.
+    static constexpr char kShifted[] = {'/', 'A', 'A', '%', '%', '%', 'A', 'A', '/'};
+    static const volatile char step = 1;
+    std::string marker;
+    for (char c : kShifted) marker += char(c - step);
+    return marker;
+}
+
+std::string BoundOverlayName() {
+    std::string name;
+    for (int i = 0; i < kBoundNameSize && kBoundName[i] != '\0'; ++i) name += kBoundName[i];
+    return name.starts_with(UnboundMarker()) ? std::string() : name;
+}
 
 namespace {
 
@@ -154,9 +171,16 @@ std::string CompleteFileName(const Runtime& rt, std::string_view name, std::stri
 }
 
 std::string ChooseOverlayName(Runtime& rt, std::string_view commandLine) {
-    std::string name;
-    if (kBoundName[0] != '.') {
-        name.assign(kBoundName, strnlen(kBoundName, kBoundNameSize));
+    std::string name = BoundOverlayName();
+    if (!name.empty()) {
+        // Shipped beside the program: found there when the default
+        // directory does not hold it.
+        std::string completed = CompleteFileName(rt, name, ".VLO");
+        std::error_code ec;
+        if (!std::filesystem::exists(platform::HostPath(completed), ec)) {
+            std::string beside = platform::ExecutableDirectory() + name;
+            if (std::filesystem::exists(beside, ec)) name = beside;
+        }
     } else if (!commandLine.empty()) {
         // The name field holds 24 characters. A host directory in front of the
         // name is kept whole: today's paths are longer than any DOS name.

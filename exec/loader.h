@@ -9,10 +9,16 @@ namespace vel {
 
 struct Runtime;
 
-// The 24-character bound-name field; ".@@$$$@@." while the runtime is not bound.
+// The 24-character bound-name field; the marker while the runtime is not
+// bound. Volatile: binding changes it in the program file, so its value must
+// be read at run time, never folded from the initializer.
 inline constexpr int kBoundNameSize = 24;
-extern const char kBoundName[kBoundNameSize + 1];
-inline constexpr const char* kUnboundMarker = ".@@$$$@@.";
+extern const volatile char kBoundName[kBoundNameSize + 1];
+// The marker of an unbound runtime. It is built at run time so that the
+// program file holds its bytes only once, in the field binding looks for.
+std::string UnboundMarker();
+// The overlay name bound into this program; empty while it is unbound.
+std::string BoundOverlayName();
 inline constexpr int kCommandLineLimit = 24;
 
 // Chooses the overlay file: the bound name, else the command line (its file

@@ -29,6 +29,7 @@
 #include "platform/system.h"
 #include "resources/rcdata.h"
 #include "screens/screens.h"
+#include "services/binding.h"
 
 namespace vel {
 
@@ -48,10 +49,6 @@ constexpr Rgb kWindowBackground{255, 255, 255};
 
 // Pixels of banner movement: one per step while the wait is idle.
 constexpr int kBannerStepMs = 15;
-
-bool IsBound() {
-    return std::strncmp(kBoundName, kUnboundMarker, std::strlen(kUnboundMarker)) != 0;
-}
 
 }  // namespace
 
@@ -73,10 +70,8 @@ RuntimeHost::~RuntimeHost() {
 
 bool RuntimeHost::Start() {
     // The bound overlay name becomes the application name and the title.
-    const bool bound = IsBound();
-    if (bound) {
-        std::string name =
-            platform::BaseName(std::string(kBoundName, strnlen(kBoundName, kBoundNameSize)));
+    if (std::string bound = BoundOverlayName(); !bound.empty()) {
+        std::string name = platform::BaseName(bound);
         std::snprintf(mw.applicationName, sizeof mw.applicationName, "%s", name.c_str());
         title = name;
     } else {
@@ -289,6 +284,28 @@ int RuntimeHost::Run(std::string_view commandLine) {
         status = end.exitStatus;
     } catch (const Recovery&) {
         // An error raised before the top-level loop had a recovery point.
+        status = 1;
+    }
+    ws.Present(true);
+    return status;
+}
+
+int RuntimeHost::Bind(std::string_view overlay) {
+    int status = 1;
+    try {
+        if (!Start()) {
+            std::fputs("velrun: the main window cannot be created\n", stderr);
+            return 1;
+        }
+        // The file dialog is the other way to name it; without a name there is nothing to bind.
+        if (overlay.empty())
+            std::fputs("velrun: --bind needs the overlay file (velrun --bind APP.VLO)\n", stderr);
+        else if (services::BindOverlayFile(rt, std::string(overlay)))
+            status = 0;
+        EndRuntime(nullptr, status);
+    } catch (const RuntimeEnd& end) {
+        status = end.exitStatus;
+    } catch (const Recovery&) {
         status = 1;
     }
     ws.Present(true);

@@ -44,6 +44,9 @@ class RuntimeHost : public Host, public ConsoleService, public screens::GetScree
     // Start, choose the overlay from the command line and run it; returns the
     // exit status.
     int Run(std::string_view commandLine);
+    // Start and bind the overlay into a copy of the runtime instead of
+    // running it: 0 when the copy was written, else 1.
+    int Bind(std::string_view overlay);
 
     // Host.
     void ConsoleWrite(std::string_view text) override;

@@ -62,7 +62,7 @@ bool ReadFile(const std::string& path, std::string& text) {
 int main(int argc, char** argv) {
     CLI::App app{"velrun runs a compiled Velmar application (an overlay file .VLO).", "velrun"};
     std::string overlay, inputPath, dumpPath, attrsPath;
-    bool headless = false, noStatementCache = false, utf8Text = false;
+    bool headless = false, noStatementCache = false, utf8Text = false, bind = false;
     app.add_option(
         "APP", overlay,
         "the overlay file to run (its name is cut to 24 characters; a directory is kept)");
@@ -71,8 +71,12 @@ int main(int argc, char** argv) {
     app.add_option("--input", inputPath, "the input script (headless)")->check(CLI::ExistingFile);
     app.add_option("--dump", dumpPath, "write the screen as text to FILE (- is standard output)");
     app.add_option("--dump-attrs", attrsPath, "write the screen's attributes as hex to FILE");
-    app.add_flag("--utf8-text", utf8Text,
-                 "text files of COPY TO, APPEND FROM and MERGE hold UTF-8 (default: code page 1252)");
+    app.add_flag("--bind", bind,
+                 "bind APP into a copy of velrun beside it, named after it without its "
+                 "extension, that runs APP without being told");
+    app.add_flag(
+        "--utf8-text", utf8Text,
+        "text files of COPY TO, APPEND FROM and MERGE hold UTF-8 (default: code page 1252)");
     app.add_flag("--no-statement-cache", noStatementCache,
                  "run every statement through the general op-code path (slower; for comparing)");
     app.footer(kFooter);
@@ -122,7 +126,7 @@ int main(int argc, char** argv) {
         rt.utf8TextFiles = utf8Text;
         vel::RuntimeHost host(rt, backend.get());
         vel::RegisterSubsystems(rt);
-        status = host.Run(overlay);
+        status = bind ? host.Bind(overlay) : host.Run(overlay);
         if (scripted) scripted->WriteDump();
     }
     return status;

@@ -58,7 +58,8 @@ TEST(Loader, CommandLineIsCutTo24Characters) {
               "/tmp/ABCDEFGHIJKLMNOPQRSTUVWX.VLO");
     EXPECT_EQ(fx.rt.programName, "ABCDEFGHIJKLMNOPQRSTUVWX");
     EXPECT_EQ(ChooseOverlayName(fx.rt, ""), "");
-    EXPECT_STREQ(kBoundName, kUnboundMarker);
+    EXPECT_EQ(BoundOverlayName(), "");
+    EXPECT_EQ(UnboundMarker(), ".@@$$$@@.");
 }
 
 // Each case damages a good image; the run must end with the expected error.

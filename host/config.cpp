@@ -31,7 +31,7 @@ constexpr ConfigVariable Number(std::string_view k, int S::*m) {
 }
 
 // The variable behind each keyword. Not here, and so accepted without effect:
-// the development environment's keywords (MAXPROCS, MAXPROGS, NOMUSIC,
+// the development environment's keywords (MAXPROCS, MAXPROGS,
 // MAXCODE, AUTOIND, SHOWCODE, DEBUGON, PRINTERR, DOCHAINS, the colours
 // CAPTION..MHILITE, NOCOLOR, NEWUSER). WTYPE gives the style bits that
 // otherwise only BORDER sets: a frame of the user's choice costs nothing.
@@ -52,6 +52,8 @@ constexpr ConfigVariable kVariables[] = {
     Number("CONSTANTS", &S::constants),
     {"WBEGIN", nullptr, nullptr, &S::windowBegin, nullptr},
     {"DLLMAP", nullptr, nullptr, nullptr, nullptr, &S::libraryMap},
+    {"NOMUSIC", nullptr, &S::noMusic, nullptr, nullptr, nullptr},
+    {"SOUNDFILE", nullptr, nullptr, nullptr, &S::soundFile, nullptr},
 };
 
 enum Kind : uint16_t { kUnsigned = 5, kFlag = 6, kWide = 7, kSigned = 8, kText = 9 };

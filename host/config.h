@@ -52,6 +52,8 @@ struct StartupSettings {
     // DLLMAP lines, in file order: a library name a program calls (upper
     // case) and the shared object that stands for it.
     std::vector<std::pair<std::string, std::string>> libraryMap;
+    bool noMusic = false;      // NOMUSIC: PLAY and TONE keep their time and sound nowhere
+    std::string soundFile;     // SOUNDFILE: the WAV file the sound goes to instead of the device
 
     bool operator==(const StartupSettings&) const = default;
 };

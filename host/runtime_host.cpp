@@ -30,6 +30,7 @@
 #include "resources/rcdata.h"
 #include "screens/screens.h"
 #include "services/binding.h"
+#include "services/sound.h"
 
 namespace vel {
 
@@ -93,6 +94,7 @@ bool RuntimeHost::Start() {
     // and colours. The runtime's directory is where config.dat is looked for.
     runtimeDirectory = ExecutableDirectory();
     ReadConfig();
+    services::SetConfiguredSound(settings.soundFile, settings.noMusic);
 
     uint32_t style = MainWindowStyle(settings.windowStyle);
     Rect place = ConfiguredWindowRect(settings.windowBegin, mw.cellWidth, mw.cellHeight)
@@ -788,6 +790,7 @@ void RegisterSubsystems(Runtime& rt) {
     RegisterQueryStatements(rt.statements);
     rt.builtins.Register(screens::ScreenRoutines());
     screens::RegisterGetStatements(rt.statements);
+    services::RegisterSoundStatements(rt);
 }
 
 }  // namespace vel

@@ -13,6 +13,7 @@
 #include "host/runtime_host.h"
 #include "platform/headless.h"
 #include "platform/tty.h"
+#include "services/sound.h"
 
 namespace {
 
@@ -74,6 +75,10 @@ int main(int argc, char** argv) {
     app.add_flag("--bind", bind,
                  "bind APP into a copy of velrun beside it, named after it without its "
                  "extension, that runs APP without being told");
+    std::string sound;
+    app.add_option("--sound", sound,
+                   "where PLAY and TONE sound: device (the default audio device; a WAV file "
+                   "named after the application when there is none), off, or a WAV file name");
     app.add_flag(
         "--utf8-text", utf8Text,
         "text files of COPY TO, APPEND FROM and MERGE hold UTF-8 (default: code page 1252)");
@@ -81,6 +86,10 @@ int main(int argc, char** argv) {
                  "run every statement through the general op-code path (slower; for comparing)");
     app.footer(kFooter);
     CLI11_PARSE(app, argc, argv);
+    if (sound == "off")
+        vel::services::SetSoundDestination({vel::services::SoundDestination::Off, {}});
+    else if (!sound.empty() && sound != "device")
+        vel::services::SetSoundDestination({vel::services::SoundDestination::File, sound});
 
     headless = headless || !inputPath.empty() || !dumpPath.empty() || !attrsPath.empty() ||
                !vel::platform::IsInteractiveTerminal();

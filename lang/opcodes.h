@@ -57,6 +57,7 @@ inline constexpr uint16_t Get = 75, Read = 77, ClearGets = 138;
 inline constexpr uint16_t Rename = 115, CopyFile = 126, Erase = 130, SetDefault = 141,
                           KindDirectory = 146, ChDir = 191;
 inline constexpr uint16_t RunProgram = 168;
+inline constexpr uint16_t Play = 186;
 inline constexpr uint16_t SetMod3 = 502, ModFromStack = 506, Target = 507, StatementArea = 508,
                           Count = 509, ScopeKind = 510, ScopeCount = 511, SecondArea = 512,
                           ByReference = 513, Mod1FromStack = 514, CallExternal = 516,

@@ -48,6 +48,7 @@ constexpr ConfigRow kConfigRows[] = {
     {"WBEGIN",    7, 0,    0},
     // Ours: one line per library name a program calls, NAME=shared object.
     {"DLLMAP",    9, 0,    79},
+    {"SOUNDFILE", 9, 0,    79},
 };
 // clang-format on
 

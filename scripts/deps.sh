@@ -4,7 +4,8 @@ set -euo pipefail
 pkgs=(build-essential cmake ninja-build pkg-config libgtest-dev libgmock-dev
       libcli11-dev libfmt-dev libtermkey-dev libvterm-dev libncurses-dev
       ncurses-term tmux lua5.4 desktop-file-utils
-      libdbd-xbase-perl python3-dbf pgdbf libsqlite3-dev libffi-dev)
+      libdbd-xbase-perl python3-dbf pgdbf libsqlite3-dev libffi-dev
+      libasound2-dev libsndfile1-dev)
 missing=()
 for p in "${pkgs[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -47,8 +47,8 @@ std::string Unknown(const std::string& keyword) {
 
 TEST(ConfigResource, RecordsOfSixteenBytesEndedByAZeroRecord) {
     std::span<const uint8_t> t = RcData("CONFIGDAT");
-    ASSERT_EQ(t.size(), 34u * kConfigRecordSize);
-    EXPECT_EQ(t[33 * kConfigRecordSize], 0);
+    ASSERT_EQ(t.size(), 35u * kConfigRecordSize);
+    EXPECT_EQ(t[34 * kConfigRecordSize], 0);
     auto record = [&](int i) { return t.subspan(size_t(i) * kConfigRecordSize, 16); };
     // FILES: kind 8, 10..99, the keyword blank-padded.
     std::span<const uint8_t> files = record(1);
@@ -80,7 +80,8 @@ TEST(ConfigReader, LinesGiveSettingsAndMessages) {
         {"FILES=40", [](S& s) { s.files = 40; }, {}},
         {"FILES 40", [](S& s) { s.files = 40; }, {}},
         {"  files =  +40   && handles", [](S& s) { s.files = 40; }, {}},
-        {"NOMUSIC", [](S&) {}, {}},
+        {"NOMUSIC", [](S& s) { s.noMusic = true; }, {}},
+        {"SOUNDFILE music.wav", [](S& s) { s.soundFile = "music.wav"; }, {}},
         {"DECIMALSXY 4", [](S&) {}, {}},
         {"CONF 1\nCONS 100", [](S& s) { s.confirm = 1, s.constants = 100; }, {}},
         {"MAXP 4000", [](S&) {}, {Range("MAXP", "4000")}},  // MAXPROCS, the first MAXP...

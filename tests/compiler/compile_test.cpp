@@ -94,7 +94,7 @@ TEST(Compile, Diagnostics) {
         {"SCAN\nENDDO\nENDSCAN", "T.PRG:2:1: ENDDO without DO WHILE\n"},
         {"END", "T.PRG:1:1: END without an open structure\n"},
         {"FOO = 1\nFOO 1", "T.PRG:2:1: unknown command 'FOO'\n"},
-        {"PLAY a", "T.PRG:1:1: PLAY is not supported yet\n"},
+        {"DRAW a", "T.PRG:1:1: DRAW is not supported yet\n"},
         {": x", "T.PRG:1:1: : is not supported yet\n"},  // a short command names itself
         {"x = 1 +", "T.PRG:1:8: incomplete expression\n"},
         {"x = (1", "T.PRG:1:7: missing ')'\n"},
@@ -408,6 +408,9 @@ TEST(Compile, FileStatements) {
         {"WRUN notepad a.txt",
          "CHARCONST 2 \"notepad\"  FILE  CHARCONST 10 \"a.txt\"  MOD1 1  RUN"},
         {"WRUN calc", "CHARCONST 2 \"calc\"  FILE  CHARCONST 7 \"\"  MOD1 1  RUN"},
+        {"PLAY 'T200 C'", "CHARCONST 2 \"T200 C\"  MOD1 1  PLAY"},
+        {"PLAY m + 'C'", "PUSHVAR 0 (M)  CHARCONST 4 \"C\"  CONCAT  MOD1 1  PLAY"},
+        {"PLAY", "MOD1 0  PLAY"},
         {"DISPLAY STRUCTURE", "MOD1 1  DISPSTRU"},
         {"LIST STRUCTURE", "MOD1 0  DISPSTRU"},
         {"DISP STRU TO PRINT", "MOD1 17  DISPSTRU"},

@@ -16,8 +16,9 @@ void QuietAlsa(const char*, int, const char*, int, const char*, ...) {}
 class AlsaOutput final : public SoundOutput {
   public:
     explicit AlsaOutput(snd_pcm_t* pcm) : pcm_(pcm) {}
+    // The end of the run discards what is still queued, so nothing is waited for.
     ~AlsaOutput() override {
-        snd_pcm_drain(pcm_);
+        snd_pcm_drop(pcm_);
         snd_pcm_close(pcm_);
     }
     bool Write(const int16_t* frames, size_t count) override {

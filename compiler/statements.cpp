@@ -2230,7 +2230,8 @@ constexpr StatementRule kStatements[] = {
     Row(cmd::ChDir).Takes({Positional(Arg::FileName)}).Emits({op::ChDir}),
     Row(cmd::Run, "", CompileRun),
     Row(cmd::WRun, "", CompileWindowsRun),
-    Row(cmd::Play).Takes({Positional(Arg::Expression).Mod1(1).Optional()}).Mod1(0).Emits({op::Play}),
+    Row(cmd::Play).Takes({
+        Positional(Arg::Expression).Mod1(1).Optional()}).Mod1(0).Emits({op::Play}),
     Row(cmd::Set, "DEFAULT TO", CompileSetDirectory).Takes({
         Positional(Arg::FileName).Optional()}),
     Row(cmd::Set, "PATH TO", CompileSetDirectory).Takes({

@@ -3,7 +3,6 @@
 #include <alsa/asoundlib.h>
 #include <sndfile.h>
 
-
 namespace vel::platform {
 
 namespace {

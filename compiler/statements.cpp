@@ -1771,6 +1771,55 @@ void CompileDir(Statement& s, R row) {
     s.End();
 }
 
+// --- The printer ---------------------------------------------------------------------------
+
+constexpr uint16_t kEject = 142, kSetAlternate = 153;
+constexpr uint16_t kCloseAlternate = 15, kPrinterDestination = 21;
+
+// SET PRINTER TO [name]: the name (a port, GRAP, \\server\queue or a file)
+// on the stack; none is the first port.
+void CompileSetPrinter(Statement& s, R row) {
+    ParsedParts parts = ParseParts(s, row);
+    s.Begin();
+    if (!parts[0].given) s.Out().Text("");
+    s.Append(parts[0].words);
+    s.Out().Op(op::SetMod1, kPrinterDestination);
+    s.Out().Op(op::MultiPurpose);
+    s.End();
+}
+
+// SET DEVICE TO PRINTER | SCREEN: the device switch (SET option 31).
+void CompileSetDevice(Statement& s, R) {
+    Token word = s.Lex().Next();
+    bool printer = word.IsWord() && SpellsKeyword(word.text, "PRINTER");
+    if (!printer && !(word.IsWord() && SpellsKeyword(word.text, "SCREEN")))
+        s.Fail(word.start, "expected PRINTER or SCREEN");
+    s.ExpectEnd();
+    s.Begin();
+    s.Out().Op(op::SetMod1, printer ? 1 : 0);
+    s.Out().Integer(int16_t(setopt::Device));
+    s.Out().Op(op::SetSwitch);
+    s.End();
+}
+
+// SET ALTERNATE TO [file [ADDITIVE]]: the file (".TXT") opened, ADDITIVE
+// modifier 1 = 1; without a file the alternate file is closed.
+void CompileSetAlternate(Statement& s, R row) {
+    ParsedParts parts = ParseParts(s, row);
+    s.Begin();
+    if (!parts[0].given) {
+        if (parts[1].given) s.Fail(s.Peek().start, "ADDITIVE needs a file");
+        s.Out().Op(op::SetMod1, kCloseAlternate);
+        s.Out().Op(op::MultiPurpose);
+    } else {
+        s.Append(parts[0].words);
+        s.Out().Op(op::FileTxt);
+        s.Out().Op(op::SetMod1, parts[1].given ? 1 : 0);
+        s.Out().Op(kSetAlternate);
+    }
+    s.End();
+}
+
 // --- Text windows ------------------------------------------------------------------------
 
 constexpr uint16_t kDefineWindow = 179, kActivateWindow = 180, kReleaseWindow = 181;
@@ -2098,6 +2147,15 @@ constexpr StatementRule kStatements[] = {
     Row(cmd::Dir, "", CompileDir).Takes({
         Positional(Arg::FileName).Optional(),
         Word("TO PRINT").Mod1(1)}),
+
+    // The printer and the alternate file
+    Row(cmd::Eject).Emits({kEject}),
+    Row(cmd::Set, "PRINTER TO", CompileSetPrinter).Takes({Positional(Arg::FileName).Optional()}),
+    Row(cmd::Set, "DEVICE TO", CompileSetDevice),
+    Row(cmd::Set, "ALTERNATE TO", CompileSetAlternate).Takes({
+        Positional(Arg::FileName).Optional(),
+        Word("ADDITIVE")}),
+    Row(cmd::Close, "ALTERNATE").Mod1(kCloseAlternate).Emits({op::MultiPurpose}),
 
     // Text windows
     Row(cmd::Define, "WINDOW", CompileDefineWindow).Takes({

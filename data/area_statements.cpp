@@ -9,6 +9,7 @@
 #include "exec/errors.h"
 #include "exec/host_services.h"
 #include "exec/interp.h"
+#include "exec/print_echo.h"
 #include "exec/runtime.h"
 #include "exec/value.h"
 #include "exec/variables.h"
@@ -215,10 +216,10 @@ int Sort(Runtime& rt) {
 // Op 128, DISPLAY / LIST STRUCTURE of the current area: modifier 1 bit 0
 // pauses when the console fills (DISPLAY), bit 4 (16) asks for the printer.
 int DisplayStructure(Runtime& rt) {
-    if (rt.reg.mod1 & 16) RaiseNotAvailable(rt, "Druckerausgabe");
     StructureListing listing = ListStructure(rt, *AreasOf(rt).Open(rt, rt.reg.currentArea).table);
+    PrintEchoForStatement echo(rt, rt.reg.mod1 & 16);
     Host& host = *rt.host;
-    host.ConsoleWrite(listing.heading);
+    host.OutputText(listing.heading);
     bool pausing = (rt.reg.mod1 & 1) && rt.console->VisibleRows() > 0;
     int lines = 4;
     for (const std::string& line : listing.fieldLines) {
@@ -227,9 +228,9 @@ int DisplayStructure(Runtime& rt) {
             host.WaitKey();
             lines = 0;
         }
-        host.ConsoleWrite(line);
+        host.OutputText(line);
     }
-    host.ConsoleWrite(listing.total);
+    host.OutputText(listing.total);
     return kContinue;
 }
 

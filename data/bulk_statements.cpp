@@ -16,6 +16,7 @@
 #include "exec/errors.h"
 #include "exec/interp.h"
 #include "exec/line_output.h"
+#include "exec/print_echo.h"
 #include "exec/runtime.h"
 #include "exec/value.h"
 #include "exec/variables.h"
@@ -410,8 +411,8 @@ std::vector<OutputItem> ListItems(Runtime& rt, Table& t,
 // deletion mark unless OFF. The pausing form waits on the screen when the
 // console is full; Esc there ends the listing.
 int ListRecords(Runtime& rt) {
-    if (rt.reg.mod1 & kListToPrint) RaiseNotAvailable(rt, "Druckerausgabe");
     WorkArea& a = StatementArea(rt);
+    PrintEchoForStatement echo(rt, rt.reg.mod1 & kListToPrint);
     Host& host = *rt.host;
     bool numbers = !(rt.reg.mod1 & kListOff);
     int rows = rt.console->VisibleRows();

@@ -58,6 +58,10 @@ struct OutputHooks {
     void (*alternate)(Runtime&, std::string_view) = nullptr;
     // Positions the printer for @ while the device is the printer.
     bool (*devicePosition)(Runtime&, int row, int col) = nullptr;
+    // Moves the print position as @ row, col SAY does on the printer (SETPRC).
+    void (*printerPosition)(Runtime&, int row, int col) = nullptr;
+    // PRNTSTAT(port): the port's status byte, or the page printer's setup answer.
+    int (*printerStatus)(Runtime&, int port) = nullptr;
 };
 
 class Host {

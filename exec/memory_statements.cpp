@@ -10,6 +10,7 @@
 
 #include "exec/errors.h"
 #include "exec/interp.h"
+#include "exec/print_echo.h"
 #include "exec/runtime.h"
 #include "exec/statements.h"
 #include "exec/variables.h"
@@ -319,10 +320,9 @@ bool HasTextForm(uint8_t type) {
 }
 
 int DisplayMemory(Runtime& rt) {
-    bool echo = rt.reg.mod1 & 16;
-    if (echo && !rt.host->SetSpecial(35, 1, -1, -1)) RaiseNotAvailable(rt, "Druckerausgabe");
+    PrintEchoForStatement echo(rt, rt.reg.mod1 & 16);
     Host& host = *rt.host;
-    host.ConsoleWrite("\r\nVar     Feldname  Typ            Breite   Dez   Inhalt");
+    host.OutputText("\r\nVar     Feldname  Typ            Breite   Dez   Inhalt");
     VariableArea& vars = rt.vars;
     long strings = 0;
     for (int i = 0; i < vars.Count(); ++i) {
@@ -337,13 +337,12 @@ int DisplayMemory(Runtime& rt) {
         std::snprintf(line, sizeof line, "\r\n%-6d  %-11s %-10s   %8d  %4d  %-25s", i + 1,
                       std::string(d.Name()).c_str(), type.c_str(), d.length, d.decimals,
                       value.c_str());
-        host.ConsoleWrite(line);
+        host.OutputText(line);
     }
     char total[64];
     std::snprintf(total, sizeof total, "\nTotal of strings ......   -%ld-.\n", strings);
-    host.ConsoleWrite(total);
-    host.ConsoleWrite("\n\n");
-    if (echo) host.SetSpecial(35, 0, -1, -1);
+    host.OutputText(total);
+    host.OutputText("\n\n");
     return kContinue;
 }
 

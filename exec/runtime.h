@@ -35,6 +35,9 @@ class FileSlots;
 namespace screens {
 class GetList;
 }
+namespace output {
+class Printer;
+}
 
 // Kinds of file whose names the file name op-codes complete: kind n is the
 // one op 550 + n loads (0 tables, 1 indexes, 2 texts, 3 memory files, 5 .DAT
@@ -265,6 +268,8 @@ struct Runtime {
     // statements consult; exec/ never uses it.
     data::FileSlots* fileSlots = nullptr;
     screens::GetList* gets = nullptr;  // the GET list of @ ... GET and READ (screens/)
+    // The host's printer channel (output/printer.h); exec/ never uses it.
+    output::Printer* printer = nullptr;
 
     // Shared output buffer of PopAsText.
     char outputBuffer[kMaxText + 2] = {};

@@ -1,6 +1,7 @@
 #include "exec/statements.h"
 
 #include <cassert>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -11,9 +12,11 @@
 #include "exec/line_output.h"
 #include "exec/loader.h"
 #include "exec/memory_statements.h"
+#include "exec/print_echo.h"
 #include "exec/procedures.h"
 #include "exec/runtime.h"
 #include "lang/opcodes.h"
+#include "lang/set_switches.h"
 
 namespace vel {
 namespace {
@@ -187,6 +190,26 @@ void RegisterExecStatements(StatementTable& table) {
     table.Register(op::DoOverlay, DoOverlay);
     RegisterProcedureStatements(table);
     RegisterMemoryStatements(table);
+}
+
+PrintEchoForStatement::PrintEchoForStatement(Runtime& rt, bool toPrint)
+    : rt_(rt), unwinding_(std::uncaught_exceptions()) {
+    if (!toPrint || rt.sets.Get(setopt::Printer)) return;
+    if (!rt.host->SetSpecial(setopt::PrintEcho, 1, -1, -1)) RaiseNotAvailable(rt, "Druckerausgabe");
+    switched_ = true;
+}
+
+PrintEchoForStatement::~PrintEchoForStatement() noexcept(false) {
+    if (!switched_) return;
+    if (std::uncaught_exceptions() <= unwinding_) {
+        rt_.host->SetSpecial(setopt::PrintEcho, 0, -1, -1);
+        return;
+    }
+    try {
+        rt_.host->SetSpecial(setopt::PrintEcho, 0, -1, -1);
+    } catch (...) {
+        // The statement's own error is the one reported.
+    }
 }
 
 }  // namespace vel

@@ -4,8 +4,9 @@
 //
 // The station's texts are set at start-up when a network is found
 // (platform/lock.h); SLOCK takes a semaphore file in the shared directory.
-// No printer channel exists yet, so the printer state is the counters kept
-// here; PRNTSTAT finds no printer at a port.
+// The printer's counters are kept here; the printer channel (through the
+// host's output hooks) moves them and answers PRNTSTAT.
+#include <algorithm>
 #include <cerrno>
 #include <string>
 
@@ -22,6 +23,11 @@ namespace {
 
 // What a parallel port without a printer answers: the time-out bit.
 constexpr int16_t kNoPrinterAnswer = 0x01;
+
+OutputHooks& NoOutput() {
+    static OutputHooks none;
+    return none;
+}
 
 // Get and set: the old value; a given value (the argument count says so) replaces it.
 void GetAndSet(Runtime& rt, int16_t& counter) {
@@ -71,11 +77,17 @@ void FnPageNumber(Runtime& rt) {
     PushInteger(rt, old);
 }
 
-// SETPRC(row, col): the print position an @ row, col SAY on the printer leaves.
+// SETPRC(row, col): the printer moves as for @ row, col SAY on the printer;
+// without a printer channel only the position is set.
 void FnSetPrinterPosition(Runtime& rt) {
     int16_t col = PopInteger(rt), row = PopInteger(rt);
-    rt.status.printerRow = row;
-    rt.status.printerColumn = col;
+    OutputHooks& out = rt.host ? rt.host->Output() : NoOutput();
+    if (out.printerPosition) {
+        out.printerPosition(rt, std::max<int>(row, 0), std::max<int>(col, 0));
+    } else {
+        rt.status.printerRow = row;
+        rt.status.printerColumn = col;
+    }
     PushLogical(rt, 1);
 }
 
@@ -83,10 +95,15 @@ void FnPrinterFlag(Runtime& rt) {
     PushLogical(rt, rt.sets.Get(setopt::Device) != 0);
 }
 
+// PRNTSTAT(port): the channel answers (the page printer 0 for its setup,
+// a port its status byte, -1 for a port outside 1..3).
 void FnPrinterStatus(Runtime& rt) {
-    double port = PopNumberAsDouble(rt);
-    if (!(port >= 1 && port <= 3)) RaiseError(rt, 34);
-    PushInteger(rt, kNoPrinterAnswer);
+    double d = PopNumberAsDouble(rt);
+    int port = d >= 1 && d <= 3 ? int(d) : 0;
+    OutputHooks& out = rt.host ? rt.host->Output() : NoOutput();
+    int status = out.printerStatus ? out.printerStatus(rt, port) : port ? kNoPrinterAnswer : -1;
+    if (status < 0) RaiseError(rt, 34);
+    PushInteger(rt, int16_t(status));
 }
 
 void FnNetName(Runtime& rt) {

@@ -54,6 +54,10 @@ constexpr ConfigVariable kVariables[] = {
     {"DLLMAP", nullptr, nullptr, nullptr, nullptr, &S::libraryMap},
     {"NOMUSIC", nullptr, &S::noMusic, nullptr, nullptr, nullptr},
     {"SOUNDFILE", nullptr, nullptr, nullptr, &S::soundFile, nullptr},
+    {"LPT1", nullptr, nullptr, nullptr, &S::lpt1},
+    {"LPT2", nullptr, nullptr, nullptr, &S::lpt2},
+    {"LPT3", nullptr, nullptr, nullptr, &S::lpt3},
+    {"PRINTPDF", nullptr, nullptr, nullptr, &S::printPdf},
 };
 
 enum Kind : uint16_t { kUnsigned = 5, kFlag = 6, kWide = 7, kSigned = 8, kText = 9 };

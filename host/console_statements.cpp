@@ -10,6 +10,7 @@
 #include "exec/builtins.h"
 #include "exec/errors.h"
 #include "exec/interp.h"
+#include "exec/print_echo.h"
 #include "exec/runtime.h"
 #include "exec/statements.h"
 #include "exec/value.h"
@@ -294,9 +295,10 @@ int MessageLine(Runtime& rt) {
 constexpr size_t kTypeLine = 99;
 
 // TYPE file (op 76): each line of the text file in file name register 1, at
-// most 99 characters with tabs expanded, followed by a line feed.
+// most 99 characters with tabs expanded, followed by a line feed; modifier 1
+// bit 0x04 (TO PRINT) prints them too.
 int TypeFile(Runtime& rt) {
-    if (rt.reg.mod1 & 0x04) RaiseNotAvailable(rt, "Druckerausgabe");
+    PrintEchoForStatement echo(rt, rt.reg.mod1 & 0x04);
     std::FILE* f = std::fopen(platform::HostPath(rt.reg.fileName1).c_str(), "rb");
     if (!f) RaiseError(rt, DosErrorToRuntimeError(platform::DosErrorOfErrno(errno)));
     uint8_t say = ConsoleOf(rt).attr.say;
@@ -337,8 +339,9 @@ int TypeFile(Runtime& rt) {
 
 // DIR [skeleton] (op 148): the names in columns of 17 characters; a full
 // console waits for a key (Esc ends the listing, any other clears and goes on).
+// Modifier 1 bit 0x01 (TO PRINT) prints the columns too, as wide as the console's.
 int Dir(Runtime& rt) {
-    if (rt.reg.mod1 & 0x01) RaiseNotAvailable(rt, "Druckerausgabe");
+    PrintEchoForStatement echo(rt, rt.reg.mod1 & 0x01);
     RuntimeHost& host = static_cast<RuntimeHost&>(*rt.host);
     std::string skeleton = PopAsText(rt);
     if (rt.reg.mod1 & 0x10) {
@@ -350,8 +353,18 @@ int Dir(Runtime& rt) {
     ConsoleState& cs = host.console;
     OutputText(rt, "\r\n", cs.attr.standard);
     constexpr int kColumn = 17;
+    OutputHooks& out = rt.host->Output();
+    bool printing = rt.sets.Get(setopt::Printer) && out.printer;
+    int perRow = std::max((cs.current ? cs.current->visibleColumns : 80) / kColumn, 1), printed = 0;
     for (const std::string& name : names) {
-        if (!cs.current) break;
+        if (printing) {
+            std::string cell = name.substr(0, 13);
+            if (printed && printed % perRow == 0) out.printer(rt, "\r\n");
+            if ((printed + 1) % perRow && &name != &names.back()) cell.resize(kColumn, ' ');
+            out.printer(rt, cell);
+            ++printed;
+        }
+        if (!cs.current) continue;
         Console& c = *cs.current;
         int col = (c.cursorColumn + kColumn - 1) / kColumn * kColumn;
         if (col + kColumn > c.visibleColumns) {

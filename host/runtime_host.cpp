@@ -23,6 +23,7 @@
 #include "host/menus.h"
 #include "host/queries.h"
 #include "lang/collate.h"
+#include "output/printer.h"
 #include "platform/backend.h"
 #include "platform/fs.h"
 #include "platform/message_box.h"
@@ -57,6 +58,12 @@ RuntimeHost::RuntimeHost(Runtime& runtime, Backend* backend) : rt(runtime), ws(b
     console.ws = &ws;
     rt.host = this;
     rt.console = this;
+    printer = std::make_unique<output::Printer>(rt);
+    rt.printer = printer.get();
+    output::InstallOutputHooks(output);
+    SetEndHook(EndStep::ClosePrinter, [](Runtime& r) {
+        if (r.printer) r.printer->Shutdown();
+    });
 }
 
 RuntimeHost::~RuntimeHost() {
@@ -65,6 +72,7 @@ RuntimeHost::~RuntimeHost() {
     if (rt.console == this) rt.console = &rt.noConsole;
     if (rt.fileSlots == fileSlots.get()) rt.fileSlots = nullptr;
     if (rt.gets == gets.get()) rt.gets = nullptr;
+    if (rt.printer == printer.get()) rt.printer = nullptr;
 }
 
 // --- The start sequence ----------------------------------------------------------
@@ -164,6 +172,7 @@ void RuntimeHost::InitialiseRuntime() {
     if (!CurrentDirectory(startDirectory)) RaiseError(rt, 84);
     rt.startDirectory = startDirectory;
     SetSystemFileDirectories(runtimeDirectory, startDirectory);
+    printer->SetHomeDirectory(startDirectory);
     // The rest runs once: the configuration, the file handles, the network.
     if (initialised_) return;
     initialised_ = true;
@@ -212,6 +221,7 @@ void RuntimeHost::ReadConfig() {
 void RuntimeHost::ApplySettings() {
     rt.decimals = int16_t(settings.decimals);
     rt.libraryMap = settings.libraryMap;
+    printer->Configure({{settings.lpt1, settings.lpt2, settings.lpt3}, settings.printPdf});
     // No variable exists yet: the area is made again in the configured sizes.
     if (rt.vars.Count() == 0) rt.vars.Allocate(settings.memVariables, settings.memSize);
     if (!gets) {
@@ -759,6 +769,8 @@ bool RuntimeHost::SetSpecial(int option, int16_t mod1, int16_t mod2, int16_t /*m
             console.cursorOn = mod1 != 0;
             ws.Invalidate();
             return true;
+        case setopt::PrintEcho: output::SetPrintEcho(rt, mod1 != 0); return true;
+        case setopt::Device: output::SetDevice(rt, mod1 != 0); return true;
         default: return false;
     }
 }
@@ -782,6 +794,7 @@ void RegisterSubsystems(Runtime& rt) {
     data::RegisterAreaStatements(rt.statements);
     data::RegisterBulkStatements(rt.statements);
     data::RegisterTextStatements(rt.statements);
+    output::RegisterPrinterStatements(rt.statements);
     rt.builtins.Register(data::AreaRoutines());
     rt.builtins.Register(data::FileNumberRoutines());
     rt.builtins.Register(WindowRoutines());

@@ -22,6 +22,7 @@
 #include "host/main_window.h"
 #include "host/menus.h"
 #include "host/text_windows.h"
+#include "output/printer.h"
 #include "platform/window_system.h"
 #include "screens/get_read.h"
 
@@ -145,6 +146,8 @@ class RuntimeHost : public Host, public ConsoleService, public screens::GetScree
     std::unique_ptr<data::WorkAreas> workAreas;
     // The GET list and its string area (PICTBUF), made with the runtime's initialisation.
     std::unique_ptr<screens::GetList> gets;
+    // The printer channel, with the destinations config.dat gives it.
+    std::unique_ptr<output::Printer> printer;
     int keystrokes = 0;
     int lastKey = 0;
     int eventKind = 0;

@@ -49,6 +49,11 @@ constexpr ConfigRow kConfigRows[] = {
     // Ours: one line per library name a program calls, NAME=shared object.
     {"DLLMAP",    9, 0,    79},
     {"SOUNDFILE", 9, 0,    79},
+    // Our own: the printer ports' and the page printer's destinations.
+    {"LPT1",      9, 0,    79},
+    {"LPT2",      9, 0,    79},
+    {"LPT3",      9, 0,    79},
+    {"PRINTPDF",  9, 0,    79},
 };
 // clang-format on
 

@@ -128,7 +128,7 @@ TEST(Compile, Diagnostics) {
         {"ACCEPT 'x'", "T.PRG:1:11: expected TO and a variable\n"},
         {"MOVE WINDOW w TO 1, 2", "T.PRG:1:15: expected BY or FROM before 'TO'\n"},
         {"DEFINE WINDOW w FROM 1, 2", "T.PRG:1:26: expected TO\n"},
-        {"SET DEVICE TO PRINT", "T.PRG:1:1: SET DEVICE TO is not supported yet\n"},
+        {"SET DEVICE TO PAPER", "T.PRG:1:15: expected PRINTER or SCREEN\n"},
         {"SAVE SCREEN", "T.PRG:1:1: SAVE SCREEN is not part of this language\n"},
         {"REST SCREEN", "T.PRG:1:1: RESTORE SCREEN is not part of this language\n"},
         {"MODIFY COMMAND x", "T.PRG:1:1: MODIFY is not part of this language\n"},

@@ -18,3 +18,4 @@ ZAP
 ? RECCOUNT(), EOF()
 USE kunden
 LIST name TO PRINT
+? FILE("LP.OUT")

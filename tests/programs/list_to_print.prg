@@ -1,15 +1,14 @@
-* Output to the printer is not there yet: every listing with TO PRINT says so.
-ON ERROR DO refused
+* Every listing with TO PRINT reaches the printer (the stand-in lp, which
+* keeps it in LP.OUT) and the console.
 USE kunden
-LIST TO PRINT
-LIST name OFF TO PRINT
+LIST NEXT 2 TO PRINT
+LIST name OFF NEXT 2 TO PRINT
 DISPLAY TO PRINT
-DISPLAY ALL name TO PRINT
+DISPLAY ALL name FOR nr > 20 TO PRINT
 LIST STRUCTURE TO PRINT
-DISPLAY STRUCTURE TO PRINT
+CLEAR
+x = 1
 LIST MEMORY TO PRINT
 DISPLAY MEMORY TO PRINT
-? "ende"
-
-PROCEDURE refused
-? ERRCODE()
+CLEAR
+TYPE LP.OUT

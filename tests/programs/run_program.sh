@@ -4,6 +4,7 @@ set -uo pipefail
 velc=$1 velrun=$2 prg=$3 work=$4
 base=${prg%.prg}
 tables=$(cd "$(dirname "$0")/../fixtures/tables" && pwd)
+standins=$(cd "$(dirname "$0")/../fixtures/bin" && pwd)
 mkdir -p "$work"
 work=$(cd "$work" && pwd)
 rm -f "$work"/*
@@ -46,7 +47,8 @@ run() {
     local args=(--headless --dump "$work.$tag.screen" "$@")
     [ -f "$base.keys" ] && args+=(--input "$base.keys")
     [ -f "$base.attrs" ] && args+=(--dump-attrs "$work.$tag.attrs")
-    (cd "$work" && "$velrun" "${args[@]}" "$run" 2>"$work.$tag.stderr")
+    # The stand-in lp (tests/fixtures/bin) takes what the default printer gets.
+    (cd "$work" && PATH="$standins:$PATH" "$velrun" "${args[@]}" "$run" 2>"$work.$tag.stderr")
     echo $? >"$work.$tag.status"
 }
 # The translated statements, then every statement on the general path: both

@@ -47,8 +47,8 @@ std::string Unknown(const std::string& keyword) {
 
 TEST(ConfigResource, RecordsOfSixteenBytesEndedByAZeroRecord) {
     std::span<const uint8_t> t = RcData("CONFIGDAT");
-    ASSERT_EQ(t.size(), 35u * kConfigRecordSize);
-    EXPECT_EQ(t[34 * kConfigRecordSize], 0);
+    ASSERT_EQ(t.size(), 39u * kConfigRecordSize);
+    EXPECT_EQ(t[38 * kConfigRecordSize], 0);
     auto record = [&](int i) { return t.subspan(size_t(i) * kConfigRecordSize, 16); };
     // FILES: kind 8, 10..99, the keyword blank-padded.
     std::span<const uint8_t> files = record(1);

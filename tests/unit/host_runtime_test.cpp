@@ -279,7 +279,9 @@ TEST_F(HostTest, SetOptionsOfTheHost) {
     EXPECT_TRUE(host->SetSpecial(setopt::Terminal, 1, 0, 0));
     host->ws.Present(true);
     EXPECT_TRUE(backend->LastFrame().oemCharset);
-    EXPECT_FALSE(host->SetSpecial(setopt::Device, 1, 0, 0));
+    EXPECT_TRUE(host->SetSpecial(setopt::Device, 1, 0, 0));
+    EXPECT_EQ(rt.sets.Get(setopt::Device), 1);
+    EXPECT_TRUE(host->SetSpecial(setopt::Device, 0, 0, 0));
     EXPECT_FALSE(host->SetSpecial(setopt::ResetPictures, 1, 0, 0));
 
     rt.reg.text1 = "W//B";

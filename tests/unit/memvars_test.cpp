@@ -620,7 +620,7 @@ TEST(MemoryVariables, CompileDiagnostics) {
         {"x = a[1 2]", "T.PRG:1:9: missing ']' after the subscripts\n"},
         {"DECLARE a['x']", "T.PRG:1:11: type mismatch: Character where Numeric is needed\n"},
         {"RELEASE ALL LIKE", "T.PRG:1:17: expected a skeleton\n"},
-        {"SET DEVICE TO PRINTER", "T.PRG:1:1: SET DEVICE TO is not supported yet\n"},
+        {"CLEAR FIELDS", "T.PRG:1:1: CLEAR FIELDS is not supported yet\n"},
         {"PUBLIC a(1)", "T.PRG:1:9: unexpected '('\n"},
     };
     for (const Case& c : cases) {

@@ -1,0 +1,25 @@
+* TO PRINT of the listings reaches the port's file (LPT1 in config.dat),
+* and the alternate file takes the console's output while it is on.
+SET ALTERNATE TO PROTO
+SET ALTERNATE ON
+? "ins Protokoll"
+SET ALTERNATE OFF
+? "nicht ins Protokoll"
+SET ALTERNATE ON
+?? " wieder"
+CLOSE ALTERNATE
+SET ALTERNATE TO PROTO ADDITIVE
+SET ALTERNATE ON
+? "angehaengt"
+SET ALTERNATE TO
+USE KUNDEN
+SET CONSOLE OFF
+LIST NEXT 2 NR, NAME TO PRINT
+DISPLAY STRUCTURE TO PRINT
+TYPE PROTO.TXT TO PRINT
+DIR *.DBF TO PRINT
+x = "Wert"
+DISPLAY MEMORY TO PRINT
+SET CONSOLE ON
+CLEAR
+TYPE DRUCKER.TXT

@@ -319,10 +319,60 @@ std::vector<uint8_t> Compiler::Finish() {
     for (const ExternalDeclaration& d : externals_)
         externals.push_back(
             {pool_.Text(d.exported), pool_.Text(d.library), d.callingKind, d.resultKind});
+    // Form records follow the end of the program, where no statement runs.
+    for (FormRecord& f : forms_) {
+        for (size_t operand : f.operands) code_.Patch(operand, code_.Here());
+        code_.Words().insert(code_.Words().end(), f.words.begin(), f.words.end());
+    }
     if (code_.Overflow()) Report({}, "the program exceeds 65535 words of code");
     if (pool_.Overflow()) Report({}, "the constants exceed 65535 bytes");
     if (symbols_.Overflow()) Report({}, "too many variable names");
     return BuildOverlay(code_.Words(), pool_, symbols_, procedures_, externals);
+}
+
+void Compiler::AddFormRecord(size_t operandIndex, std::vector<uint16_t> words) {
+    for (FormRecord& f : forms_)
+        if (f.words == words) {
+            f.operands.push_back(operandIndex);
+            return;
+        }
+    forms_.push_back({{operandIndex}, std::move(words)});
+}
+
+std::optional<std::vector<uint16_t>> Compiler::FormExpression(
+    const std::string& formPath, const std::vector<std::string>& formLines, int line,
+    const std::string& text) {
+    SourceFile form;
+    form.path = formPath;
+    form.lines = formLines;
+    if (form.lines.empty() || line < 1) {
+        form.lines = {text};
+        line = 1;
+    }
+    // The form's column 1 is where its expression starts in its line.
+    const std::string& whole = form.lines[size_t(line - 1)];
+    size_t at = whole.find(text);
+    SourceStatement source{text, {{0, line, at == std::string::npos ? 1 : int(at) + 1}}};
+    const SourceFile* was = file_;
+    file_ = &form;
+    auto& words = code_.Words();
+    size_t from = words.size();
+    std::optional<std::vector<uint16_t>> block;
+    try {
+        Statement s(*this, source);
+        s.Expression();
+        s.ExpectEnd();
+        if (words.size() - from > InlineEmitter::kMaxBlockOps)
+            s.Fail(0, "the expression is too long");
+        std::vector<uint16_t> ops(words.begin() + std::ptrdiff_t(from), words.end());
+        block = std::vector<uint16_t>{op::PushBlock, uint16_t(ops.size() + 2)};
+        block->insert(block->end(), ops.begin(), ops.end());
+        block->insert(block->end(), {kEndStatement, 0});
+    } catch (const StatementFailed&) {
+    }
+    words.resize(from);
+    file_ = was;
+    return block;
 }
 
 // --- Statement ------------------------------------------------------------------

@@ -93,6 +93,17 @@ class Compiler : public ProgramNames {
     // when lenient a warning, and it is closed there (old programs rely on it).
     void SetLenient(bool on) { lenient_ = on; }
 
+    // --- Forms (LABEL FORM)
+    const SourceFile* CurrentFile() const { return file_; }
+    // A form record for the end of the code area, whose word position the
+    // INT at `operandIndex` receives.
+    void AddFormRecord(size_t operandIndex, std::vector<uint16_t> words);
+    // The block (op 10) of an expression of a form file; its diagnostics
+    // name the form file and its line. nullopt when it does not compile.
+    std::optional<std::vector<uint16_t>> FormExpression(const std::string& formPath,
+                                                        const std::vector<std::string>& formLines,
+                                                        int line, const std::string& text);
+
   private:
     enum class Body : uint8_t { TopLevel, Procedure, Function };
 
@@ -119,6 +130,12 @@ class Compiler : public ProgramNames {
     bool mainProcedure_ = false;  // the main program is also a procedure (DO MAIN)
     bool lenient_ = false;
     int lastLine_ = 0;
+    // One record for all the statements that name the same form.
+    struct FormRecord {
+        std::vector<size_t> operands;
+        std::vector<uint16_t> words;
+    };
+    std::vector<FormRecord> forms_;
     // The jump from the end of a file's top-level code over its procedures,
     // to the next file's top-level code (or the end of the program).
     std::optional<size_t> topLevelJump_;

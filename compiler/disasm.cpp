@@ -8,6 +8,7 @@
 
 #include "compiler/source.h"
 #include "lang/daynum.h"
+#include "lang/form_records.h"
 #include "lang/function_table.h"
 #include "lang/opcodes.h"
 #include "lang/overlay_format.h"
@@ -286,18 +287,62 @@ std::string Statements(const Image& m, size_t from, size_t to) {
     return s;
 }
 
+constexpr uint16_t kLabelFormOp = 172;
+
+// The label definition records the statements name (INT position, MOD2 m,
+// LABEL FORM), each with its numbers and its lines' expressions.
+void ListLabelRecords(const Image& m, const std::vector<size_t>& records, std::string& out) {
+    using namespace label;
+    const auto& c = m.code;
+    for (size_t at : records) {
+        if (at + kHeaderWords > c.size() || c[at + kLength] < kHeaderWords ||
+            at + c[at + kLength] > c.size()) {
+            out += fmt::format("  {:6}  LABEL FORM record: <bad>\n", at);
+            continue;
+        }
+        size_t end = at + c[at + kLength];
+        out += fmt::format(
+            "  {:6}  LABEL FORM record ({} words): HEIGHT {}  WIDTH {}  MARGIN {}  LINES {}  "
+            "SPACES {}  ACROSS {}\n",
+            at, c[at + kLength], c[at + kHeight], c[at + kWidth], c[at + kMargin],
+            c[at + kLinesBetween], c[at + kSpacesBetween], c[at + kAcross]);
+        for (int k = 0; k < kMaxLines && k < c[at + kHeight]; ++k) {
+            uint16_t offset = c[at + size_t(kLines + k)];
+            if (offset == kNoLine) continue;
+            size_t i = at + (size_t(c[at + kPool]) + offset) / 2;
+            if (i >= end) {
+                out += fmt::format("          LINE{} <bad>\n", k + 1);
+                continue;
+            }
+            out += fmt::format("          LINE{}  {}\n", k + 1, Instruction(m, i, end));
+        }
+    }
+}
+
 void ListCode(const Image& m, std::string& out) {
     out += "code\n";
     const auto& c = m.code;
+    std::vector<size_t> labels;
     for (size_t pos = 0; pos < c.size();) {
         uint16_t count = c[pos];
         if (count == 2 && pos + 1 < c.size() && c[pos + 1] == kEndProgram) {
             out += fmt::format("  {:6}  [2]  END OF PROGRAM\n", pos);
             pos += 2;
-            if (pos < c.size())
-                out += fmt::format("  {:6}  ({} words of data)\n", pos, c.size() - pos);
+            std::sort(labels.begin(), labels.end());
+            labels.erase(std::unique(labels.begin(), labels.end()), labels.end());
+            ListLabelRecords(m, labels, out);
+            size_t records = 0;
+            for (size_t at : labels)
+                if (at < c.size()) records = std::max(records, at + c[at] - pos);
+            if (pos + records < c.size())
+                out += fmt::format("  {:6}  ({} words of data)\n", pos + records,
+                                   c.size() - pos - records);
             break;
         }
+        // INT position  MOD2 m  LABEL FORM  (0xFFFE) at the statement's end.
+        if (count >= 7 && pos + count <= c.size() && c[pos + count - 2] == kLabelFormOp &&
+            c[pos + count - 4] == op::SetMod2 && c[pos + count - 6] == op::PushInt)
+            labels.push_back(c[pos + count - 5]);
         if (count < 2 || pos + count > c.size()) {
             out += fmt::format("  {:6}  bad statement length {}\n", pos, count);
             break;

@@ -13,6 +13,7 @@
 #include "compiler/compiler.h"
 #include "compiler/disasm.h"
 #include "compiler/follow.h"
+#include "compiler/forms.h"
 #include "lang/set_switches.h"
 
 namespace {
@@ -37,6 +38,28 @@ int List(const std::string& path) {
         return 1;
     }
     fmt::print("{}", out);
+    return 0;
+}
+
+// velc --form-text FILE.LBL: the form in our text form (compiler/FORMS.md).
+int FormText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        fmt::print(stderr, "velc: cannot open {}\n", path);
+        return 1;
+    }
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string error;
+    int line = 0;
+    std::optional<vel::LabelForm> form = vel::ReadLabelForm(bytes, error, &line);
+    if (!form) {
+        if (line)
+            fmt::print(stderr, "velc: {}:{}: {}\n", path, line, error);
+        else
+            fmt::print(stderr, "velc: {}: {}\n", path, error);
+        return 1;
+    }
+    fmt::print("{}", vel::LabelFormText(*form));
     return 0;
 }
 
@@ -105,6 +128,13 @@ int main(int argc, char** argv) {
     app.add_option("--list", listing, "print a readable listing of an overlay file")
         ->excludes("sources")
         ->excludes("-o");
+    std::string formText;
+    app.add_option("--form-text", formText,
+                   "print a label form (.LBL, binary or text) in the text form of "
+                   "compiler/FORMS.md")
+        ->excludes("sources")
+        ->excludes("-o")
+        ->excludes("--list");
     app.footer(DateWordsHelp());
     try {
         app.parse(argc, argv);
@@ -118,6 +148,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (!listing.empty()) return List(listing);
+    if (!formText.empty()) return FormText(formText);
     if (sources.empty()) {
         fmt::print(stderr, "velc: no source files\n{}", app.help());
         return 2;

@@ -4,13 +4,18 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 
 #include <fmt/format.h>
 
 #include "compiler/compiler.h"
+#include "compiler/follow.h"
+#include "compiler/forms.h"
 #include "compiler/grammar.h"
+#include "lang/form_records.h"
 #include "lang/function_table.h"
 #include "lang/keywords.h"
 #include "lang/opcodes.h"
@@ -1820,6 +1825,121 @@ void CompileSetAlternate(Statement& s, R row) {
     s.End();
 }
 
+// --- Forms -----------------------------------------------------------------------------
+
+constexpr uint16_t kLabelForm = 172;
+constexpr uint16_t kFormToPrint = 0x01, kFormToFile = 0x20;
+
+// The form a LABEL FORM names, as written (a word or a quoted text), with
+// the extension when it has none.
+std::string FormName(Statement& s, std::string_view extension) {
+    if (s.AtEnd()) s.Missing("the name of the form");
+    std::string_view text = s.source.text;
+    size_t from = s.Peek().start, to = from;
+    if (text[from] == '"' || text[from] == '\'') {
+        to = text.find(text[from], from + 1);
+        if (to == std::string_view::npos) s.Fail(from, "the name has no closing quote");
+        s.Lex().Seek(to + 1);
+        ++from;
+    } else {
+        while (to < text.size() && text[to] != ' ' && text[to] != '\t') ++to;
+        s.Lex().Seek(to);
+    }
+    std::string name(text.substr(from, to - from));
+    if (name.empty()) s.Fail(from, "expected the name of the form");
+    if (name.find('.') == std::string::npos) name += extension;
+    return name;
+}
+
+// The lines of a text, for the excerpts of diagnostics.
+std::vector<std::string> TextLines(const std::string& text) {
+    std::vector<std::string> lines;
+    for (size_t pos = 0; pos <= text.size();) {
+        size_t end = std::min(text.find('\n', pos), text.size());
+        std::string line = text.substr(pos, end - pos);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+        pos = end + 1;
+    }
+    return lines;
+}
+
+// The label definition record (lang/form_records.h) of a form whose
+// expressions all compile; nullopt after their diagnostics.
+std::optional<std::vector<uint16_t>> LabelRecord(Statement& s, const LabelForm& form,
+                                                 const std::string& path,
+                                                 const std::vector<std::string>& lines) {
+    using namespace label;
+    std::vector<uint16_t> record(kHeaderWords, 0), pool;
+    record[kHeight] = uint16_t(form.height);
+    record[kWidth] = uint16_t(form.width);
+    record[kMargin] = uint16_t(form.margin);
+    record[kLinesBetween] = uint16_t(form.linesBetween);
+    record[kSpacesBetween] = uint16_t(form.spacesBetween);
+    record[kAcross] = uint16_t(form.across);
+    record[kPool] = uint16_t(kHeaderWords * 2);
+    bool ok = true;
+    for (int i = 0; i < kMaxLines; ++i) {
+        record[size_t(kLines + i)] = kNoLine;
+        if (i >= form.height || form.lines[size_t(i)].empty()) continue;
+        std::optional<std::vector<uint16_t>> block = s.compiler.FormExpression(
+            path, lines, form.sourceLines[size_t(i)], form.lines[size_t(i)]);
+        if (!block) {
+            ok = false;
+            continue;
+        }
+        record[size_t(kLines + i)] = uint16_t(pool.size() * 2);
+        pool.insert(pool.end(), block->begin(), block->end());
+    }
+    if (!ok) return std::nullopt;
+    record.insert(record.end(), pool.begin(), pool.end());
+    record[kLength] = uint16_t(record.size());
+    return record;
+}
+
+// LABEL FORM name [scope] [FOR c] [WHILE c] [TO PRINT] [TO FILE f]: velc
+// reads the form (NAME.LBL beside the source, binary or our text form) into
+// a label definition record at the end of the code area; the statement
+// pushes its word position. Modifier 2: 0x01 TO PRINT, 0x20 TO FILE (file
+// name register 1, ".TXT").
+void CompileLabelForm(Statement& s, R row) {
+    size_t at = s.Peek().start;
+    std::string name = FormName(s, ".LBL");
+    const SourceFile* file = s.compiler.CurrentFile();
+    // The source's directory, with its slash; empty for the current one.
+    std::string dir = file ? file->path.substr(0, file->path.find_last_of('/') + 1) : "";
+    std::string found = FindFileNoCase(dir.empty() ? "." : dir, name);
+    if (found.empty()) s.Fail(at, fmt::format("the label form {} is not there", name));
+    std::string path = dir + found;
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!in.good() && !in.eof()) s.Fail(at, fmt::format("{} cannot be read", path));
+    std::string error;
+    int line = 0;
+    std::optional<LabelForm> form = ReadLabelForm(bytes, error, &line);
+    if (!form)
+        s.Fail(at, line ? fmt::format("{}:{}: {}", path, line, error)
+                        : fmt::format("{}: {}", path, error));
+    std::vector<std::string> lines =
+        IsBinaryLabelForm(bytes) ? std::vector<std::string>{} : TextLines(bytes);
+    ParsedParts parts = ParseParts(s, row);
+    std::optional<std::vector<uint16_t>> record = LabelRecord(s, *form, path, lines);
+    if (!record) throw StatementFailed{};
+    std::vector<uint16_t> code = ScopedCode(s, row, parts, 0, {}, kNoModifier, {});
+    uint16_t mod2 = 0;
+    if (parts[size_t(PartOf(row, "TO PRINT"))].given) mod2 |= kFormToPrint;
+    if (parts[size_t(PartOf(row, "TO FILE"))].given) mod2 |= kFormToFile;
+    s.Begin();
+    s.Append(code);
+    auto& words = s.compiler.Code().Words();
+    words.insert(words.end(), {op::PushInt, 0});
+    size_t operand = words.size() - 1;
+    s.Out().Op(op::SetMod2, mod2);
+    s.Out().Op(kLabelForm);
+    s.End();
+    s.compiler.AddFormRecord(operand, std::move(*record));
+}
+
 // --- Text windows ------------------------------------------------------------------------
 
 constexpr uint16_t kDefineWindow = 179, kActivateWindow = 180, kReleaseWindow = 181;
@@ -2156,6 +2276,10 @@ constexpr StatementRule kStatements[] = {
         Positional(Arg::FileName).Optional(),
         Word("ADDITIVE")}),
     Row(cmd::Close, "ALTERNATE").Mod1(kCloseAlternate).Emits({op::MultiPurpose}),
+    Row(cmd::Label, "FORM", CompileLabelForm).Takes({
+        Word("TO PRINT"),
+        Word("TO FILE", Arg::FileName).Then({op::FileTxt})})
+        .Takes(kScope).Takes(kConditions),
 
     // Text windows
     Row(cmd::Define, "WINDOW", CompileDefineWindow).Takes({

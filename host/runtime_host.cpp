@@ -23,6 +23,7 @@
 #include "host/menus.h"
 #include "host/queries.h"
 #include "lang/collate.h"
+#include "output/output.h"
 #include "output/printer.h"
 #include "platform/backend.h"
 #include "platform/fs.h"
@@ -795,6 +796,7 @@ void RegisterSubsystems(Runtime& rt) {
     data::RegisterBulkStatements(rt.statements);
     data::RegisterTextStatements(rt.statements);
     output::RegisterPrinterStatements(rt.statements);
+    output::RegisterLabelStatements(rt.statements);
     rt.builtins.Register(data::AreaRoutines());
     rt.builtins.Register(data::FileNumberRoutines());
     rt.builtins.Register(WindowRoutines());

@@ -1,5 +1,7 @@
 #include "output/printer.h"
 
+#include "output/output.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -477,6 +479,10 @@ void Printer::EndTextFile() {
         RaiseErrorWithText(rt_, fmt::format("{}: {}", path, std::strerror(e)), 26);
 }
 
+void Printer::DiscardTextFile() {
+    textFile_.Discard();
+}
+
 void Printer::OpenAlternate(const std::string& path, bool additive) {
     CloseAlternate();
     auto mode = additive ? platform::OutputFile::Mode::Append : platform::OutputFile::Mode::Replace;
@@ -498,6 +504,36 @@ void Printer::WriteAlternate(std::string_view text) {
 }
 
 // --- The runtime's side -----------------------------------------------------------------
+
+OutputRedirection::OutputRedirection(Runtime& rt, bool toPrint, const std::string& file) : rt_(rt) {
+    if (!file.empty()) {
+        PrinterOf(rt).BeginTextFile(platform::HostPath(file));
+        toFile_ = true;
+        printerWas_ = rt.sets.Get(setopt::Printer);
+        rt.sets.Set(setopt::Printer, 1);
+    } else if (toPrint) {
+        echo_.emplace(rt, true);
+    }
+}
+
+OutputRedirection::~OutputRedirection() {
+    if (!toFile_) return;
+    rt_.sets.Set(setopt::Printer, printerWas_);
+    PrinterOf(rt_).DiscardTextFile();
+}
+
+void OutputRedirection::Finish() {
+    if (toFile_) {
+        toFile_ = false;
+        rt_.sets.Set(setopt::Printer, printerWas_);
+        PrinterOf(rt_).EndTextFile();
+    }
+    echo_.reset();
+}
+
+bool OutputRedirection::Cancelled() const {
+    return PrinterOf(rt_).Cancelled();
+}
 
 Printer& PrinterOf(Runtime& rt) {
     return *rt.printer;

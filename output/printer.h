@@ -78,6 +78,8 @@ class Printer {
     // this text file instead, until it is ended.
     void BeginTextFile(const std::string& path);
     void EndTextFile();
+    void DiscardTextFile();
+    bool Cancelled() const { return cancelled_; }
 
     // The alternate file (SET ALTERNATE TO, SET ALTERNATE ON).
     void OpenAlternate(const std::string& path, bool additive);

@@ -1,0 +1,125 @@
+// LABEL FORM (op 172): the records of the scope as labels, several across,
+// from the label definition record of lang/form_records.h.
+//
+// Each label's lines are evaluated on its record once; lines that come out
+// blank move to the bottom of the label, so that an address without a
+// second street line has no gap in it.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "data/scope.h"
+#include "data/work_areas.h"
+#include "exec/errors.h"
+#include "exec/host_services.h"
+#include "exec/interp.h"
+#include "exec/print_echo.h"
+#include "exec/runtime.h"
+#include "exec/statements.h"
+#include "exec/value.h"
+#include "lang/form_records.h"
+#include "output/output.h"
+#include "output/printer.h"
+
+namespace vel::output {
+namespace {
+
+constexpr uint16_t kLabelForm = 172;
+constexpr int16_t kToPrint = 0x01, kToFile = 0x20;
+
+struct LabelLayout {
+    int height, width, margin, linesBetween, spacesBetween, across;
+    std::vector<const uint16_t*> lines;  // null: an empty line
+};
+
+// The working copy of the record at the word position; a record that does
+// not fit the code area is a damaged program (44).
+LabelLayout ReadLayout(Runtime& rt, int position) {
+    using namespace label;
+    const Program& p = *rt.program;
+    const uint16_t* rec = p.CodeBase() + position;
+    if (position < 0 || !p.InCode(rec) || !p.InCode(rec + kHeaderWords - 1)) RaiseError(rt, 44);
+    LabelLayout l{rec[kHeight], rec[kWidth], rec[kMargin], rec[kLinesBetween], rec[kSpacesBetween],
+                  rec[kAcross], {}};
+    if (l.height < 1 || l.height > kMaxLines || l.across < 1) RaiseError(rt, 44);
+    const uint16_t* end = rec + rec[kLength];
+    for (int i = 0; i < l.height; ++i) {
+        uint16_t at = rec[kLines + i];
+        if (at == kNoLine) {
+            l.lines.push_back(nullptr);
+            continue;
+        }
+        size_t byte = size_t(rec[kPool]) + at;
+        const uint16_t* block = rec + byte / 2;
+        if (byte % 2 || !p.InCode(block) || block >= end) RaiseError(rt, 44);
+        l.lines.push_back(block);
+    }
+    return l;
+}
+
+// A line's value as text, cut or padded to the label width.
+std::string LineText(Runtime& rt, const uint16_t* block, int width) {
+    std::string text;
+    if (block) {
+        Value v = EvaluateBlock(rt, block, true);
+        PushValue(rt, v);
+        text = PopAsText(rt);
+        // A number starts the line, as a text does.
+        if (v.type == kNumeric || v.type == kInteger)
+            text.erase(0, text.find_first_not_of(' ') == std::string::npos
+                              ? text.size()
+                              : text.find_first_not_of(' '));
+    }
+    text.resize(size_t(std::max(width, 0)), ' ');
+    return text;
+}
+
+bool Blank(const std::string& s) {
+    return s.find_first_not_of(' ') == std::string::npos;
+}
+
+int LabelForm(Runtime& rt) {
+    int position = PopInteger(rt);
+    int16_t variant = rt.reg.mod2;
+    data::WorkArea& area = data::AreasOf(rt).Open(rt, rt.reg.currentArea);
+    LabelLayout layout = ReadLayout(rt, position);
+    OutputRedirection output(rt, variant & kToPrint, (variant & kToFile) ? rt.reg.fileName1 : "");
+    Host& host = *rt.host;
+    std::string margin(size_t(std::max(layout.margin, 0)), ' ');
+    std::string between(size_t(std::max(layout.spacesBetween, 0)), ' ');
+    data::ScopeWalk walk(rt, area, data::ScopeOfStatement(rt));
+    bool on = walk.On(walk.First());
+    while (on && !output.Cancelled()) {
+        // One row: each label's lines from its own record, blank ones last.
+        std::vector<std::vector<std::string>> row;
+        while (on && int(row.size()) < layout.across) {
+            std::vector<std::string> label;
+            for (const uint16_t* line : layout.lines)
+                label.push_back(LineText(rt, line, layout.width));
+            std::stable_partition(label.begin(), label.end(),
+                                  [](const std::string& s) { return !Blank(s); });
+            row.push_back(std::move(label));
+            if (int(row.size()) < layout.across) on = walk.On(walk.Next());
+        }
+        for (int i = 0; i < layout.height; ++i) {
+            std::string text = margin;
+            for (size_t k = 0; k < row.size(); ++k) {
+                text += row[k][size_t(i)];
+                text += between;
+            }
+            host.OutputText(text + "\r\n");
+        }
+        for (int i = 0; i < layout.linesBetween; ++i) host.OutputText("\r\n");
+        if (on) on = walk.On(walk.Next());
+    }
+    output.Finish();
+    return kContinue;
+}
+
+}  // namespace
+
+void RegisterLabelStatements(StatementTable& table) {
+    table.Register(kLabelForm, LabelForm);
+}
+
+}  // namespace vel::output

@@ -287,7 +287,69 @@ std::string Statements(const Image& m, size_t from, size_t to) {
     return s;
 }
 
-constexpr uint16_t kLabelFormOp = 172;
+constexpr uint16_t kLabelFormOp = 172, kReportFormOp = 106;
+
+// The NUL-ended text at a byte offset of a record's pool.
+std::string PoolText(const std::vector<uint16_t>& c, size_t at, uint16_t offset, size_t end) {
+    if (offset == report::kNone) return "-";
+    std::string text;
+    for (size_t byte = size_t(c[at + report::kPool]) + offset; byte / 2 + at < end; ++byte) {
+        char ch = char(byte % 2 ? c[at + byte / 2] >> 8 : c[at + byte / 2] & 0xFF);
+        if (!ch) return Quoted(text);
+        text += ch;
+    }
+    return "<bad>";
+}
+
+// The report definition records the statements name, with their numbers,
+// texts and the code of their expressions.
+void ListReportRecords(const Image& m, const std::vector<size_t>& records, std::string& out) {
+    using namespace report;
+    const auto& c = m.code;
+    for (size_t at : records) {
+        if (at + kHeaderWords > c.size() || c[at + kLength] < kHeaderWords ||
+            at + c[at + kLength] > c.size()) {
+            out += fmt::format("  {:6}  REPORT FORM record: <bad>\n", at);
+            continue;
+        }
+        size_t end = at + c[at + kLength];
+        auto block = [&](uint16_t offset) {
+            if (offset == kNone) return std::string("-");
+            size_t i = at + (size_t(c[at + kPool]) + offset) / 2;
+            return i < end ? Instruction(m, i, end) : std::string("<bad>");
+        };
+        out += fmt::format(
+            "  {:6}  REPORT FORM record ({} words): WIDTH {}  LINES {}  LEFT {}  RIGHT {}  "
+            "COLUMNS {}  DOUBLE {}  SUMMARY {}  NEWPAGE {}  EJECTBEFORE {}  EJECTAFTER {}  "
+            "PLAIN {}\n",
+            at, c[at + kLength], c[at + kPageWidth], c[at + kLinesPerPage], c[at + kLeftMargin],
+            c[at + kRightMargin], c[at + kColumns], c[at + kDoubleSpace] == kYes ? "Y" : "N",
+            c[at + kSummary] == kYes ? "Y" : "N", c[at + kNewPage] ? "Y" : "N",
+            c[at + kEjectBefore] ? "Y" : "N", c[at + kEjectAfter] ? "Y" : "N",
+            c[at + kPlain] ? "Y" : "N");
+        for (int k = 0; k < kMaxHeadingLines; ++k)
+            if (c[at + size_t(kHeadings + k)] != kNone)
+                out += fmt::format("          HEADING{}  {}\n", k + 1,
+                                   PoolText(c, at, c[at + size_t(kHeadings + k)], end));
+        out += fmt::format("          GROUP  {}  {}\n", PoolText(c, at, c[at + kGroupHeading], end),
+                           block(c[at + kGroup]));
+        out +=
+            fmt::format("          SUBGROUP  {}  {}\n",
+                        PoolText(c, at, c[at + kSubgroupHeading], end), block(c[at + kSubgroup]));
+        size_t table = at + c[at + kColumnTable] / 2;
+        for (int i = 0; i < c[at + kColumns]; ++i) {
+            size_t e = table + size_t(i * kColumnWords);
+            if (e + kColumnWords > end) break;
+            std::string headings;
+            for (int k = 0; k < kMaxHeadingLines; ++k)
+                if (c[e + size_t(kColHeadings + k)] != kNone)
+                    headings += " " + PoolText(c, at, c[e + size_t(kColHeadings + k)], end);
+            out += fmt::format("          COLUMN{}  WIDTH {}  DECIMALS {}  TOTAL {} {}  {}\n",
+                               i + 1, c[e + kColWidth], c[e + kColDecimals],
+                               c[e + kColTotal] ? "Y" : "N", headings, block(c[e + kColContents]));
+        }
+    }
+}
 
 // The label definition records the statements name (INT position, MOD2 m,
 // LABEL FORM), each with its numbers and its lines' expressions.
@@ -322,7 +384,7 @@ void ListLabelRecords(const Image& m, const std::vector<size_t>& records, std::s
 void ListCode(const Image& m, std::string& out) {
     out += "code\n";
     const auto& c = m.code;
-    std::vector<size_t> labels;
+    std::vector<size_t> labels, reports;
     for (size_t pos = 0; pos < c.size();) {
         uint16_t count = c[pos];
         if (count == 2 && pos + 1 < c.size() && c[pos + 1] == kEndProgram) {
@@ -330,19 +392,24 @@ void ListCode(const Image& m, std::string& out) {
             pos += 2;
             std::sort(labels.begin(), labels.end());
             labels.erase(std::unique(labels.begin(), labels.end()), labels.end());
+            std::sort(reports.begin(), reports.end());
+            reports.erase(std::unique(reports.begin(), reports.end()), reports.end());
+            ListReportRecords(m, reports, out);
             ListLabelRecords(m, labels, out);
             size_t records = 0;
-            for (size_t at : labels)
-                if (at < c.size()) records = std::max(records, at + c[at] - pos);
+            for (const auto* list : {&labels, &reports})
+                for (size_t at : *list)
+                    if (at < c.size()) records = std::max(records, at + c[at] - pos);
             if (pos + records < c.size())
                 out += fmt::format("  {:6}  ({} words of data)\n", pos + records,
                                    c.size() - pos - records);
             break;
         }
         // INT position  MOD2 m  LABEL FORM  (0xFFFE) at the statement's end.
-        if (count >= 7 && pos + count <= c.size() && c[pos + count - 2] == kLabelFormOp &&
+        if (count >= 7 && pos + count <= c.size() &&
+            (c[pos + count - 2] == kLabelFormOp || c[pos + count - 2] == kReportFormOp) &&
             c[pos + count - 4] == op::SetMod2 && c[pos + count - 6] == op::PushInt)
-            labels.push_back(c[pos + count - 5]);
+            (c[pos + count - 2] == kLabelFormOp ? labels : reports).push_back(c[pos + count - 5]);
         if (count < 2 || pos + count > c.size()) {
             out += fmt::format("  {:6}  bad statement length {}\n", pos, count);
             break;

@@ -41,7 +41,7 @@ int List(const std::string& path) {
     return 0;
 }
 
-// velc --form-text FILE.LBL: the form in our text form (compiler/FORMS.md).
+// velc --form-text FILE.FRM|FILE.LBL: the form in our text form (compiler/FORMS.md).
 int FormText(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
@@ -51,7 +51,17 @@ int FormText(const std::string& path) {
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::string error;
     int line = 0;
-    std::optional<vel::LabelForm> form = vel::ReadLabelForm(bytes, error, &line);
+    bool report = std::filesystem::path(path).extension() == ".FRM" ||
+                  std::filesystem::path(path).extension() == ".frm";
+    if (report) {
+        std::optional<vel::ReportForm> form = vel::ReadReportForm(bytes, error, &line);
+        if (form) {
+            fmt::print("{}", vel::ReportFormText(*form));
+            return 0;
+        }
+    }
+    std::optional<vel::LabelForm> form =
+        report ? std::nullopt : vel::ReadLabelForm(bytes, error, &line);
     if (!form) {
         if (line)
             fmt::print(stderr, "velc: {}:{}: {}\n", path, line, error);
@@ -130,8 +140,8 @@ int main(int argc, char** argv) {
         ->excludes("-o");
     std::string formText;
     app.add_option("--form-text", formText,
-                   "print a label form (.LBL, binary or text) in the text form of "
-                   "compiler/FORMS.md")
+                   "print a report form (.FRM) or label form (.LBL), binary or text, in the "
+                   "text form of compiler/FORMS.md")
         ->excludes("sources")
         ->excludes("-o")
         ->excludes("--list");

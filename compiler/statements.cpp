@@ -1897,47 +1897,172 @@ std::optional<std::vector<uint16_t>> LabelRecord(Statement& s, const LabelForm& 
     return record;
 }
 
-// LABEL FORM name [scope] [FOR c] [WHILE c] [TO PRINT] [TO FILE f]: velc
-// reads the form (NAME.LBL beside the source, binary or our text form) into
-// a label definition record at the end of the code area; the statement
-// pushes its word position. Modifier 2: 0x01 TO PRINT, 0x20 TO FILE (file
-// name register 1, ".TXT").
-void CompileLabelForm(Statement& s, R row) {
-    size_t at = s.Peek().start;
-    std::string name = FormName(s, ".LBL");
+// The file of a form beside the source and its bytes; fails when it is not there.
+std::string ReadFormFile(Statement& s, size_t at, const std::string& name, const char* what,
+                         std::string& path) {
     const SourceFile* file = s.compiler.CurrentFile();
     // The source's directory, with its slash; empty for the current one.
     std::string dir = file ? file->path.substr(0, file->path.find_last_of('/') + 1) : "";
     std::string found = FindFileNoCase(dir.empty() ? "." : dir, name);
-    if (found.empty()) s.Fail(at, fmt::format("the label form {} is not there", name));
-    std::string path = dir + found;
+    if (found.empty()) s.Fail(at, fmt::format("the {} {} is not there", what, name));
+    path = dir + found;
     std::ifstream in(path, std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (!in.good() && !in.eof()) s.Fail(at, fmt::format("{} cannot be read", path));
+    return bytes;
+}
+
+[[noreturn]] void FormFailed(Statement& s, size_t at, const std::string& path, int line,
+                             const std::string& error) {
+    s.Fail(at,
+           line ? fmt::format("{}:{}: {}", path, line, error) : fmt::format("{}: {}", path, error));
+}
+
+// The pool of a report record: NUL-ended texts and blocks, at byte offsets.
+class RecordPool {
+  public:
+    uint16_t Text(const std::string& text) {
+        if (text.empty()) return report::kNone;
+        uint16_t at = uint16_t(words_.size() * 2);
+        std::string bytes = text + '\0';
+        if (bytes.size() % 2) bytes += '\0';
+        for (size_t i = 0; i < bytes.size(); i += 2)
+            words_.push_back(uint16_t(uint8_t(bytes[i]) | uint8_t(bytes[i + 1]) << 8));
+        return at;
+    }
+    uint16_t Block(const std::vector<uint16_t>& block) {
+        uint16_t at = uint16_t(words_.size() * 2);
+        words_.insert(words_.end(), block.begin(), block.end());
+        return at;
+    }
+    const std::vector<uint16_t>& Words() const { return words_; }
+
+  private:
+    std::vector<uint16_t> words_;
+};
+
+// The report definition record (lang/form_records.h) of a form whose
+// expressions all compile; nullopt after their diagnostics.
+std::optional<std::vector<uint16_t>> ReportRecord(Statement& s, const ReportForm& form,
+                                                  const std::string& path,
+                                                  const std::vector<std::string>& lines) {
+    using namespace report;
+    std::vector<uint16_t> record(kHeaderWords, 0);
+    RecordPool pool;
+    bool ok = true;
+    auto block = [&](const std::string& text, int line) -> uint16_t {
+        if (text.empty()) return kNone;
+        std::optional<std::vector<uint16_t>> b = s.compiler.FormExpression(path, lines, line, text);
+        if (!b) {
+            ok = false;
+            return kNone;
+        }
+        return pool.Block(*b);
+    };
+    for (int i = 0; i < kMaxHeadingLines; ++i)
+        record[size_t(kHeadings + i)] =
+            size_t(i) < form.headings.size() ? pool.Text(form.headings[size_t(i)]) : kNone;
+    record[kGroup] = block(form.group, form.groupLine);
+    record[kSubgroup] = block(form.subgroup, form.subgroupLine);
+    record[kGroupHeading] = pool.Text(form.groupHeading);
+    record[kSubgroupHeading] = pool.Text(form.subgroupHeading);
+    record[kNewPage] = form.newPage;
+    record[kPageWidth] = uint16_t(form.pageWidth);
+    record[kLinesPerPage] = uint16_t(form.linesPerPage);
+    record[kLeftMargin] = uint16_t(form.left);
+    record[kRightMargin] = uint16_t(form.right);
+    record[kColumns] = uint16_t(form.columns.size());
+    record[kDoubleSpace] = form.doubleSpace ? kYes : 0;
+    record[kSummary] = form.summary ? kYes : 0;
+    record[kEjectBefore] = form.ejectBefore;
+    record[kEjectAfter] = form.ejectAfter;
+    record[kPlain] = form.plain;
+    std::vector<uint16_t> columns;
+    for (const ReportColumnForm& c : form.columns) {
+        std::vector<uint16_t> entry(kColumnWords, 0);
+        entry[kColWidth] = uint16_t(c.width);
+        entry[kColDecimals] = uint16_t(c.decimals);
+        entry[kColTotal] = c.total;
+        entry[kColContents] = block(c.contents, c.line);
+        for (int k = 0; k < kMaxHeadingLines; ++k)
+            entry[size_t(kColHeadings + k)] =
+                size_t(k) < c.headings.size() ? pool.Text(c.headings[size_t(k)]) : kNone;
+        columns.insert(columns.end(), entry.begin(), entry.end());
+    }
+    if (!ok) return std::nullopt;
+    record[kColumnTable] = uint16_t(kHeaderWords * 2);
+    record[kPool] = uint16_t((kHeaderWords + columns.size()) * 2);
+    record.insert(record.end(), columns.begin(), columns.end());
+    record.insert(record.end(), pool.Words().begin(), pool.Words().end());
+    record[kLength] = uint16_t(record.size());
+    return record;
+}
+
+constexpr uint16_t kReportForm = 106;
+constexpr uint16_t kReportPlain = 0x02, kReportHeading = 0x04, kReportNoEject = 0x08,
+                   kReportSummary = 0x10;
+
+// What the form statements share: the form, read and compiled into its
+// record; the scope and the parts; the record's position, modifier 2 from
+// the parts given (word, bit) and the op-code.
+template <typename Form>
+void CompileFormStatement(
+    Statement& s, R row, const char* extension, const char* what,
+    std::optional<Form> (*read)(std::string_view, std::string&, int*),
+    bool (*binary)(std::string_view),
+    std::optional<std::vector<uint16_t>> (*build)(Statement&, const Form&, const std::string&,
+                                                  const std::vector<std::string>&),
+    uint16_t opcode, std::initializer_list<std::pair<std::string_view, uint16_t>> bits) {
+    size_t at = s.Peek().start;
+    std::string name = FormName(s, extension), path;
+    std::string bytes = ReadFormFile(s, at, name, what, path);
     std::string error;
     int line = 0;
-    std::optional<LabelForm> form = ReadLabelForm(bytes, error, &line);
-    if (!form)
-        s.Fail(at, line ? fmt::format("{}:{}: {}", path, line, error)
-                        : fmt::format("{}: {}", path, error));
-    std::vector<std::string> lines =
-        IsBinaryLabelForm(bytes) ? std::vector<std::string>{} : TextLines(bytes);
+    std::optional<Form> form = read(bytes, error, &line);
+    if (!form) FormFailed(s, at, path, line, error);
+    std::vector<std::string> lines = binary(bytes) ? std::vector<std::string>{} : TextLines(bytes);
     ParsedParts parts = ParseParts(s, row);
-    std::optional<std::vector<uint16_t>> record = LabelRecord(s, *form, path, lines);
+    std::optional<std::vector<uint16_t>> record = build(s, *form, path, lines);
     if (!record) throw StatementFailed{};
     std::vector<uint16_t> code = ScopedCode(s, row, parts, 0, {}, kNoModifier, {});
     uint16_t mod2 = 0;
-    if (parts[size_t(PartOf(row, "TO PRINT"))].given) mod2 |= kFormToPrint;
-    if (parts[size_t(PartOf(row, "TO FILE"))].given) mod2 |= kFormToFile;
+    for (const auto& [word, bit] : bits)
+        if (parts[size_t(PartOf(row, word))].given) mod2 |= bit;
     s.Begin();
     s.Append(code);
     auto& words = s.compiler.Code().Words();
     words.insert(words.end(), {op::PushInt, 0});
     size_t operand = words.size() - 1;
     s.Out().Op(op::SetMod2, mod2);
-    s.Out().Op(kLabelForm);
+    s.Out().Op(opcode);
     s.End();
     s.compiler.AddFormRecord(operand, std::move(*record));
+}
+
+// REPORT FORM name [scope] [FOR c] [WHILE c] [TO PRINT] [TO FILE f] [HEADING
+// text] [SUMMARY] [NOEJECT] [PLAIN]: velc reads NAME.FRM beside the source
+// into a report definition record at the end of the code area; [the HEADING
+// text], the record's word position, modifier 2 the variant bits.
+void CompileReportForm(Statement& s, R row) {
+    CompileFormStatement<ReportForm>(s, row, ".FRM", "report form", ReadReportForm,
+                                     IsBinaryReportForm, ReportRecord, kReportForm,
+                                     {{"TO PRINT", kFormToPrint},
+                                      {"TO FILE", kFormToFile},
+                                      {"HEADING", kReportHeading},
+                                      {"SUMMARY", kReportSummary},
+                                      {"NOEJECT", kReportNoEject},
+                                      {"PLAIN", kReportPlain}});
+}
+
+// LABEL FORM name [scope] [FOR c] [WHILE c] [TO PRINT] [TO FILE f]: velc
+// reads the form (NAME.LBL beside the source, binary or our text form) into
+// a label definition record at the end of the code area; the statement
+// pushes its word position. Modifier 2: 0x01 TO PRINT, 0x20 TO FILE (file
+// name register 1, ".TXT").
+void CompileLabelForm(Statement& s, R row) {
+    CompileFormStatement<LabelForm>(s, row, ".LBL", "label form", ReadLabelForm, IsBinaryLabelForm,
+                                    LabelRecord, kLabelForm,
+                                    {{"TO PRINT", kFormToPrint}, {"TO FILE", kFormToFile}});
 }
 
 // --- Text windows ------------------------------------------------------------------------
@@ -2276,6 +2401,14 @@ constexpr StatementRule kStatements[] = {
         Positional(Arg::FileName).Optional(),
         Word("ADDITIVE")}),
     Row(cmd::Close, "ALTERNATE").Mod1(kCloseAlternate).Emits({op::MultiPurpose}),
+    Row(cmd::Report, "FORM", CompileReportForm).Takes({
+        Word("TO PRINT"),
+        Word("TO FILE", Arg::FileName).Then({op::FileTxt}),
+        Word("HEADING", Arg::Expression),
+        Word("SUMMARY"),
+        Word("NOEJECT"),
+        Word("PLAIN")})
+        .Takes(kScope).Takes(kConditions),
     Row(cmd::Label, "FORM", CompileLabelForm).Takes({
         Word("TO PRINT"),
         Word("TO FILE", Arg::FileName).Then({op::FileTxt})})

@@ -6,6 +6,7 @@
 #include "exec/interp.h"
 #include "exec/runtime.h"
 #include "exec/value.h"
+#include "lang/numfmt.h"
 #include "lang/set_switches.h"
 
 namespace vel {
@@ -97,6 +98,13 @@ std::string MemoLine(const char* text) {
 
 }  // namespace
 
+std::string ColumnNumber(Runtime& rt, double x, int width, int decimals) {
+    std::string out(size_t(width) + 2, ' ');
+    FormatNumberJustified(x, out.data(), width, decimals, rt.decimals);
+    out.resize(size_t(width));
+    return out;
+}
+
 bool IsWordCharacter(unsigned char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
 }
@@ -131,7 +139,21 @@ int PrintItems(Runtime& rt, std::span<const OutputItem> items, int column) {
                 wraps = width >= 1;
                 break;
             case kPicture: RaiseNotAvailable(rt, "Bild");
-            case kInteger: text = std::to_string(v.i); break;
+            case kInteger:
+                if (item.numberDecimals >= 0 && width >= 1) {
+                    text = ColumnNumber(rt, v.i, width, item.numberDecimals);
+                    break;
+                }
+                text = std::to_string(v.i);
+                break;
+            case kNumeric:
+                if (item.numberDecimals >= 0 && width >= 1) {
+                    text = ColumnNumber(rt, v.num, width, item.numberDecimals);
+                    break;
+                }
+                PushValue(rt, v);
+                text = PopAsText(rt);
+                break;
             case kLogical: text = v.i ? ".T." : ".F."; break;
             default: PushValue(rt, v); text = PopAsText(rt);
         }

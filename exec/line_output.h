@@ -45,6 +45,9 @@ struct OutputItem {
     Descriptor* field = nullptr;      // the field whose value is shown
     int width = kNoWidth;
     int column = kNoColumn;
+    // A report's numeric column: numbers right-aligned in these decimals
+    // and the item's width (stars when they do not fit).
+    int numberDecimals = kNoWidth;
 };
 
 // Prints the items with the output at `column` of its line; returns the
@@ -53,6 +56,10 @@ struct OutputItem {
 int PrintItems(Runtime& rt, std::span<const OutputItem> items, int column);
 
 bool IsWordCharacter(unsigned char c);
+
+// A number right-aligned in width with that many decimals (stars when it
+// does not fit): a report's column and its totals.
+std::string ColumnNumber(Runtime& rt, double x, int width, int decimals);
 
 // Splits a text into the pieces the wrapping method shows at `width`.
 std::vector<std::string> WrapPieces(std::string_view text, int width);

@@ -797,6 +797,7 @@ void RegisterSubsystems(Runtime& rt) {
     data::RegisterTextStatements(rt.statements);
     output::RegisterPrinterStatements(rt.statements);
     output::RegisterLabelStatements(rt.statements);
+    output::RegisterReportStatements(rt.statements);
     rt.builtins.Register(data::AreaRoutines());
     rt.builtins.Register(data::FileNumberRoutines());
     rt.builtins.Register(WindowRoutines());

@@ -37,5 +37,6 @@ class OutputRedirection {
 };
 
 void RegisterLabelStatements(StatementTable& table);
+void RegisterReportStatements(StatementTable& table);
 
 }  // namespace vel::output

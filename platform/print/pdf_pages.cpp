@@ -2,10 +2,23 @@
 
 #include <cairo-pdf.h>
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <mutex>
 
 namespace vel::platform {
+namespace {
+
+// cairo's font caches and fontconfig's live until the process ends; they are
+// given back then, so that a leak checker sees a clean end.
+void ReleaseFontCaches() {
+    cairo_debug_reset_static_data();
+    FcFini();
+}
+
+}  // namespace
 
 PdfDocument::~PdfDocument() {
     Discard();
@@ -21,6 +34,8 @@ int PdfDocument::Write(void* self, const unsigned char* data, unsigned int lengt
 
 int PdfDocument::Open(const std::string& path, const PageGeometry& geometry) {
     Discard();
+    static std::once_flag once;
+    std::call_once(once, [] { std::atexit(ReleaseFontCaches); });
     if (int e = file_.Open(path, OutputFile::Mode::Replace)) return e;
     geometry_ = geometry;
     writeError_ = 0;

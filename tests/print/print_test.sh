@@ -9,6 +9,7 @@
 #         error 26, and nothing under the final name
 set -uo pipefail
 velc=$1 velrun=$2 work=$3 scenario=$4
+here=$(cd "$(dirname "$0")" && pwd)
 command -v pdftotext >/dev/null && command -v pdftoppm >/dev/null ||
     { echo "poppler-utils is not installed: skipped"; exit 77; }
 rm -rf "$work" && mkdir -p "$work/bin" && cd "$work" || exit 1
@@ -153,6 +154,19 @@ PRG
     limited BIGTXT
     grep -qF "Schreibfehler" BIGTXT.stderr || fail "append: no error 26"
     [ "$(cat LISTE.TXT)" = $'schon da\r' ] || fail "append: LISTE.TXT was changed"
+    ;;
+report)
+    cp "$here/report/ORTE.FRM" "$here/report/REPORT.PRG" . &&
+        cp "$here/../fixtures/tables/KUNDEN.DBF" . || fail "fixtures"
+    "$velc" REPORT.PRG -o REPORT.VLO || fail "velc REPORT.PRG"
+    run REPORT
+    [ "$(cat REPORT.status)" = 0 ] || fail "exit status $(cat REPORT.status): $(cat REPORT.stderr)"
+    today=$(date +%m/%d/%Y)
+    sed "s#@DATE@#$today#" "$here/report/seiten.want" >seiten.want
+    sed "s#@DATE@#$today#" "$here/report/lp.want" >lp.want
+    cmp seiten.want seiten.TXT || fail "the report's file: $(diff seiten.want seiten.TXT | cat -A)"
+    cmp lp.want lp.data || fail "what lp got: $(diff lp.want lp.data | cat -A)"
+    grep -q "Seite Nr" REPORT.screen && fail "the printed report reached the console"
     ;;
 *) fail "unknown scenario" ;;
 esac

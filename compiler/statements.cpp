@@ -254,9 +254,9 @@ void GetClause(Statement& s, std::vector<uint16_t>& code) {
 }
 
 // @ r, c [SAY e [PICTURE p]] [GET v [clauses]] | PROMPT t [MESSAGE m] | [CLEAR [TO r, c] |
-// TO r, c [DOUBLE | PANEL]]: without a clause, clear to the end of the line. A box is drawn from the @
-// position, which it sets without moving the cursor: one frame, two for
-// DOUBLE, three for PANEL.
+// TO r, c [DOUBLE | PANEL]]: without a clause, clear to the end of the line. A box is drawn from
+// the @ position, which it sets without moving the cursor: one frame, two for DOUBLE, three for
+// PANEL.
 void CompileAt(Statement& s, R) {
     std::vector<uint16_t> position = OperandCode(s, Arg::RowColumn);
     if (NextIsClause(s, clause::Say) || NextIsClause(s, clause::Get)) {

@@ -15,9 +15,9 @@ std::span<const RoutineRow> DateRoutines();     // dates and times
 std::span<const RoutineRow> FileRoutines();     // FILE, FILESIZE, MEMOREAD, MEMOWRIT, DFLTDRV
 std::span<const RoutineRow> ArrayRoutines();    // AFILL, ACOPY, ASCAN, ADIR, AGETSTR
 std::span<const RoutineRow> EnvironmentRoutines();  // directories, environment, boxes, ESC
-std::span<const RoutineRow> StatusRoutines();   // error, procedure, network and printer status
-std::span<const RoutineRow> NativeRoutines();   // DLL calls, HWND
-std::span<const RoutineRow> BufferRoutines();   // binary buffers, software interrupts
+std::span<const RoutineRow> StatusRoutines();       // error, procedure, network and printer status
+std::span<const RoutineRow> NativeRoutines();       // DLL calls, HWND
+std::span<const RoutineRow> BufferRoutines();       // binary buffers, software interrupts
 // The call of an external routine of the overlay by its number (op EXTCALL).
 BuiltinRoutine ExternalRoutineCall();
 

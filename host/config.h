@@ -52,8 +52,8 @@ struct StartupSettings {
     // DLLMAP lines, in file order: a library name a program calls (upper
     // case) and the shared object that stands for it.
     std::vector<std::pair<std::string, std::string>> libraryMap;
-    bool noMusic = false;      // NOMUSIC: PLAY and TONE keep their time and sound nowhere
-    std::string soundFile;     // SOUNDFILE: the WAV file the sound goes to instead of the device
+    bool noMusic = false;   // NOMUSIC: PLAY and TONE keep their time and sound nowhere
+    std::string soundFile;  // SOUNDFILE: the WAV file the sound goes to instead of the device
     // LPT1..LPT3 and PRINTPDF: where a printer port's output and the page
     // printer's documents go, a file name or "|command" (empty: the default).
     std::string lpt1, lpt2, lpt3, printPdf;

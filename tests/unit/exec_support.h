@@ -4,10 +4,13 @@
 
 #include <sys/types.h>
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -211,6 +214,24 @@ int ErrorOf(ExecFixture& fx, F f) {
         return fx.rt.err.lastError;
     }
     return 0;
+}
+
+// A program's source, what it says (Said()) and the status it ends with.
+struct SourceCase {
+    const char* what;
+    std::string source;
+    std::string said;
+    int error = 0;
+};
+
+// Runs each case in a fresh fixture F, its source after `prelude`.
+template <class F = ExecFixture>
+void RunSourceCases(std::initializer_list<SourceCase> cases, const std::string& prelude = "") {
+    for (const SourceCase& c : cases) {
+        F f;
+        EXPECT_EQ(f.RunSource(prelude + c.source), c.error) << c.what;
+        EXPECT_EQ(f.Said(), c.said) << c.what;
+    }
 }
 
 }  // namespace vel::test

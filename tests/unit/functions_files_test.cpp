@@ -54,19 +54,8 @@ class FilesFixture : public ExecFixture {
     std::string cwd;
 };
 
-struct Case {
-    const char* what;
-    std::string source;
-    std::string said;
-    int error = 0;
-};
-
-void RunCases(std::initializer_list<Case> cases) {
-    for (const Case& c : cases) {
-        FilesFixture f;
-        EXPECT_EQ(f.RunSource(c.source), c.error) << c.what;
-        EXPECT_EQ(f.Said(), c.said) << c.what;
-    }
+void RunCases(std::initializer_list<SourceCase> cases) {
+    RunSourceCases<FilesFixture>(cases);
 }
 
 TEST(FileFunctions, OpenReadAndClose) {

@@ -17,20 +17,9 @@ namespace {
 
 const std::string kLib = VEL_NATIVE_TESTLIB;
 
-struct Case {
-    const char* what;
-    std::string source;
-    std::string said;
-    int error = 0;
-};
-
 // Each case runs in a fresh runtime with `lib` naming the test library.
-void RunCases(std::initializer_list<Case> cases) {
-    for (const Case& c : cases) {
-        ExecFixture f;
-        EXPECT_EQ(f.RunSource("lib = \"" + kLib + "\"\n" + c.source), c.error) << c.what;
-        EXPECT_EQ(f.Said(), c.said) << c.what;
-    }
+void RunCases(std::initializer_list<SourceCase> cases) {
+    RunSourceCases(cases, "lib = \"" + kLib + "\"\n");
 }
 
 // --- Ad hoc calls ----------------------------------------------------------------------

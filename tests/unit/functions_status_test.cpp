@@ -10,19 +10,8 @@
 namespace vel::test {
 namespace {
 
-struct Case {
-    const char* what;
-    std::string source;
-    std::string said;
-    int error = 0;
-};
-
-void RunCases(std::initializer_list<Case> cases) {
-    for (const Case& c : cases) {
-        ExecFixture f;
-        EXPECT_EQ(f.RunSource(c.source), c.error) << c.what;
-        EXPECT_EQ(f.Said(), c.said) << c.what;
-    }
+void RunCases(std::initializer_list<SourceCase> cases) {
+    RunSourceCases(cases);
 }
 
 TEST(StatusFunctions, CountersReturnTheOldValueAndTakeAGivenOne) {

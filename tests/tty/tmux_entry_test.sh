@@ -11,16 +11,7 @@ rm -rf "$work" && mkdir -p "$work"
 "$velc" "$here/entry.prg" -o "$work/ENTRY.VLO" >"$work/velc.out" 2>&1 || { cat "$work/velc.out"; exit 1; }
 
 sock="velmar-entry-$$"
-T() { tmux -L "$sock" -f /dev/null "$@"; }
-trap 'T kill-server >/dev/null 2>&1' EXIT
-fail() { echo "FAIL: $*"; echo "--- pane:"; T capture-pane -p -e | cat -v; exit 1; }
-wait_for() {
-    for _ in $(seq 100); do
-        T capture-pane -p | grep -qF -- "$1" && return 0
-        sleep 0.1
-    done
-    fail "the pane never showed \"$1\""
-}
+source "$here/tmux_lib.sh"
 
 T new-session -d -x 80 -y 25 "cd '$work' && VELMAR_TTY_COLOURS=24bit '$velrun' ENTRY.VLO; echo \$? > status; sleep 600"
 wait_for "Name:  MEIER"

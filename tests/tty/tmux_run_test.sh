@@ -11,16 +11,7 @@ rm -rf "$work" && mkdir -p "$work"
 "$velc" "$here/run.prg" -o "$work/RUN.VLO" >"$work/velc.out" 2>&1 || { cat "$work/velc.out"; exit 1; }
 
 sock="velmar-run-test-$$"
-T() { tmux -L "$sock" -f /dev/null "$@"; }
-trap 'T kill-server >/dev/null 2>&1' EXIT
-fail() { echo "FAIL: $*"; echo "--- pane:"; T capture-pane -p | cat -v; exit 1; }
-wait_for() {
-    for _ in $(seq 100); do
-        T capture-pane -p | grep -qF -- "$1" && return 0
-        sleep 0.1
-    done
-    fail "the pane never showed \"$1\""
-}
+source "$here/tmux_lib.sh"
 screen_is() {  # screen_is 0|1: the main or the alternate screen, within 5 s
     for _ in $(seq 50); do
         [ "$(T display -p '#{alternate_on}')" = "$1" ] && return 0

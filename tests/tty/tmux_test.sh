@@ -15,17 +15,8 @@ prg=show first="Division durch Null"
 "$velc" "$here/$prg.prg" -o "$work/SHOW.VLO" >"$work/velc.out" 2>&1 || { cat "$work/velc.out"; exit 1; }
 
 sock="velmar-test-$$-$scenario"
-T() { tmux -L "$sock" -f /dev/null "$@"; }
-trap 'T kill-server >/dev/null 2>&1' EXIT
-fail() { echo "FAIL ($scenario): $*"; echo "--- pane:"; T capture-pane -p -e | cat -v; exit 1; }
-# Waits (up to 10 s) until the pane shows the text.
-wait_for() {
-    for _ in $(seq 100); do
-        T capture-pane -p | grep -qF -- "$1" && return 0
-        sleep 0.1
-    done
-    fail "the pane never showed \"$1\""
-}
+fail_context=$scenario
+source "$here/tmux_lib.sh"
 wait_status() {
     for _ in $(seq 100); do
         [ -s "$work/status" ] && return 0

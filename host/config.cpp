@@ -58,6 +58,7 @@ constexpr ConfigVariable kVariables[] = {
     {"LPT2", nullptr, nullptr, nullptr, &S::lpt2},
     {"LPT3", nullptr, nullptr, nullptr, &S::lpt3},
     {"PRINTPDF", nullptr, nullptr, nullptr, &S::printPdf},
+    {"DRIVE", nullptr, nullptr, nullptr, nullptr, &S::drives},
 };
 
 enum Kind : uint16_t { kUnsigned = 5, kFlag = 6, kWide = 7, kSigned = 8, kText = 9 };

@@ -13,7 +13,8 @@
 //
 // DLLMAP is ours: "DLLMAP NAME=object" (or "NAME object") maps a library
 // name the program calls (MYLIB.DLL, MYLIB) to a shared object; each line
-// adds one mapping, and a value without an object is ignored.
+// adds one mapping, and a value without an object is ignored. DRIVE is ours
+// too: "DRIVE D=/srv/data" makes D: that directory, in the same form.
 #pragma once
 
 #include <cstdint>
@@ -57,6 +58,8 @@ struct StartupSettings {
     // LPT1..LPT3 and PRINTPDF: where a printer port's output and the page
     // printer's documents go, a file name or "|command" (empty: the default).
     std::string lpt1, lpt2, lpt3, printPdf;
+    // DRIVE lines: a drive letter and the host directory it stands for.
+    std::vector<std::pair<std::string, std::string>> drives;
 
     bool operator==(const StartupSettings&) const = default;
 };

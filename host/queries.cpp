@@ -15,6 +15,7 @@
 #include "host/runtime_host.h"
 #include "lang/int_cast.h"
 #include "platform/backend.h"
+#include "services/file_dialog.h"
 
 namespace vel {
 
@@ -241,6 +242,37 @@ void FnTrackLine(Runtime& rt) {
     PushDate(rt, PackRectangle(out.top, out.left, out.bottom, out.right));
 }
 
+// --- The file dialog ------------------------------------------------------------------
+
+// DBFMENU([mask [, text [, options]]]): the directory and the name chosen in
+// the file dialog; the empty text after cancel, with Esc as the last key and
+// no event, else the event kind is the dialog's result + 1. A name given with
+// its own drive or root stands alone.
+void FnDbfMenu(Runtime& rt) {
+    RuntimeHost& host = HostOf(rt);
+    int n = OptionalCount(rt, 3);
+    services::FileRequest r;
+    r.pattern = "*.DBF";
+    if (n >= 3) r.options = PopInt(rt) & 0xFFFF;
+    if (n >= 2) r.caption = PopCharacter(rt);
+    if (n >= 1) {
+        std::string mask = PopCharacter(rt);
+        r.pattern = mask.size() < 10 ? mask : "*.dbf";
+    }
+    int result = services::SelectFileDialog(host.ws, host.ConsoleWindow(), r);
+    if (result < 0) {
+        host.lastKey = 27;
+        host.eventKind = 0;
+        PushCharacter(rt, "");
+        return;
+    }
+    host.eventKind = result + 1;
+    const std::string& name = r.selected;
+    bool standsAlone =
+        (name.size() >= 2 && name[1] == ':') || name.starts_with('\\') || name.starts_with('/');
+    PushTextCopy(rt, standsAlone ? name : services::CurrentDosDirectory() + name);
+}
+
 // clang-format off
 constexpr RoutineRow kQueryRoutines[] = {
     {202, FnInkey},           {203, FnLastKey},      {204, FnNextKey},
@@ -254,6 +286,7 @@ constexpr RoutineRow kQueryRoutines[] = {
     {231, FnMakeRectangle},   {232, FnTopRow},       {233, FnTopCol},
     {234, FnBotRow},          {235, FnBotCol},       {236, FnPointInRectangle},
     {238, FnTrackRect},       {239, FnTrackLine},
+    {285, FnDbfMenu},
 };
 // clang-format on
 

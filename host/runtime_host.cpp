@@ -32,6 +32,7 @@
 #include "resources/rcdata.h"
 #include "screens/screens.h"
 #include "services/binding.h"
+#include "services/file_dialog.h"
 #include "services/sound.h"
 
 namespace vel {
@@ -104,6 +105,7 @@ bool RuntimeHost::Start() {
     runtimeDirectory = ExecutableDirectory();
     ReadConfig();
     services::SetConfiguredSound(settings.soundFile, settings.noMusic);
+    platform::SetDrives(settings.drives);
 
     uint32_t style = MainWindowStyle(settings.windowStyle);
     Rect place = ConfiguredWindowRect(settings.windowBegin, mw.cellWidth, mw.cellHeight)
@@ -285,10 +287,12 @@ int RuntimeHost::Run(std::string_view commandLine) {
             return 1;
         }
         std::string name = ChooseOverlayName(rt, commandLine);
-        // No name: the user would have cancelled the file dialog.
+        // Neither bound nor named: the file dialog asks.
         if (name.empty()) {
-            std::fputs("velrun: no overlay file given (velrun --help)\n", stderr);
-            EndRuntime("Abbruch durch Benutzer", 1);
+            if (services::ChooseOverlayFile(ws, mw.console, name, services::kStartCaption, 0) == 0)
+                EndRuntime("Abbruch durch Benutzer", 1);
+            name = CompleteFileName(rt, name, ".VLO");
+            rt.programName = platform::BaseName(name);
         }
         SetWindowTitle(*this, StartupCaption(name));
         RunOverlay(rt, name);
@@ -310,10 +314,12 @@ int RuntimeHost::Bind(std::string_view overlay) {
             std::fputs("velrun: the main window cannot be created\n", stderr);
             return 1;
         }
-        // The file dialog is the other way to name it; without a name there is nothing to bind.
-        if (overlay.empty())
-            std::fputs("velrun: --bind needs the overlay file (velrun --bind APP.VLO)\n", stderr);
-        else if (services::BindOverlayFile(rt, std::string(overlay)))
+        // Without a name the file dialog asks for it.
+        auto choose = [this](std::string& name, std::string_view caption, int options) {
+            return services::ChooseOverlayFile(ws, mw.console, name, caption, options);
+        };
+        if (overlay.empty() ? services::BindOverlay(rt, choose)
+                            : services::BindOverlayFile(rt, std::string(overlay)))
             status = 0;
         EndRuntime(nullptr, status);
     } catch (const RuntimeEnd& end) {

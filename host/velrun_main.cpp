@@ -66,7 +66,8 @@ int main(int argc, char** argv) {
     bool headless = false, noStatementCache = false, utf8Text = false, bind = false;
     app.add_option(
         "APP", overlay,
-        "the overlay file to run (its name is cut to 24 characters; a directory is kept)");
+        "the overlay file to run (its name is cut to 24 characters; a directory is kept); "
+        "without one the file dialog asks");
     app.add_flag("--headless", headless,
                  "run without a terminal: input from a script, screen dumps");
     app.add_option("--input", inputPath, "the input script (headless)")->check(CLI::ExistingFile);
@@ -74,7 +75,8 @@ int main(int argc, char** argv) {
     app.add_option("--dump-attrs", attrsPath, "write the screen's attributes as hex to FILE");
     app.add_flag("--bind", bind,
                  "bind APP into a copy of velrun beside it, named after it without its "
-                 "extension, that runs APP without being told");
+                 "extension, that runs APP without being told (without APP the file dialog "
+                 "asks for it)");
     std::string sound;
     app.add_option("--sound", sound,
                    "where PLAY and TONE sound: device (the default audio device; a WAV file "

@@ -86,6 +86,9 @@ class Backend {
     // The runtime's progress dialog was created (open, its title) or
     // destroyed (showing percent); a back end that shows only frames ignores it.
     virtual void NoteProgress(std::string_view /*title*/, bool /*open*/, int /*percent*/) {}
+    // A modal dialog showed what it holds (a title and lines) or ended (an
+    // empty title and its outcome); a back end that shows only frames ignores it.
+    virtual void NoteDialog(std::string_view /*title*/, std::string_view /*text*/) {}
 };
 
 }  // namespace vel::platform

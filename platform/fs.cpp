@@ -7,12 +7,24 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <map>
 #include <utility>
 
 namespace vel::platform {
 namespace fs = std::filesystem;
 
 namespace {
+
+// Letter -> host directory (absolute, without a trailing slash unless the root).
+std::map<char, std::string>& Drives() {
+    static std::map<char, std::string> drives;
+    return drives;
+}
+
+char DriveLetter(std::string_view s) {
+    if (s.size() < 2 || s[1] != ':' || !std::isalpha(static_cast<unsigned char>(s[0]))) return 0;
+    return char(std::toupper(static_cast<unsigned char>(s[0])));
+}
 
 size_t LastSeparator(std::string_view name) {
     return name.find_last_of("/\\:");
@@ -48,10 +60,65 @@ std::string MatchCase(const std::string& path) {
 
 }  // namespace
 
+void SetDrives(const std::vector<std::pair<std::string, std::string>>& drives) {
+    Drives().clear();
+    for (const auto& [name, dir] : drives) {
+        if (name.empty() || dir.empty() || !std::isalpha(static_cast<unsigned char>(name[0])))
+            continue;
+        std::error_code ec;
+        std::string root = fs::absolute(dir, ec).lexically_normal().string();
+        if (ec) continue;
+        while (root.size() > 1 && root.back() == '/') root.pop_back();
+        Drives()[char(std::toupper(static_cast<unsigned char>(name[0])))] = root;
+    }
+}
+
+std::vector<char> DriveLetters() {
+    std::vector<char> letters{'C'};
+    for (const auto& d : Drives())
+        if (d.first != 'C') letters.push_back(d.first);
+    std::sort(letters.begin(), letters.end());
+    return letters;
+}
+
+std::string DriveRoot(char letter) {
+    letter = char(std::toupper(static_cast<unsigned char>(letter)));
+    auto it = Drives().find(letter);
+    if (it != Drives().end()) return it->second;
+    return letter == 'C' ? "/" : "";
+}
+
+std::string DosDirectory(const std::string& hostDirectory) {
+    std::error_code ec;
+    std::string dir = fs::absolute(hostDirectory, ec).lexically_normal().string();
+    if (dir.empty() || dir.back() != '/') dir += '/';
+    char best = 0;
+    size_t bestLength = 0;
+    auto consider = [&](char letter, const std::string& root) {
+        std::string prefix = root.back() == '/' ? root : root + '/';
+        if (dir.starts_with(prefix) && (best == 0 || prefix.size() > bestLength)) {
+            best = letter;
+            bestLength = prefix.size();
+        }
+    };
+    for (const auto& [letter, root] : Drives()) consider(letter, root);
+    if (!Drives().contains('C')) consider('C', "/");
+    std::string out = best ? std::string(1, best) + ":\\" + dir.substr(bestLength) : dir;
+    for (char& c : out)
+        if (c == '/') c = '\\';
+    return out;
+}
+
 std::string HostPath(std::string_view dosName) {
     std::string s(dosName);
-    if (s.size() >= 2 && s[1] == ':' && std::isalpha(static_cast<unsigned char>(s[0])))
+    if (char letter = DriveLetter(s)) {
         s.erase(0, 2);
+        auto it = Drives().find(letter);
+        if (it != Drives().end()) {
+            while (!s.empty() && (s.front() == '\\' || s.front() == '/')) s.erase(0, 1);
+            s = it->second + (it->second.back() == '/' || s.empty() ? "" : "/") + s;
+        }
+    }
     for (char& c : s)
         if (c == '\\') c = '/';
     return s.empty() ? s : MatchCase(s);

@@ -1,13 +1,28 @@
-// DOS file names on the host: backslashes become slashes, a drive letter is
-// dropped (drives map to the file system root unless configured), and an
-// existing file is found whatever the case of its name.
+// DOS file names on the host: backslashes become slashes, a drive letter
+// names the directory configured for it (config.dat's DRIVE lines; a drive
+// without one is dropped, so C: is the file system root), and an existing
+// file is found whatever the case of its name.
 #pragma once
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace vel::platform {
+
+// The drives: a letter (the first character of each name, A to Z) and the
+// host directory it stands for. Replaces the table; C: is always a drive, the
+// root unless a line names it.
+void SetDrives(const std::vector<std::pair<std::string, std::string>>& drives);
+// The drive letters, sorted, upper case.
+std::vector<char> DriveLetters();
+// The host directory of a drive; empty when the letter is no drive.
+std::string DriveRoot(char letter);
+// A host directory in DOS notation with a trailing backslash: the drive whose
+// directory holds it ("D:\SUB\"), else C: on the root ("C:\home\x\" in the
+// host's case), else the host path with backslashes.
+std::string DosDirectory(const std::string& hostDirectory);
 
 // The host path for a DOS-style name; when no file of that exact name exists,
 // an existing one whose name differs only in case is returned instead.

@@ -437,4 +437,14 @@ void HeadlessBackend::NoteProgress(std::string_view title, bool open, int percen
     std::fflush(echo_);
 }
 
+void HeadlessBackend::NoteDialog(std::string_view title, std::string_view text) {
+    if (!echo_) return;
+    std::string body = ToUtf8(text, CodePage::Ansi1252, true);
+    std::string out = title.empty() ? "--> " + body + "\n"
+                                    : "--- DIALOG: " + ToUtf8(title, CodePage::Ansi1252, true) +
+                                          " ---\n" + body + "\n";
+    std::fputs(out.c_str(), echo_);
+    std::fflush(echo_);
+}
+
 }  // namespace vel::platform

@@ -96,6 +96,8 @@ class HeadlessBackend : public Backend {
     std::optional<BoxButton> AnswerBox(const BoxSpec& box) override;
     // Echoed like a box: "--- PROGRESS: title ---" when it opens, "--> n%" when it closes.
     void NoteProgress(std::string_view title, bool open, int percent) override;
+    // Echoed like a box: "--- DIALOG: title ---" and the text, or "--> outcome".
+    void NoteDialog(std::string_view title, std::string_view text) override;
 
   private:
     // The next input event of the script, or nullopt when it is used up;

@@ -54,6 +54,8 @@ constexpr ConfigRow kConfigRows[] = {
     {"LPT2",      9, 0,    79},
     {"LPT3",      9, 0,    79},
     {"PRINTPDF",  9, 0,    79},
+    // Ours: one line per drive letter, LETTER=host directory.
+    {"DRIVE",     9, 0,    79},
 };
 // clang-format on
 

@@ -47,8 +47,8 @@ std::string Unknown(const std::string& keyword) {
 
 TEST(ConfigResource, RecordsOfSixteenBytesEndedByAZeroRecord) {
     std::span<const uint8_t> t = RcData("CONFIGDAT");
-    ASSERT_EQ(t.size(), 39u * kConfigRecordSize);
-    EXPECT_EQ(t[38 * kConfigRecordSize], 0);
+    ASSERT_EQ(t.size(), 40u * kConfigRecordSize);
+    EXPECT_EQ(t[39 * kConfigRecordSize], 0);
     auto record = [&](int i) { return t.subspan(size_t(i) * kConfigRecordSize, 16); };
     // FILES: kind 8, 10..99, the keyword blank-padded.
     std::span<const uint8_t> files = record(1);
@@ -134,6 +134,11 @@ TEST(ConfigReader, LinesGiveSettingsAndMessages) {
         {"DLLMAP mylib.dll = /opt/x/libmy.so\nDLLM KERNEL libc.so.6\nDLLMAP ALONE\nDLLMAP =x",
          [](S& s) {
              s.libraryMap = {{"MYLIB.DLL", "/opt/x/libmy.so"}, {"KERNEL", "libc.so.6"}};
+         },
+         {}},
+        {"DRIVE d=/srv/data\nDRIVE E: /mnt/e\nDRIVE F",
+         [](S& s) {
+             s.drives = {{"D", "/srv/data"}, {"E:", "/mnt/e"}};
          },
          {}},
     };

@@ -646,9 +646,10 @@ void FileDialog::Paint(Canvas& c) const {
     std::string shown = name_.substr(std::min(offset, name_.size()), kFieldWidth);
     bool nameFocus = focus_ == Part::Name;
     c.Text(kNameRow, kFieldCol, shown, allMarked_ && nameFocus ? kFocus : kField);
+    // The caret is the dialog's: in the name field, or none.
+    Frame& f = c.frame();
+    f.caretVisible = nameFocus;
     if (nameFocus) {
-        Frame& f = c.frame();
-        f.caretVisible = true;
         f.caretInsert = true;
         f.caretRow = c.OriginRow() + kNameRow;
         f.caretCol = c.OriginCol() + kFieldCol + int(caret_ - offset);

@@ -36,7 +36,9 @@ Input script (headless; UTF-8, one item per line or several inline):
   Line ends type nothing. When the script is used up, a message box takes
   its default (the first button: OK, Abort, Yes), a key wait gets {Esc} up
   to 16 times and then the program ends with status 1.
-  Every message box is echoed to standard error with the answer taken.
+  Every message box is echoed to standard error with the answer taken; the
+  file dialog (no APP given) echoes its lists and how it ended, and takes
+  keys and clicks like any screen ({Esc} cancels it).
 
 Dump: the main console's rows as UTF-8 text, trailing blanks removed, at the
   end of the run and at each {Dump}; snapshots are separated by a line
@@ -44,9 +46,10 @@ Dump: the main console's rows as UTF-8 text, trailing blanks removed, at the
   (background, foreground) per cell. "-" is standard output.
 
 Exit status: 0 normal end (QUIT, end of the program, RETURN at the main
-  level); 1 the user ended the run (Abort in the error box, Close, no
-  overlay name given), a fatal error, or the input script was used up; 2 a
-  bad command line, script or dump file; 255 the orderly end itself failed.
+  level); 1 the user ended the run (Abort in the error box, Close,
+  Abbrechen in the file dialog), a fatal error, or the input script was
+  used up; 2 a bad command line, script or dump file; 255 the orderly end
+  itself failed.
   More in host/README.md.)";
 
 bool ReadFile(const std::string& path, std::string& text) {

@@ -13,6 +13,9 @@ for n in A SUB/B; do
     (cd "$work" && "$velc" P.PRG -o "$n.VLO" >velc.out 2>&1) || { cat "$work/velc.out"; exit 1; }
 done
 
+# The work directory is a drive of its own: a deep path would refuse subdirectories.
+printf 'DRIVE W=%s\n' "$work" >"$work/config.dat"
+
 sock="velmar-filedlg-$$"
 source "$here/tmux_lib.sh"
 # SGR mouse reports at the first cell of a text of the pane (1-based).
@@ -34,7 +37,7 @@ wait_for "[SUB]"
 sub=$(at "[SUB]")
 click "$sub"
 click "$sub"
-wait_for "SUB\\*.VLO"
+wait_for "W:\\SUB\\*.VLO"
 wait_for "B.VLO"
 click "$(at "B.VLO")"
 click "$(at "[ Ausw")"

@@ -2054,15 +2054,17 @@ void CompileReportForm(Statement& s, R row) {
                                       {"PLAIN", kReportPlain}});
 }
 
-// LABEL FORM name [scope] [FOR c] [WHILE c] [TO PRINT] [TO FILE f]: velc
-// reads the form (NAME.LBL beside the source, binary or our text form) into
-// a label definition record at the end of the code area; the statement
-// pushes its word position. Modifier 2: 0x01 TO PRINT, 0x20 TO FILE (file
-// name register 1, ".TXT").
+constexpr uint16_t kLabelSample = 0x02;
+
+// LABEL FORM name [scope] [FOR c] [WHILE c] [TO PRINT] [TO FILE f] [SAMPLE]:
+// velc reads the form (NAME.LBL beside the source, binary or our text form)
+// into a label definition record at the end of the code area; the statement
+// pushes its word position. Modifier 2: 0x01 TO PRINT, 0x02 SAMPLE, 0x20 TO
+// FILE (file name register 1, ".TXT").
 void CompileLabelForm(Statement& s, R row) {
-    CompileFormStatement<LabelForm>(s, row, ".LBL", "label form", ReadLabelForm, IsBinaryLabelForm,
-                                    LabelRecord, kLabelForm,
-                                    {{"TO PRINT", kFormToPrint}, {"TO FILE", kFormToFile}});
+    CompileFormStatement<LabelForm>(
+        s, row, ".LBL", "label form", ReadLabelForm, IsBinaryLabelForm, LabelRecord, kLabelForm,
+        {{"TO PRINT", kFormToPrint}, {"TO FILE", kFormToFile}, {"SAMPLE", kLabelSample}});
 }
 
 // --- Text windows ------------------------------------------------------------------------
@@ -2411,7 +2413,8 @@ constexpr StatementRule kStatements[] = {
         .Takes(kScope).Takes(kConditions),
     Row(cmd::Label, "FORM", CompileLabelForm).Takes({
         Word("TO PRINT"),
-        Word("TO FILE", Arg::FileName).Then({op::FileTxt})})
+        Word("TO FILE", Arg::FileName).Then({op::FileTxt}),
+        Word("SAMPLE")})
         .Takes(kScope).Takes(kConditions),
 
     // Text windows

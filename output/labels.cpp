@@ -4,6 +4,11 @@
 // Each label's lines are evaluated on its record once; lines that come out
 // blank move to the bottom of the label, so that an address without a
 // second street line has no gap in it.
+//
+// SAMPLE: before the labels, a row of labels filled with stars, so that the
+// paper can be lined up; the console asks "Weitere Muster? (J/N)" until the
+// answer is no. J or Y prints another row, Esc ends the statement without
+// labels, any other key prints the labels.
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -25,7 +30,8 @@ namespace vel::output {
 namespace {
 
 constexpr uint16_t kLabelForm = 172;
-constexpr int16_t kToPrint = 0x01, kToFile = 0x20;
+constexpr int16_t kToPrint = 0x01, kSample = 0x02, kToFile = 0x20;
+constexpr int kEscape = 27;
 
 struct LabelLayout {
     int height, width, margin, linesBetween, spacesBetween, across;
@@ -78,16 +84,50 @@ bool Blank(const std::string& s) {
     return s.find_first_not_of(' ') == std::string::npos;
 }
 
+// One row of labels: each label's lines side by side, then the empty lines between rows.
+void OutputRow(Host& host, const LabelLayout& layout,
+               const std::vector<std::vector<std::string>>& row) {
+    std::string margin(size_t(std::max(layout.margin, 0)), ' ');
+    std::string between(size_t(std::max(layout.spacesBetween, 0)), ' ');
+    for (int i = 0; i < layout.height; ++i) {
+        std::string text = margin;
+        for (const std::vector<std::string>& label : row) {
+            text += label[size_t(i)];
+            text += between;
+        }
+        host.OutputText(text + "\r\n");
+    }
+    for (int i = 0; i < layout.linesBetween; ++i) host.OutputText("\r\n");
+}
+
+// The sample rows; false when the user ended the statement with Esc.
+bool Samples(Runtime& rt, const LabelLayout& layout, const OutputRedirection& output) {
+    std::vector<std::string> label(size_t(layout.height),
+                                   std::string(size_t(std::max(layout.width, 0)), '*'));
+    std::vector<std::vector<std::string>> row(size_t(layout.across), label);
+    Host& host = *rt.host;
+    for (;;) {
+        if (output.Cancelled()) return false;
+        OutputRow(host, layout, row);
+        host.ConsoleWrite("Weitere Muster? (J/N) ");
+        int key = host.WaitKey();
+        host.ConsoleWrite("\r\n");
+        if (key == kEscape) return false;
+        if (key != 'J' && key != 'j' && key != 'Y' && key != 'y') return true;
+    }
+}
+
 int LabelForm(Runtime& rt) {
     int position = PopInteger(rt);
     int16_t variant = rt.reg.mod2;
     data::WorkArea& area = data::AreasOf(rt).Open(rt, rt.reg.currentArea);
     LabelLayout layout = ReadLayout(rt, position);
     OutputRedirection output(rt, variant & kToPrint, (variant & kToFile) ? rt.reg.fileName1 : "");
-    Host& host = *rt.host;
-    std::string margin(size_t(std::max(layout.margin, 0)), ' ');
-    std::string between(size_t(std::max(layout.spacesBetween, 0)), ' ');
     data::ScopeWalk walk(rt, area, data::ScopeOfStatement(rt));
+    if ((variant & kSample) && !Samples(rt, layout, output)) {
+        output.Finish();
+        return kContinue;
+    }
     bool on = walk.On(walk.First());
     while (on && !output.Cancelled()) {
         // One row: each label's lines from its own record, blank ones last.
@@ -101,15 +141,7 @@ int LabelForm(Runtime& rt) {
             row.push_back(std::move(label));
             if (int(row.size()) < layout.across) on = walk.On(walk.Next());
         }
-        for (int i = 0; i < layout.height; ++i) {
-            std::string text = margin;
-            for (size_t k = 0; k < row.size(); ++k) {
-                text += row[k][size_t(i)];
-                text += between;
-            }
-            host.OutputText(text + "\r\n");
-        }
-        for (int i = 0; i < layout.linesBetween; ++i) host.OutputText("\r\n");
+        OutputRow(*rt.host, layout, row);
         if (on) on = walk.On(walk.Next());
     }
     output.Finish();

@@ -54,27 +54,35 @@ class Wrapping {
     size_t at_ = 0;
 };
 
-// The output position as the routine has moved it.
+// The output position as the routine has moved it. Text is gathered and
+// handed on in one piece before the next value is evaluated (whatever the
+// evaluation prints comes after it, as it would have) and at each line end.
 class Writer {
   public:
     Writer(Runtime& rt, int column) : rt_(rt), column_(column) {}
     void Write(std::string_view text) {
-        if (text.empty()) return;
-        rt_.host->OutputText(text);
+        pending_ += text;
         column_ += int(text.size());
     }
     void PadTo(int column) {
         if (column > column_) Write(std::string(size_t(column - column_), ' '));
     }
     void NewLine() {
-        rt_.host->OutputText("\r\n");
+        pending_ += "\r\n";
+        Flush();
         column_ = 0;
+    }
+    void Flush() {
+        if (pending_.empty()) return;
+        rt_.host->OutputText(pending_);
+        pending_.clear();
     }
     int Column() const { return column_; }
 
   private:
     Runtime& rt_;
     int column_;
+    std::string pending_;
 };
 
 Value ValueOf(Runtime& rt, const OutputItem& item) {
@@ -128,7 +136,10 @@ int PrintItems(Runtime& rt, std::span<const OutputItem> items, int column) {
         int start = item.column == kAfterPrevious ? previousEnd + 1 : item.column;
         if (start >= 0) out.PadTo(start);
         start = std::max(start, out.Column());
+        out.Flush();
         Value v = ValueOf(rt, item);
+        if (item.number && (v.type == kNumeric || v.type == kInteger))
+            *item.number = v.type == kNumeric ? v.num : double(v.i);
         int width = item.width;
         std::string text;
         bool wraps = false;
@@ -186,6 +197,7 @@ int PrintItems(Runtime& rt, std::span<const OutputItem> items, int column) {
             out.Write(w.Next());
         }
     }
+    out.Flush();
     return lines;
 }
 

@@ -48,6 +48,9 @@ struct OutputItem {
     // A report's numeric column: numbers right-aligned in these decimals
     // and the item's width (stars when they do not fit).
     int numberDecimals = kNoWidth;
+    // Receives the value when it is a Numeric or Integer one (a report's
+    // totals add what the detail line showed).
+    double* number = nullptr;
 };
 
 // Prints the items with the output at `column` of its line; returns the

@@ -152,12 +152,19 @@ int FormatNumber(double x, int w, int d, char* out, bool terminate, int decimals
 
 int FormatNumberJustified(double x, char* out, int w, int d, int decimalsSetting) {
     if (w <= 0) return 1;
-    std::string text(size_t(w) + 8, '\0');
-    int fitted = FormatNumber(x, w, d, text.data(), false, decimalsSetting);
-    size_t n = std::strlen(text.c_str());
+    // The usual widths need no allocation: this runs for every number of a report.
+    char small[64] = {};
+    std::string large;
+    char* text = small;
+    if (size_t(w) + 8 > sizeof small) {
+        large.assign(size_t(w) + 8, '\0');
+        text = large.data();
+    }
+    int fitted = FormatNumber(x, w, d, text, false, decimalsSetting);
+    size_t n = std::strlen(text);
     if (n > size_t(w)) n = size_t(w);
     std::memset(out, ' ', size_t(w) - n);
-    std::memcpy(out + (size_t(w) - n), text.data(), n);
+    std::memcpy(out + (size_t(w) - n), text, n);
     return fitted;
 }
 

@@ -128,6 +128,8 @@ int LabelForm(Runtime& rt) {
         output.Finish();
         return kContinue;
     }
+    data::FileOrderBuffering buffering(rt, area);
+    KeepClauses aside(rt.reg);
     bool on = walk.On(walk.First());
     while (on && !output.Cancelled()) {
         // One row: each label's lines from its own record, blank ones last.

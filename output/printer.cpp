@@ -394,7 +394,28 @@ void Printer::Put(char c) {
 }
 
 void Printer::Print(std::string_view text) {
-    for (char c : text) Put(c);
+    StatusCounters& s = rt_.status;
+    while (!text.empty()) {
+        // On a file (the margins out, or no left margin to put), a run of
+        // characters up to a line feed or form feed goes out at once: only
+        // those two act on more than the column.
+        bool direct =
+            textFile_.IsOpen() || (!cancelled_ && (kind_ == Kind::File || kind_ == Kind::Spool));
+        if (direct && !topPending_ && (!leftPending_ || LeftMargin() == 0)) {
+            size_t n = 0;
+            while (n < text.size() && text[n] != '\n' && text[n] != kFormFeed) ++n;
+            if (n > 0) {
+                if (text.substr(0, n).find_first_not_of('\r') != std::string_view::npos)
+                    leftPending_ = false;
+                SendRaw(text.substr(0, n));
+                s.printerColumn = SaturateTo<int16_t>(double(s.printerColumn) + double(n));
+                text.remove_prefix(n);
+                continue;
+            }
+        }
+        Put(text[0]);
+        text.remove_prefix(1);
+    }
 }
 
 void Printer::PrintAt(int line, int column, std::string_view text) {

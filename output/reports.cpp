@@ -21,12 +21,14 @@
 #include "exec/host_services.h"
 #include "exec/interp.h"
 #include "exec/line_output.h"
+#include "exec/names.h"
 #include "exec/runtime.h"
 #include "exec/statements.h"
 #include "exec/value.h"
 #include "lang/date_text.h"
 #include "lang/daynum.h"
 #include "lang/form_records.h"
+#include "lang/opcodes.h"
 #include "lang/set_switches.h"
 #include "output/output.h"
 #include "output/printer.h"
@@ -140,10 +142,38 @@ std::string Trimmed(std::string s) {
     return s;
 }
 
-std::string ValueText(Runtime& rt, const uint16_t* block) {
+// A block that does nothing but read one field of the area: that field,
+// read directly (no run of the interpreter for every record) while the
+// names stay bound as they were when it was found. Null for other blocks.
+struct DirectField {
+    Descriptor* field = nullptr;
+    uint32_t generation = 0;
+
+    DirectField() = default;
+    DirectField(Runtime& rt, const uint16_t* block, int area) {
+        if (!block || block[1] != 4 || block[2] != op::PushVar || block[4] != kEndStatement) return;
+        Program& p = *rt.program;
+        if (block[3] >= p.symbolCount) return;
+        Descriptor* d = SymbolDescriptor(rt, p.symbols[block[3]], block[3]);
+        if (d && d->area == area) {
+            field = d;
+            generation = rt.scope.generation;
+        }
+    }
+    Descriptor* Holds(const Runtime& rt) const {
+        return field && rt.scope.generation == generation ? field : nullptr;
+    }
+};
+
+// A group's value as text.
+std::string ValueText(Runtime& rt, const uint16_t* block, const DirectField& direct) {
     if (!block) return {};
-    Value v = EvaluateBlock(rt, block, true);
-    PushValue(rt, v);
+    if (Descriptor* d = direct.Holds(rt)) {
+        PushDescriptorValue(rt, d, nullptr, 0);
+    } else {
+        Value v = EvaluateBlock(rt, block, true);
+        PushValue(rt, v);
+    }
     return PopAsText(rt);
 }
 
@@ -181,7 +211,12 @@ class ReportRun {
         if (!walk.On(walk.First())) return;
         started_ = true;
         Lay();
-        std::string group = ValueText(rt_, l_.group), subgroup = ValueText(rt_, l_.subgroup);
+        MakeItems(true);
+        int area = rt_.reg.currentArea;
+        groupField_ = DirectField(rt_, l_.group, area);
+        subgroupField_ = DirectField(rt_, l_.subgroup, area);
+        std::string group = ValueText(rt_, l_.group, groupField_),
+                    subgroup = ValueText(rt_, l_.subgroup, subgroupField_);
         bool groupNew = l_.group != nullptr, subgroupNew = l_.subgroup != nullptr;
         if (l_.ejectBefore && printed_) PrinterOf(rt_).Eject();
         StartPage();
@@ -202,7 +237,7 @@ class ReportRun {
                 subgroupNew = false;
             }
             if (!summary_) Detail();
-            Accumulate();
+            Accumulate(!summary_);
             if (rt_.host->ReadKey() == kEscape) return;  // no subtotals, no totals
             if (l_.doubleSpace) {
                 Line("");
@@ -210,7 +245,8 @@ class ReportRun {
             }
             on = walk.On(walk.Next());
             if (!on) break;
-            std::string g = ValueText(rt_, l_.group), sg = ValueText(rt_, l_.subgroup);
+            std::string g = ValueText(rt_, l_.group, groupField_),
+                        sg = ValueText(rt_, l_.subgroup, subgroupField_);
             bool groupChanged = l_.group && g != group;
             if (l_.subgroup && (sg != subgroup || groupChanged)) {
                 Totals("* UnterUntersumme *", 2);
@@ -307,25 +343,51 @@ class ReportRun {
         StartPage();
     }
 
-    void Detail() {
-        std::vector<OutputItem> items;
+    // The detail line's items, made once; a totalled column's item keeps its value.
+    void MakeItems(bool direct) {
+        items_.clear();
+        itemsGeneration_ = rt_.scope.generation;
+        directItems_ = direct;
+        int k = 0;
         for (const Column& c : l_.columns) {
-            if (!c.contents) continue;
-            OutputItem item{c.contents, nullptr, c.width, c.start};
-            if (c.numeric) item.numberDecimals = c.decimals;
-            items.push_back(item);
+            bool totalled = c.total && c.numeric && k < report::kMaxTotals;
+            if (c.contents) {
+                OutputItem item{c.contents, nullptr, c.width, c.start};
+                if (direct) {
+                    if (Descriptor* d = DirectField(rt_, c.contents, rt_.reg.currentArea).field) {
+                        item.block = nullptr;
+                        item.field = d;
+                    }
+                }
+                if (c.numeric) item.numberDecimals = c.decimals;
+                if (totalled) item.number = &values_[size_t(k)];
+                items_.push_back(item);
+            }
+            if (totalled) ++k;
         }
-        lines_ += PrintItems(rt_, items, 0);
+    }
+
+    void Detail() {
+        // Names bound otherwise now (a column's function chose another area):
+        // every column is evaluated from then on.
+        if (directItems_ && rt_.scope.generation != itemsGeneration_) MakeItems(false);
+        values_.fill(0);
+        lines_ += PrintItems(rt_, items_, 0);
         rt_.host->OutputText("\r\n");
     }
 
-    void Accumulate() {
+    // The totalled columns' values into the sums: those the detail line
+    // showed, or (without detail lines) evaluated here.
+    void Accumulate(bool shown) {
         if (!anyTotal_) return;
         int k = 0;
         for (const Column& c : l_.columns) {
             if (!c.total || !c.numeric || k >= report::kMaxTotals) continue;
-            Value v = EvaluateBlock(rt_, c.contents, true);
-            double x = v.type == kNumeric ? v.num : v.type == kInteger ? v.i : 0;
+            double x = values_[size_t(k)];
+            if (!shown) {
+                Value v = EvaluateBlock(rt_, c.contents, true);
+                x = v.type == kNumeric ? v.num : v.type == kInteger ? v.i : 0;
+            }
             for (auto& set : sums_) set[size_t(k)] += x;
             ++k;
         }
@@ -360,6 +422,11 @@ class ReportRun {
     int page_ = 1, lines_ = 0;
     // Grand totals, group and subgroup subtotals, ten columns each.
     std::array<std::array<double, report::kMaxTotals>, 3> sums_{};
+    std::vector<OutputItem> items_;
+    uint32_t itemsGeneration_ = 0;
+    bool directItems_ = false;
+    DirectField groupField_, subgroupField_;
+    std::array<double, report::kMaxTotals> values_{};
 };
 
 // REPORT FORM (op 106): the word position of the record on the stack (below
@@ -385,7 +452,13 @@ int ReportForm(Runtime& rt) {
     ReportRun report(rt, std::move(layout), heading, variant & kSummaryVariant,
                      variant & kPlainVariant, toPrint || toFile);
     data::ScopeWalk walk(rt, area, data::ScopeOfStatement(rt));
-    report.Run(walk);
+    {
+        data::FileOrderBuffering buffering(rt, area);
+        // The statement's texts and lists are set aside once, not for each
+        // evaluation of a record.
+        KeepClauses aside(rt.reg);
+        report.Run(walk);
+    }
     if (report.EjectAfter() && !(variant & kNoEject) && (toPrint || toFile)) PrinterOf(rt).Eject();
     rt.sets.Set(setopt::Console, console.was);
     output.Finish();

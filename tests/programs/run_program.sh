@@ -42,6 +42,12 @@ run() {
         local t
         for t in $(cat "$base.tables"); do cp "$tables/$t" "$work/$t" || exit 1; done
     fi
+    # NAME.system: system files of the runtime (beside velrun) that an
+    # installation puts beside the program, as s$ext.dat.
+    if [ -f "$base.system" ]; then
+        local f
+        for f in $(cat "$base.system"); do cp "$(dirname "$velrun")/$f" "$work/$f" || exit 1; done
+    fi
     # NAME.config: the config.dat beside the program.
     [ -f "$base.config" ] && { cp "$base.config" "$work/config.dat" || exit 1; }
     local args=(--headless --dump "$work.$tag.screen" "$@")

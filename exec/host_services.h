@@ -101,6 +101,11 @@ class Host {
     // above 0 it is created (showing 0); without a title, current and total
     // both 0 destroy it, anything else shows current of its total.
     virtual void ShowProgress(std::string_view title, long current, long total) = 0;
+    // The page printer's dialog while a page goes to its document ("Drucken
+    // einer Seite", the button "Druck abbrechen"): shown by the first, taken
+    // away by the second, which tells whether the button was pressed.
+    virtual void BeginPageDialog() {}
+    virtual bool EndPageDialog() { return false; }
     // The destinations OutputText serves besides the console.
     virtual OutputHooks& Output() = 0;
     // A SET option without a switch variable that belongs to the host (colours,

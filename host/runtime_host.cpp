@@ -659,6 +659,26 @@ void RuntimeHost::ShowProgress(std::string_view text, long current, long total) 
     progress.current = current;
 }
 
+void RuntimeHost::BeginPageDialog() {
+    platform::BoxSpec s;
+    s.owner = mw.main;
+    s.title = "Drucken einer Seite";
+    s.text =
+        "\xDC"
+        "bertragung einer Seite zum Drucker-Spooler\nVerz\xF6gerungen sind m\xF6glich";
+    s.icon = BoxIcon::Information;
+    s.buttons = {BoxButton::Cancel};
+    s.captions = {"Druck abbrechen"};
+    pageDialog = std::make_unique<platform::ModelessBox>(ws, std::move(s));
+}
+
+bool RuntimeHost::EndPageDialog() {
+    if (!pageDialog) return false;
+    bool pressed = pageDialog->Pressed();
+    pageDialog.reset();
+    return pressed;
+}
+
 int RuntimeHost::MessageBox(BoxKind kind, std::string_view text, std::string_view boxTitle) {
     BoxSpec s;
     s.owner = mw.main;

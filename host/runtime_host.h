@@ -23,6 +23,7 @@
 #include "host/menus.h"
 #include "host/text_windows.h"
 #include "output/printer.h"
+#include "platform/message_box.h"
 #include "platform/window_system.h"
 #include "screens/get_read.h"
 
@@ -68,6 +69,8 @@ class RuntimeHost : public Host, public ConsoleService, public screens::GetScree
     int ReadKey() override;
     OutputHooks& Output() override { return output; }
     void ShowProgress(std::string_view title, long current, long total) override;
+    void BeginPageDialog() override;
+    bool EndPageDialog() override;
 
     // ConsoleService, on the current console of the console state.
     const Attributes& Colours() const override { return console.attr; }
@@ -131,6 +134,8 @@ class RuntimeHost : public Host, public ConsoleService, public screens::GetScree
         std::string title;
         long current = 0, total = 0;
     } progress;
+    // The page printer's dialog while a page is sent (BeginPageDialog).
+    std::unique_ptr<platform::ModelessBox> pageDialog;
     std::string runtimeDirectory;  // with a trailing slash
     std::string startDirectory;    // with a trailing slash
     int dosVersion = 0;

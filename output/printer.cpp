@@ -328,7 +328,32 @@ void Printer::DrawOnPage(char c) {
     pageHasOutput_ = hadOutput_ = true;
 }
 
+namespace {
+
+// The dialog while a page is sent; taken away however the sending ends.
+class PageDialog {
+  public:
+    explicit PageDialog(Host* host) : host_(host) {
+        if (host_) host_->BeginPageDialog();
+    }
+    ~PageDialog() { End(); }
+    PageDialog(const PageDialog&) = delete;
+    PageDialog& operator=(const PageDialog&) = delete;
+    // Whether its button was pressed.
+    bool End() {
+        bool pressed = host_ && host_->EndPageDialog();
+        host_ = nullptr;
+        return pressed;
+    }
+
+  private:
+    Host* host_;
+};
+
+}  // namespace
+
 void Printer::EndPage() {
+    PageDialog dialog(rt_.host);
     for (size_t line = 0; line < page_.size(); ++line) {
         const std::string& cells = page_[line];
         size_t end = cells.find_last_not_of(' ');
@@ -342,8 +367,11 @@ void Printer::EndPage() {
     if (int e = pdf_.EndPage()) {
         std::string path = pdf_.Path();
         pdf_.Discard();
+        dialog.End();
         WriteFailed(e, path);
     }
+    // "Druck abbrechen": nothing more is printed of this job.
+    if (dialog.End()) cancelled_ = true;
 }
 
 void Printer::Send(char c) {

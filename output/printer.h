@@ -80,6 +80,8 @@ class Printer {
     void EndTextFile();
     void DiscardTextFile();
     bool Cancelled() const { return cancelled_; }
+    // The printer takes nothing more (cancelled), and no text file is taking it instead.
+    bool Stopped() const { return cancelled_ && !textFile_.IsOpen(); }
 
     // The alternate file (SET ALTERNATE TO, SET ALTERNATE ON).
     void OpenAlternate(const std::string& path, bool additive);

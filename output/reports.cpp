@@ -239,6 +239,7 @@ class ReportRun {
             if (!summary_) Detail();
             Accumulate(!summary_);
             if (rt_.host->ReadKey() == kEscape) return;  // no subtotals, no totals
+            if (PrinterOf(rt_).Stopped()) return;        // printing was cancelled
             if (l_.doubleSpace) {
                 Line("");
                 lines_ += 1;

@@ -60,6 +60,61 @@ class BoxGuard {
 std::string_view ButtonCaption(BoxButton b) {
     return Info(b).caption;
 }
+
+std::string_view CaptionOf(const BoxSpec& desc, size_t i) {
+    if (i < desc.captions.size()) return desc.captions[i];
+    return i < desc.buttons.size() ? ButtonCaption(desc.buttons[i]) : std::string_view();
+}
+
+struct ModelessBox::Open {
+    WindowSystem::OpenBox box;
+};
+
+ModelessBox::ModelessBox(WindowSystem& ws, BoxSpec desc) : ws_(ws), desc_(std::move(desc)) {
+    if (desc_.buttons.empty()) desc_.buttons = {BoxButton::Cancel};
+    open_ = std::make_unique<Open>(Open{{&desc_, 0}});
+    ws_.PushBox(&open_->box);
+    ws_.Present(true);
+}
+
+ModelessBox::~ModelessBox() {
+    ws_.PopBox(&open_->box);
+    ws_.Present(true);
+}
+
+bool ModelessBox::Pressed() {
+    Msg m;
+    while (ws_.PeekMessage(m, false)) {
+        switch (m.message) {
+            case wm::KeyDown:
+                if (int(m.wParam) != vk::Escape) return false;
+                ws_.PeekMessage(m, true);
+                // Its character, if one follows, goes with it.
+                if (ws_.PeekMessage(m, false) && m.message == wm::Char && m.wParam == 27)
+                    ws_.PeekMessage(m, true);
+                return true;
+            case wm::LButtonDown:
+            case wm::LButtonDblClk:
+                pressed_ = ws_.BoxButtonAt(desc_, m.hwnd, m.lParam);
+                if (pressed_ < 0) return false;
+                ws_.PeekMessage(m, true);
+                break;
+            case wm::LButtonUp: {
+                int at = ws_.BoxButtonAt(desc_, m.hwnd, m.lParam);
+                bool press = pressed_ >= 0 && at == pressed_;
+                if (pressed_ < 0) return false;
+                ws_.PeekMessage(m, true);
+                pressed_ = -1;
+                if (press) return true;
+                break;
+            }
+            case wm::MouseMove:
+            case wm::KeyUp: ws_.PeekMessage(m, true); break;
+            default: return false;
+        }
+    }
+    return false;
+}
 std::string_view ButtonName(BoxButton b) {
     return Info(b).name;
 }

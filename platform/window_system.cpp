@@ -631,8 +631,8 @@ std::vector<std::string_view> BoxLines(std::string_view text) {
     return lines;
 }
 
-std::string ButtonLabel(BoxButton b) {
-    return "[ " + std::string(ButtonCaption(b)) + " ]";
+std::string ButtonLabel(const BoxSpec& desc, size_t i) {
+    return "[ " + std::string(CaptionOf(desc, i)) + " ]";
 }
 
 }  // namespace
@@ -640,7 +640,8 @@ std::string ButtonLabel(BoxButton b) {
 WindowSystem::BoxLayout WindowSystem::LayoutBox(const BoxSpec& desc) const {
     std::vector<std::string_view> lines = BoxLines(desc.text);
     int buttonsWidth = 0;
-    for (BoxButton b : desc.buttons) buttonsWidth += int(ButtonCaption(b).size()) + 6;
+    for (size_t i = 0; i < desc.buttons.size(); ++i)
+        buttonsWidth += int(CaptionOf(desc, i).size()) + 6;
     int width = std::max({int(desc.title.size()) + 4, buttonsWidth + 2, 24});
     for (auto l : lines) width = std::max(width, int(l.size()) + 4);
     width = std::min(width, frame_.cols);
@@ -653,8 +654,8 @@ WindowSystem::BoxLayout WindowSystem::LayoutBox(const BoxSpec& desc) const {
     int left = std::max(area.col + (area.cols - width) / 2, 0);
     layout.box = CellRect{top, left, height, width};
     int col = left + (width - buttonsWidth) / 2 + 1;
-    for (BoxButton b : desc.buttons) {
-        int w = int(ButtonLabel(b).size());
+    for (size_t i = 0; i < desc.buttons.size(); ++i) {
+        int w = int(ButtonLabel(desc, i).size());
         layout.buttons.push_back(CellRect{top + height - 2, col, 1, w});
         col += w + 2;
     }
@@ -678,7 +679,7 @@ void WindowSystem::PaintBox(const OpenBox& box) {
     for (size_t i = 0; i < lines.size(); ++i) c.Text(2 + int(i), 2, lines[i], kBoxAttr);
     for (size_t i = 0; i < desc.buttons.size(); ++i) {
         const CellRect& b = layout.buttons[i];
-        c.Text(b.row - r.row, b.col - r.col, ButtonLabel(desc.buttons[i]),
+        c.Text(b.row - r.row, b.col - r.col, ButtonLabel(desc, i),
                int(i) == box.focus ? kFocusAttr : kBoxAttr);
     }
 }

@@ -7,6 +7,9 @@
 #         page that is not blank, and the PDF handed to lp
 #   full  a full disk (a file size limit) while writing a PDF or a text file:
 #         error 26, and nothing under the final name
+#   cancel  "Druck abbrechen" (Esc) in the page printer's dialog while a page
+#         is sent: no further pages; other keys typed meanwhile stay for the
+#         program
 set -uo pipefail
 velc=$1 velrun=$2 work=$3 scenario=$4
 here=$(cd "$(dirname "$0")" && pwd)
@@ -167,6 +170,30 @@ report)
     cmp seiten.want seiten.TXT || fail "the report's file: $(diff seiten.want seiten.TXT | cat -A)"
     cmp lp.want lp.data || fail "what lp got: $(diff lp.want lp.data | cat -A)"
     grep -q "Seite Nr" REPORT.screen && fail "the printed report reached the console"
+    ;;
+cancel)
+    printf 'PRINTPDF = LISTE.PDF\n' >config.dat
+    compile DREI <<'PRG'
+SET PRINTER TO GRAP
+SET PRINT ON
+FOR i = 1 TO 150
+   ? "Zeile", i
+NEXT
+SET PRINT OFF
+ACCEPT "Eingabe: " TO x
+? "[" + x + "]"
+PRG
+    # keys PAGES: the script's keys, then the pages LISTE.PDF must have.
+    for case in 'abc{Enter}:3' '{Esc}abc{Enter}:1'; do
+        printf '%s\n' "${case%%:*}" >keys
+        rm -f LISTE.PDF
+        env PATH="$work/bin:$PATH" "$velrun" --headless --input keys --dump DREI.screen DREI.VLO \
+            2>DREI.stderr
+        pages=$(pdftotext LISTE.PDF - 2>/dev/null | grep -c $'\f')
+        [ "$pages" = "${case##*:}" ] || fail "keys ${case%%:*}: $pages pages, not ${case##*:}"
+        grep -q '^\[abc\]' DREI.screen || fail "keys ${case%%:*}: the typed keys were lost: $(cat DREI.screen)"
+        grep -q "Drucken einer Seite" DREI.screen && fail "the page dialog stayed on the screen"
+    done
     ;;
 *) fail "unknown scenario" ;;
 esac

@@ -78,8 +78,8 @@ ModelessBox::ModelessBox(WindowSystem& ws, BoxSpec desc) : ws_(ws), desc_(std::m
 }
 
 ModelessBox::~ModelessBox() {
+    // The next frame shows the screen without it.
     ws_.PopBox(&open_->box);
-    ws_.Present(true);
 }
 
 bool ModelessBox::Pressed() {

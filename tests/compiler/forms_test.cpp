@@ -108,9 +108,13 @@ TEST(LabelForms, VelcNamesTheFormFile) {
         Diagnose("LABEL FORM adr", {{"ADR.LBL", "[LABEL]\nHEIGHT = 2\nLINE2 = name +\n"}});
     // The error's place in the form: line 3, the end of the expression.
     EXPECT_EQ(bad.substr(0, bad.find(": ", 9)), "ADR.LBL:3:15") << bad;
-    EXPECT_EQ(
-        Diagnose("LABEL FORM adr TO FILE x", {{"ADR.LBL", Binary(2, 10, 0, 0, 0, 1, {"name"})}}),
-        "");
+    // A binary form's expression that does not compile: line 1, the expression as the excerpt.
+    std::string binary =
+        Diagnose("LABEL FORM adr", {{"ADR.LBL", Binary(2, 10, 0, 0, 0, 1, {"name +"})}});
+    EXPECT_EQ(binary.substr(0, binary.find('\n')), "ADR.LBL:1:7: incomplete expression") << binary;
+    EXPECT_EQ(Diagnose("LABEL FORM adr TO FILE x SAMPLE",
+                       {{"ADR.LBL", Binary(2, 10, 0, 0, 0, 1, {"name"})}}),
+              "");
 }
 
 // A binary report form: the expressions, the columns as (width, total,
@@ -216,6 +220,11 @@ TEST(ReportForms, VelcNamesTheFormFile) {
     std::string bad =
         Diagnose("REPORT FORM liste", {{"LISTE.FRM", "[REPORT]\n[COLUMN]\nCONTENTS = name +\n"}});
     EXPECT_EQ(bad.substr(0, bad.find(": ", 12)), "LISTE.FRM:3:18") << bad;
+    std::string binary =
+        Diagnose("REPORT FORM liste",
+                 {{"LISTE.FRM", BinaryReport({"name +"}, {{{10, 0, 0, 0, 0xFFFF}}}, 1)}});
+    EXPECT_EQ(binary.substr(0, binary.find('\n')), "LISTE.FRM:1:7: incomplete expression")
+        << binary;
     EXPECT_EQ(Diagnose("REPORT FORM liste SUMMARY HEADING 'x' TO PRINT",
                        {{"LISTE.FRM", BinaryReport({"name"}, {{{10, 0, 0, 0, 0xFFFF}}}, 1)}}),
               "");

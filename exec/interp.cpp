@@ -454,10 +454,12 @@ void Clause(Runtime& rt, uint16_t code, Cursor& c) {
             break;
         case op::TextPointer: r.textPointer = PopCharacter(rt); break;
         case op::ProcName: {
+            // Runs at every call: copy the name alone, not 120 padded bytes.
             const char* name = PopCharacter(rt);
-            std::strncpy(r.text3, name, 120);
-            r.text3[120] = 0;
-            rt.procedureName = r.text3;
+            size_t n = strnlen(name, sizeof r.text3 - 1);
+            std::memcpy(r.text3, name, n);
+            r.text3[n] = 0;
+            rt.procedureName.assign(r.text3, n);
             break;
         }
         case op::Line: r.line = Word(rt, c); break;

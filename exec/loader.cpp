@@ -255,8 +255,28 @@ bool SameProcedureName(std::string_view text, std::string_view name) {
 
 uint16_t FindProcedure(const Runtime& rt, std::string_view name, uint16_t kind) {
     if (!rt.program) return 0;
-    for (const ProcedureEntry& e : rt.program->procedures)
-        if (e.kind == kind && e.entry != 0 && SameProcedureName(name, e.name)) return e.entry;
+    Program& p = *rt.program;
+    // The procedure table is fixed once loaded, so a found entry stays right.
+    ProcedureLookup* slot = nullptr;
+    if (!name.empty() && name.size() <= ProcedureLookup::kLongest) {
+        size_t h = name.size() * 31u + kind;
+        for (char ch : name) h = h * 131u + static_cast<unsigned char>(ch);
+        slot = &p.procedureLookups[h % p.procedureLookups.size()];
+        if (slot->size == name.size() && slot->kind == kind &&
+            std::memcmp(slot->name, name.data(), name.size()) == 0)
+            return slot->entry;
+    }
+    for (const ProcedureEntry& e : p.procedures) {
+        if (e.kind == kind && e.entry != 0 && SameProcedureName(name, e.name)) {
+            if (slot) {
+                std::memcpy(slot->name, name.data(), name.size());
+                slot->size = uint8_t(name.size());
+                slot->kind = kind;
+                slot->entry = e.entry;
+            }
+            return e.entry;
+        }
+    }
     return 0;
 }
 

@@ -7,6 +7,7 @@
 // so the two words of any statement start inside the area can be read.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -41,6 +42,16 @@ struct ExternalRoutine {
     uint16_t arguments;
 };
 
+// A name a call looked up, as it was written, and the entry it found: calls
+// by a constant name find the same entry every time.
+struct ProcedureLookup {
+    static constexpr size_t kLongest = 15;
+    char name[kLongest];
+    uint8_t size = 0;  // 0: empty
+    uint16_t kind = 0;
+    uint16_t entry = 0;
+};
+
 struct Program {
     std::string fileName;
     std::vector<char> pool;  // poolSize + 1 bytes
@@ -52,7 +63,8 @@ struct Program {
     int symbolCount = 0;
     int variableMark = 0;
     std::vector<ProcedureEntry> procedures;
-    uint32_t serial = 0;  // which load of the run made this record
+    std::array<ProcedureLookup, 32> procedureLookups{};  // by a hash of the name
+    uint32_t serial = 0;                                 // which load of the run made this record
     // Statements translated for the hot loop, built as they are first run.
     std::unique_ptr<StatementCache> cache;
 

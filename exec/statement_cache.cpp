@@ -352,6 +352,12 @@ StatementEnd RunTranslated(Runtime& rt, const TranslatedStatement* t) {
         for (const Value* v = base; v < sp; ++v) n += EntryCost(v->type);
         return n;
     };
+    // Whether `more` bytes of fast pushes fit: most stacks are shallow enough
+    // for the bound of their depth, so their entries need not be counted.
+    auto roomFor = [&](int more) {
+        return int(sp - base) * kMaxEntryCost + more <= kStackBytes ||
+               bytesInUse() + more <= kStackBytes;
+    };
     auto sync = [&] { st.SetTop(int(sp - base), bytesInUse()); };
     auto reload = [&] { sp = base + st.Depth(); };
     // Pushes whose room was checked when the statement began.
@@ -411,7 +417,7 @@ StatementEnd RunTranslated(Runtime& rt, const TranslatedStatement* t) {
     bool first = true;
     for (;;) {
         // Room for every fast push of this statement, or the general path for all of it.
-        if (bytesInUse() + t->pushBytes > kStackBytes) {
+        if (!roomFor(t->pushBytes)) {
             sync();
             return RunOne(rt, Cursor{t->start + 1, t->limit});
         }
@@ -636,7 +642,7 @@ StatementEnd RunTranslated(Runtime& rt, const TranslatedStatement* t) {
             // What it pushed was checked, but it uses up room that the fast pushes
             // still to come were promised: check them again, or go on the general way.
             reload();
-            if (bytesInUse() + t->pushBytes > kStackBytes) return RunOne(rt, c);
+            if (!roomFor(t->pushBytes)) return RunOne(rt, c);
         }
         goto* kDispatch[size_t((++m)->kind)];
     next_statement:

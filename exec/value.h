@@ -72,11 +72,28 @@ inline constexpr int kRingBuffers = 8;
 inline constexpr int kRingBufferSize = 2048;
 
 // Bytes an entry of this type costs in the stack budget (payload + type word).
-constexpr int EntryCost(uint16_t type) {
+constexpr int EntryCostOf(unsigned type) {
     if (type >= 3 && type <= 6) return 4;
     if (type == kNumeric) return 10;
     return 6;
 }
+// The same by table: the fast paths count whole stacks, where the branches of
+// the rule above mispredict on mixed entries.
+inline constexpr auto kEntryCosts = [] {
+    std::array<uint8_t, 256> costs{};
+    for (unsigned t = 0; t < costs.size(); ++t) costs[t] = uint8_t(EntryCostOf(t));
+    return costs;
+}();
+constexpr int EntryCost(uint16_t type) {
+    return type < 256 ? kEntryCosts[type] : 6;
+}
+// The dearest entry: a depth times this bounds the bytes in use.
+inline constexpr int kMaxEntryCost = 10;
+static_assert([] {
+    for (uint8_t c : kEntryCosts)
+        if (c > kMaxEntryCost) return false;
+    return true;
+}());
 
 class ValueStack {
   public:

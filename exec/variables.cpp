@@ -345,8 +345,8 @@ void VariableArea::Store(Runtime& rt, Descriptor* d, const Value& v) {
 
 // Pointers must not outlive their target: those aimed into [first, last)
 // become Not Init.
-void VariableArea::DropPointers(const Descriptor* first, const Descriptor* last) {
-    for (int i = 0; i < count_; ++i) {
+void VariableArea::DropPointers(const Descriptor* first, const Descriptor* last, int fromSlot) {
+    for (int i = std::max(fromSlot, 0); i < count_; ++i) {
         Descriptor& p = *slots_[size_t(i)];
         const Descriptor* target = static_cast<const Descriptor*>(p.data);
         if (p.type == kPointer && target >= first && target < last) {
@@ -386,9 +386,11 @@ void VariableArea::FreeStorage(Descriptor* d) {
     d->data = nullptr;
 }
 
-void VariableArea::Release(Runtime& rt, Descriptor* d) {
+// Only PARAMETERS makes a Pointer, in a variable it has just created: a
+// Pointer's slot always lies above its target's (Compact keeps the order).
+void VariableArea::Release(Runtime& rt, Descriptor* d, int pointersFrom) {
     ForgetCached(rt, d);
-    DropPointers(d, d + 1);
+    DropPointers(d, d + 1, pointersFrom);
     FreeStorage(d);
     Remove(d);  // before the name goes: a nameless node would misdirect searches
     d->name[0] = 0;
@@ -421,7 +423,7 @@ void VariableArea::ReleaseFrom(Runtime& rt, int mark, bool releasePublic, Filter
         if (filter != Filter::All &&
             MatchesSkeleton(skeleton, d.Name()) != (filter == Filter::Like))
             continue;
-        Release(rt, &d);
+        Release(rt, &d, i + 1);
         any = true;
     }
     if (any) Settle(rt);

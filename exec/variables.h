@@ -133,8 +133,9 @@ class VariableArea {
     void ReleaseFrom(Runtime& rt, int mark, bool releasePublic, Filter filter = Filter::All,
                      const char* skeleton = nullptr);
     // Releases one descriptor (the tree stays whole); Settle() afterwards
-    // pulls the count back.
-    void Release(Runtime& rt, Descriptor* d);
+    // pulls the count back. Pointers to d are looked for in the slots from
+    // pointersFrom up: a caller that knows d's slot passes the one above it.
+    void Release(Runtime& rt, Descriptor* d, int pointersFrom = 0);
     // Pulls the count (and every variable mark above it) back over released
     // slots at the end and resets the store when nothing is left.
     void Settle(Runtime& rt);
@@ -153,7 +154,7 @@ class VariableArea {
     bool Insert(Descriptor* d);  // true when it shadows a descriptor of its name
     void ForgetCached(Runtime& rt, Descriptor* d);
     void FreeStorage(Descriptor* d);
-    void DropPointers(const Descriptor* first, const Descriptor* last);
+    void DropPointers(const Descriptor* first, const Descriptor* last, int fromSlot = 0);
 
     void Recycle(Descriptor* d);
 

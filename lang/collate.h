@@ -5,6 +5,7 @@
 // itself followed by "E").
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 namespace vel {
@@ -16,7 +17,27 @@ uint16_t CollationWeight(unsigned char c);
 int CollateCompare(const char* p, const char* q, int count, bool useSecondary);
 
 // Windows code page 1252 case mapping (accented letters included).
-unsigned char UpperAnsi(unsigned char c);
+constexpr unsigned char UpperAnsiOf(unsigned char c) {
+    if (c >= 'a' && c <= 'z') return c - 32;
+    if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return c - 32;
+    switch (c) {
+        case 0x9A: return 0x8A;
+        case 0x9C: return 0x8C;
+        case 0x9E: return 0x8E;
+        case 0xFF: return 0x9F;
+        default: return c;
+    }
+}
+// By table: names are upper-cased at every variable lookup and creation.
+inline constexpr auto kUpperAnsi = [] {
+    std::array<unsigned char, 256> table{};
+    for (unsigned c = 0; c < table.size(); ++c)
+        table[c] = UpperAnsiOf(static_cast<unsigned char>(c));
+    return table;
+}();
+inline unsigned char UpperAnsi(unsigned char c) {
+    return kUpperAnsi[c];
+}
 unsigned char LowerAnsi(unsigned char c);
 
 }  // namespace vel

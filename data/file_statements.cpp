@@ -118,14 +118,16 @@ int KindDirectory(Runtime& rt) {
     return kContinue;
 }
 
-// CHDIR: a drive prefix names the drive to make current (all drives are one
-// here) and what follows it the directory. Failures are not reported.
+// CHDIR: a drive prefix names the drive to make current and what follows it
+// the directory. A drive of config.dat's DRIVE lines is its directory; any
+// other drive is the one there is. Failures are not reported.
 int ChDir(Runtime& rt) {
     std::string path = PopCharacter(rt);
     if (path.size() > 2 && path.back() == '\\' && path[path.size() - 2] != ':') path.pop_back();
-    size_t drive = path.size() >= 2 && path[1] == ':' ? 2 : 0;
-    if (path.size() > 1 && path.size() > drive && platform::ValidDosName(path))
-        platform::SetCurrentDirectory(platform::HostPath(path.substr(drive)));
+    if (path.size() < 2 || !platform::ValidDosName(path)) return kContinue;
+    // A drive alone is a directory only when it is one of the configuration's.
+    if (std::string host = platform::HostPath(path); !host.empty())
+        platform::SetCurrentDirectory(host);
     return kContinue;
 }
 

@@ -16,6 +16,7 @@
 #include "data/dbf_file.h"
 #include "data/file_slots.h"
 #include "data/file_statements.h"
+#include "platform/fs.h"
 #include "tests/unit/exec_support.h"
 
 namespace vel::test {
@@ -145,6 +146,31 @@ TEST(FileStatements, NamesErrorsAndOpenFiles) {
             EXPECT_EQ(fx.Contents(f.name), f.contents) << c.source << ": " << f.name;
         EXPECT_TRUE(slot < 0 || fx.slots.IsOpen(slot)) << c.source;
     }
+}
+
+// CHDIR to a drive of the configuration goes to its directory; a drive
+// alone to the drive's directory itself.
+TEST(FileStatements, ChdirToAConfiguredDrive) {
+    FileFixture fx;
+    platform::SetDrives({{"D", fx.dir.string()}});
+    struct Case {
+        const char* source;
+        const char* erased;
+    };
+    const Case cases[] = {
+        {"CHDIR D:\\sub\nERASE a.txt", "sub/a.txt"},
+        {"CHDIR D:sub\\\nERASE a.txt", "sub/a.txt"},
+        {"CHDIR D:\nERASE b.txt", "b.txt"},
+    };
+    for (const Case& c : cases) {
+        fx.Make("sub/a.txt", "S");
+        fx.Make("b.txt", "B");
+        fs::current_path("/");
+        EXPECT_EQ(fx.RunSource(c.source), 0) << c.source;
+        EXPECT_FALSE(fx.Contents(c.erased)) << c.source;
+    }
+    platform::SetDrives({});
+    fs::current_path(fx.dir);
 }
 
 // A table open in the runtime is neither copied (its file lacks the count of

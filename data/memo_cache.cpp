@@ -98,6 +98,13 @@ int MemoCache::WriteChanged() {
     bool wrote = false;
     for (Entry& e : entries_) {
         if (e.state != State::Changed) continue;
+        if (!e.place.picture && e.text.empty()) {
+            // An empty memo names no block.
+            FormatMemoBlock(0, e.place.digits);
+            e.state = State::Loaded;
+            wrote = true;
+            continue;
+        }
         const uint8_t* data =
             e.place.picture ? e.picture.data() : reinterpret_cast<const uint8_t*>(e.text.data());
         size_t length = e.place.picture ? e.picture.size() : e.text.size();
@@ -118,6 +125,16 @@ void MemoCache::Leave() {
         std::string().swap(e.text);
         std::vector<uint8_t>().swap(e.picture);
     }
+    UpdateBits();
+}
+
+void MemoCache::Release(int i) {
+    if (i < 0 || size_t(i) >= entries_.size()) return;
+    Entry& e = entries_[size_t(i)];
+    if (e.state != State::Loaded) return;
+    e.state = State::Empty;
+    std::string().swap(e.text);
+    std::vector<uint8_t>().swap(e.picture);
     UpdateBits();
 }
 

@@ -52,7 +52,8 @@ class MemoCache {
     // a NUL behind it for the value stack. Without memo file: empty.
     int LoadText(int i, const std::string*& text);
     // Replaces the field's contents with these bytes (the memo editor's
-    // buffer), to be written at write-back. 3 without memo file.
+    // buffer), to be written at write-back; no bytes make an empty memo (the
+    // field's digits blank). 3 without memo file.
     int StoreText(int i, std::string_view bytes);
     // A character value: stored with its terminating zero.
     int StoreCharacter(int i, std::string_view text);
@@ -70,6 +71,8 @@ class MemoCache {
     int WriteChanged();
     // Leaving the record: frees what is loaded but unchanged.
     void Leave();
+    // Frees field i's contents when they are loaded and unchanged.
+    void Release(int i);
     // A cancelled append or a closed table: frees everything, changed or not.
     void Discard();
 

@@ -359,6 +359,27 @@ void Table::LoadField(Runtime& rt, Descriptor* field) {
     }
 }
 
+int Table::MemoText(const Descriptor& field, const std::string*& text, bool& loaded) {
+    int i = field.type == kMemo ? MemoIndex(field) : -1;
+    if (i < 0 || !memoCache_ || memo_ < 0) return kErrNotAvailable;
+    loaded = memoCache_->Loaded(i);
+    return memoCache_->LoadText(i, text);
+}
+
+int Table::StoreMemoText(Descriptor* field, std::string_view bytes) {
+    int i = field->type == kMemo ? MemoIndex(*field) : -1;
+    if (i < 0 || !memoCache_ || memo_ < 0) return kErrNotAvailable;
+    if (!appendPending_ && (bof_ || eof_)) return 39;
+    if (int error = memoCache_->StoreText(i, bytes)) return error;
+    Touch(field);
+    return 0;
+}
+
+void Table::ReleaseMemo(const Descriptor& field) {
+    int i = field.type == kMemo ? MemoIndex(field) : -1;
+    if (i >= 0 && memoCache_) memoCache_->Release(i);
+}
+
 void Table::Touch(Descriptor* field) {
     field->status |= kFieldChanged;
     fieldsTouched_ = true;

@@ -124,6 +124,15 @@ class Table {
     // Converts and stores a value (raising 99 for a type the field does not
     // take, 74 for a text that is no date, 39 at a file boundary).
     void StoreField(Runtime& rt, Descriptor* field, const Value& v);
+    // The memo editor's access to a memo field of the current record: 44
+    // without an open memo file, the memo file's errors; the text stays
+    // valid until the record is left. loaded: whether it was in memory.
+    int MemoText(const Descriptor& field, const std::string*& text, bool& loaded);
+    // Stores the editor's text (no terminating zero; empty makes an empty
+    // memo), the field and the record changed.
+    int StoreMemoText(Descriptor* field, std::string_view bytes);
+    // Frees the field's contents when they are loaded and unchanged.
+    void ReleaseMemo(const Descriptor& field);
     // The field as DISPLAY and LIST show it.
     std::string FieldText(const Runtime& rt, const Descriptor& field) const;
     // The field's bytes in the record buffer.

@@ -30,6 +30,7 @@
 #include "platform/message_box.h"
 #include "platform/system.h"
 #include "resources/rcdata.h"
+#include "screens/memo_editor.h"
 #include "screens/screens.h"
 #include "services/binding.h"
 #include "services/file_dialog.h"
@@ -832,6 +833,7 @@ void RegisterSubsystems(Runtime& rt) {
     RegisterQueryStatements(rt.statements);
     rt.builtins.Register(screens::ScreenRoutines());
     screens::RegisterGetStatements(rt.statements);
+    rt.builtins.Register(screens::MemoEditorRoutines());
     services::RegisterSoundStatements(rt);
 }
 

@@ -93,6 +93,7 @@ class RuntimeHost : public Host, public ConsoleService, public screens::GetScree
     bool InsertMode() const override { return console.insertMode; }
     void SetInsertMode(bool on) override;
     int Columns() const override;
+    platform::WindowSystem* Windows() override { return &ws; }
 
     // The event wait: returns the key code of a key event (kind 1), else 0,
     // and leaves the kind in eventKind (0 when a polling wait found nothing).

@@ -14,6 +14,7 @@
 #include "lang/date_text.h"
 #include "lang/numfmt.h"
 #include "lang/set_switches.h"
+#include "screens/memo_editor.h"
 #include "screens/screens.h"
 
 namespace vel::screens {
@@ -516,6 +517,18 @@ void ShowError(GetScreen& screen, const GetEntry& e) {
     if (e.hasError) screen.ShowMessage(e.error, e.getAttr);
 }
 
+// Ctrl+Page Down on a memo GET: the memo editor; the GET shows the memo anew.
+void EditMemoOfGet(Runtime& rt, GetList& g, GetEntry& e, ReadState& st) {
+    RefreshField(rt, e);
+    if (EditMemoField(rt, e.var)) {
+        g.updated = true;
+        st.anyChanged = true;
+    }
+    if (e.area != kMemVars) rt.data->LoadField(rt, e.var);
+    e.buffer = ValueText(rt, e);
+    ShowField(rt, e, 0, e.getAttr);
+}
+
 // Steps 4a to 4i: the loop over the GETs. Returns false when the READ ends.
 void ReadLoop(Runtime& rt, GetList& g, ReadState& st, int start) {
     GetScreen& screen = ScreenOf(rt, g);
@@ -614,7 +627,11 @@ void ReadLoop(Runtime& rt, GetList& g, ReadState& st, int start) {
                 break;
             case key::End: i = st.last; break;
             case key::CtrlPageDown:
-                if (IsMemoOrPicture(e)) break;  // the memo editor and picture window are not here
+                if (e.type == kMemo) {
+                    EditMemoOfGet(rt, g, e, st);
+                    break;
+                }
+                if (IsMemoOrPicture(e)) break;  // the picture window is not here
                 st.result = 1;
                 return;
             default: st.result = -1; return;

@@ -29,6 +29,9 @@ namespace vel {
 struct Runtime;
 class StatementTable;
 }  // namespace vel
+namespace vel::platform {
+class WindowSystem;
+}
 
 namespace vel::screens {
 
@@ -64,6 +67,8 @@ class GetScreen {
     virtual void ShowMessage(std::string_view text, uint8_t attr) = 0;
     virtual void ClearMessage() = 0;
     virtual int Columns() const = 0;
+    // The window system the memo editor opens its window in; none without a display.
+    virtual platform::WindowSystem* Windows() { return nullptr; }
 };
 
 struct GetEntry {

@@ -1260,7 +1260,7 @@ constexpr uint16_t kAverage = 72, kListRecords = 83, kStatistics = 85, kPack = 8
                    kUpdate = 131, kCopyText = 124, kAppendText = 135, kMerge = 108;
 
 // The scope kinds that velc sets.
-constexpr uint16_t kScopeWhile = 15, kScopeCurrent = 90;
+constexpr uint16_t kScopeRest = 5, kScopeWhile = 15, kScopeCurrent = 90;
 
 // The part of the row whose word is `word`, or -1.
 int PartOf(R row, std::string_view word) {
@@ -1318,6 +1318,24 @@ void EmitScoped(Statement& s, R row, ParsedParts parts, uint16_t defaultKind, Co
 // op-code and modifier 1.
 void CompileScoped(Statement& s, R row, uint16_t defaultKind, uint16_t op, int16_t mod1) {
     EmitScoped(s, row, ParseParts(s, row), defaultKind, {op}, mod1, {});
+}
+// EDIT / CHANGE: from the current record on unless a scope says otherwise.
+constexpr uint16_t kEditRecords = 162;
+// Modifier 3 says whether FIELDS is given: the field list register keeps
+// the list of an earlier statement.
+void CompileEdit(Statement& s, R row) {
+    EmitScoped(s, row, ParseParts(s, row), kScopeRest, {kEditRecords}, kNoModifier,
+               {op::SetMod3, 0});
+}
+// APPEND [FIELDS list]: the full-screen form (modifier 2), FIELDS as EDIT's.
+void CompileAppendScreen(Statement& s, R row) {
+    ParsedParts parts = ParseParts(s, row);
+    s.Begin();
+    s.Out().Op(op::SetMod3, 0);
+    if (parts[0].given) s.Append(parts[0].words);
+    s.Out().Op(op::SetMod2, 1);
+    s.Out().Op(kAppend);
+    s.End();
 }
 void CompileDelete(Statement& s, R row) {
     CompileScoped(s, row, kScopeCurrent, kDeleteRecall, 0);
@@ -2588,6 +2606,12 @@ constexpr StatementRule kStatements[] = {
     Row(cmd::Recall, "", CompileRecall)
         .Takes(kScope).Takes(kConditions),
     Row(cmd::Append, "BLANK").Emits({kAppend}),
+    // The full-screen record editor.
+    Row(cmd::Append, "", CompileAppendScreen).Takes({
+        Word("FIELDS", Arg::Names).Counted(Count::Inline).Then({op::SetMod3, 1, op::FieldList})}),
+    Row(cmd::Edit, "", CompileEdit).Takes({
+        Word("FIELDS", Arg::Names).Counted(Count::Inline).Then({op::SetMod3, 1, op::FieldList})})
+        .Takes(kScope).Takes(kConditions),
     Row(cmd::Insert, "", CompileInsert).Takes({Word("BLANK"), Word("BEFORE")}),
     Row(cmd::Locate, "", CompileLocate).Takes(kScope).Takes(kConditions),
     Row(cmd::Continue).Emits({kContinue}),

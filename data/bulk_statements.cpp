@@ -193,12 +193,14 @@ int DeleteRecall(Runtime& rt) {
 
 // --- APPEND BLANK, INSERT -----------------------------------------------------------
 
-// Modifier 2 set: the full-screen APPEND.
-int Append(Runtime& rt) {
-    if (rt.reg.mod2) RaiseNotAvailable(rt, "APPEND");
+}  // namespace
+
+int AppendBlank(Runtime& rt) {
     StartAppend(rt, StatementArea(rt));
     return kContinue;
 }
+
+namespace {
 
 // INSERT [BLANK] [BEFORE]: modifier 1 bit 0 BEFORE, bit 1 BLANK. The records
 // from the position on move one place towards the end, through the buffer,
@@ -919,7 +921,7 @@ int Update(Runtime& rt) {
 constexpr StatementRow kRows[] = {
     {99, Replace},
     {129, DeleteRecall},
-    {90, Append},
+    {90, AppendBlank},
     {189, Insert},
     {98, Locate},
     {93, Continue},

@@ -15,10 +15,15 @@
 
 namespace vel {
 class StatementTable;
-}
+struct Runtime;
+}  // namespace vel
 
 namespace vel::data {
 
 void RegisterBulkStatements(StatementTable& table);
+// APPEND BLANK (op 90): a blank new record, pending. The full-screen APPEND
+// (modifier 2) is the record editor's, which takes op 90 over and calls this
+// for the other form.
+int AppendBlank(Runtime& rt);
 
 }  // namespace vel::data

@@ -31,6 +31,7 @@
 #include "platform/system.h"
 #include "resources/rcdata.h"
 #include "screens/memo_editor.h"
+#include "screens/record_editor.h"
 #include "screens/screens.h"
 #include "services/binding.h"
 #include "services/file_dialog.h"
@@ -834,6 +835,7 @@ void RegisterSubsystems(Runtime& rt) {
     rt.builtins.Register(screens::ScreenRoutines());
     screens::RegisterGetStatements(rt.statements);
     rt.builtins.Register(screens::MemoEditorRoutines());
+    screens::RegisterRecordEditorStatements(rt.statements);
     services::RegisterSoundStatements(rt);
 }
 

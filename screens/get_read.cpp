@@ -583,6 +583,13 @@ void ReadLoop(Runtime& rt, GetList& g, ReadState& st, int start) {
                 return;
             }
             if (!edited.changed && edited.key == key::Escape) break;
+            if (g.newRecordRule && i == st.first && !edited.changed &&
+                e.buffer.find_first_not_of(' ') == std::string::npos) {
+                st.endKey = -edited.key;
+                st.endKind = edited.kind;
+                st.result = 0;
+                return;
+            }
             if (e.hasMessage || e.hasError) screen.ClearMessage();
             bool check = !(edited.kind == event::Close || edited.kind == event::PrintCancel);
             if (edited.kind == event::Control && !g.noValidationButton.empty()) check = false;
@@ -638,6 +645,8 @@ void ReadLoop(Runtime& rt, GetList& g, ReadState& st, int start) {
         }
     }
 }
+
+}  // namespace
 
 int ReadGets(Runtime& rt, uint16_t options, int start) {
     GetList& g = GetsOf(rt);
@@ -697,6 +706,8 @@ int ReadGets(Runtime& rt, uint16_t options, int start) {
         i = invalid;
     }
     g.updated = st.anyChanged;
+    g.readEndKey = st.endKey;
+    g.readEndKind = st.endKind;
     int result = st.result;
     if (!(options & readopt::Save)) {
         // A READ inside a VALID or WHEN routine drops only its own GETs.
@@ -705,6 +716,8 @@ int ReadGets(Runtime& rt, uint16_t options, int start) {
     }
     return result;
 }
+
+namespace {
 
 // --- Statements ----------------------------------------------------------------------
 

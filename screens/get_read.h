@@ -154,6 +154,11 @@ class GetList {
     bool confirm = false;
     int reading = 0;  // READs in progress
     bool formatRunning = false;
+    // The full-screen record editor appending: an unchanged, blank first GET
+    // ends the READ with its key negated.
+    bool newRecordRule = false;
+    // How the last READ ended: its key and event kind.
+    int readEndKey = 0, readEndKind = 1;
     uint16_t formatProcedure = 0;  // SET FORMAT TO, 0 = none
     std::string noValidationButton;
     GetScreen* screen = nullptr;
@@ -180,6 +185,10 @@ GetList& GetsOf(Runtime& rt);
 // no-validation button text (op 165/58).
 void RegisterGetStatements(StatementTable& table);
 inline constexpr int kSetConfirm = 60;
+
+// READ with its options (readopt) and start GET: -1, 0 or 1 as the
+// statement's result; the key and event kind that ended it in the list.
+int ReadGets(Runtime& rt, uint16_t options, int start);
 
 // Empties the list from entry `from` on, redrawing those fields in their
 // clear attribute.

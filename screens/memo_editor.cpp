@@ -388,7 +388,6 @@ EditedText EditText(Runtime& rt, std::string_view text, int limit, int top, int 
     Cells cells = ClientCells(ws, s.control);
     s.edit.Resize(std::min(width, cells.cols), cells.rows);
     ws.SetFocus(s.control);
-    ws.ShowPointer(true);
 
     // The editor's own loop; the mouse cannot reach other windows meanwhile.
     bool quit = false;

@@ -157,12 +157,7 @@ void ApplyReplacements(Runtime& rt, WorkArea& a, const Replacements& r) {
         CheckReplaceValue(rt, *r.fields[k], v);
         StoreIntoDescriptor(rt, r.fields[k], v);
     }
-    if (!a.indexes.empty() && a.table->Changed()) {
-        WorkAreas& areas = AreasOf(rt);
-        uint32_t record = a.table->Current();
-        areas.WriteBack(rt, a);
-        areas.GoTo(rt, a, record);
-    }
+    if (!a.indexes.empty() && a.table->Changed()) AreasOf(rt).WriteBackAndStay(rt, a);
 }
 
 // REPLACE field WITH expression [, ...] [scope].

@@ -114,7 +114,11 @@ int FileSlots::Open(std::string_view name, Access access, uint16_t flags) {
     // station can write wherever it holds a lock.
     if (network_ && (flags & kSlotShared)) access = Access::ReadWrite;
     std::string path = platform::HostPath(name);
-    int fd = ::open(path.c_str(), OpenFlags(access) | O_CLOEXEC);
+    // Without access times: on a file that is written all the time, every
+    // read would otherwise write the inode again. Only the file's owner may
+    // ask for that; others open it as usual.
+    int fd = ::open(path.c_str(), OpenFlags(access) | O_CLOEXEC | O_NOATIME);
+    if (fd < 0 && errno == EPERM) fd = ::open(path.c_str(), OpenFlags(access) | O_CLOEXEC);
     if (fd < 0) {
         Fail(OpenError(errno));
         return -1;
@@ -242,12 +246,11 @@ int64_t FileSlots::Seek(int slot, int64_t offset, int origin) {
             Fail(kErrSeek);
             return -1;
         }
-        struct stat st;
-        if (::fstat(s->handle, &st) != 0) {
+        base = ::lseek(s->handle, 0, SEEK_END);
+        if (base < 0) {
             Fail(kErrSeek);
             return -1;
         }
-        base = st.st_size;
     }
     int64_t to = base + offset;
     if (to < 0 || to > int64_t(UINT32_MAX)) {
@@ -276,12 +279,14 @@ int64_t FileSlots::Size(int slot) {
         Fail(kErrOtherDrive);
         return -1;
     }
-    struct stat st;
-    if (::fstat(s->handle, &st) != 0) {
+    // The end found by a seek, not by fstat: asking for the file's times
+    // makes the system give its next write a fresh time of its own, and so
+    // write the inode on every append.
+    int64_t size = ::lseek(s->handle, 0, SEEK_END);
+    if (size < 0) {
         Fail(TransferError(errno));
         return -1;
     }
-    int64_t size = st.st_size;
     if (s->buffer && !(s->flags & kBufferClean)) size = std::max(size, s->bufferStart + s->valid);
     return size;
 }

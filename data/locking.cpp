@@ -59,43 +59,33 @@ bool LockTable::HeldOn(int slot) const {
                        [slot](const Entry& e) { return e.range.slot == slot; });
 }
 
-int LockTable::Acquire(Runtime& rt, const LockRange& r, bool patient) {
+int LockTable::Attempt(Runtime& rt, const LockRange& r) {
     const int fd = slots_.Handle(r.slot);
-    // One try: 0, -1 for another station's lock, or the error.
-    auto attempt = [&]() {
-        int sysError = 0;
-        switch (platform::TryLockRange(fd, r.offset, r.length, &sysError)) {
-            case platform::LockAnswer::Granted: return 0;
-            case platform::LockAnswer::Violation: return -1;
-            case platform::LockAnswer::BadHandle: return kErrLockBadHandle;
-            case platform::LockAnswer::NoResources: return kErrLockTableFull;
-            case platform::LockAnswer::NotSupported: return kErrNoFileSharing;
-            case platform::LockAnswer::Other: break;
-        }
-        rt.host->MessageBox(BoxKind::Error,
-                            fmt::format("Unknown locking error # {}\nFD {}, lock {}, "
-                                        "offset {}, lth {}",
-                                        sysError, fd, 0, r.offset, r.length));
-        return kErrLockOther;
-    };
-    const int tries = std::max<int>(rt.status.retryCount, 1);
-    for (int n = 0; n < tries; ++n) {
-        if (n > 0) platform::LockPause(rt.status.lockWaitCount * rt.status.pauseUnit);
-        if (int e = attempt(); e >= 0) return e;
+    int sysError = 0;
+    switch (platform::TryLockRange(fd, r.offset, r.length, &sysError)) {
+        case platform::LockAnswer::Granted: return 0;
+        case platform::LockAnswer::Violation: return -1;
+        case platform::LockAnswer::BadHandle: return kErrLockBadHandle;
+        case platform::LockAnswer::NoResources: return kErrLockTableFull;
+        case platform::LockAnswer::NotSupported: return kErrNoFileSharing;
+        case platform::LockAnswer::Other: break;
     }
-    // The tries follow each other within microseconds, while another
-    // station's append or record write holds its lock for a moment: a write's
-    // own lock waits that out, so that two stations writing at once both
-    // succeed, and gives 30 only when the other holds on (an explicit lock,
-    // a bulk statement) or the two wait for each other.
-    if (patient) {
-        const auto until = std::chrono::steady_clock::now() + kPatientLockWait;
-        while (std::chrono::steady_clock::now() < until) {
-            platform::LockPause(1);
-            if (int e = attempt(); e >= 0) return e;
+    rt.host->MessageBox(BoxKind::Error, fmt::format("Unknown locking error # {}\nFD {}, lock {}, "
+                                                    "offset {}, lth {}",
+                                                    sysError, fd, 0, r.offset, r.length));
+    return kErrLockOther;
+}
+
+int LockTable::AttemptBatch(Runtime& rt, std::span<const LockRange> ranges, int level) {
+    for (const LockRange& r : ranges) {
+        int e = Attempt(rt, r);
+        if (e != 0) {
+            ReleaseBatch(batch_);
+            return e;
         }
+        entries_.push_back({r, batch_, level});
     }
-    return kErrLockTimeout;
+    return 0;
 }
 
 int LockTable::Place(Runtime& rt, std::span<const LockRange> ranges, int level) {
@@ -107,14 +97,27 @@ int LockTable::Place(Runtime& rt, std::span<const LockRange> ranges, int level) 
     // Numbers are never given twice, so a guard whose locks went with their
     // file cannot release a later batch of the same number.
     batch_ = batch_ == INT32_MAX ? 1 : batch_ + 1;
-    for (const LockRange& r : ranges) {
-        if (int e = Acquire(rt, r, level == 0)) {
-            ReleaseBatch(batch_);
-            return -e;
-        }
-        entries_.push_back({r, batch_, level});
+    // Each try asks for the whole batch and gives back what it got when a
+    // range is held elsewhere: a station that paused holding the append
+    // range while it waited for an index would stop every other appender.
+    const int tries = std::max<int>(rt.status.retryCount, 1);
+    for (int n = 0; n < tries; ++n) {
+        if (n > 0) platform::LockPause(rt.status.lockWaitCount * rt.status.pauseUnit);
+        if (int e = AttemptBatch(rt, ranges, level); e >= 0) return e ? -e : batch_;
     }
-    return batch_;
+    // The tries follow each other within microseconds, while another
+    // station's append or record write holds its lock for a moment: a write's
+    // own locks (level 0) wait that out, so that two stations writing at once
+    // both succeed, and give 30 only when the other holds on (an explicit
+    // lock, a bulk statement) or the two wait for each other.
+    if (level == 0) {
+        const auto until = std::chrono::steady_clock::now() + kPatientLockWait;
+        while (std::chrono::steady_clock::now() < until) {
+            platform::LockPause(1);
+            if (int e = AttemptBatch(rt, ranges, level); e >= 0) return e ? -e : batch_;
+        }
+    }
+    return -kErrLockTimeout;
 }
 
 void LockTable::Unlock(const Entry& e) {

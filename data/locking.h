@@ -22,6 +22,9 @@
 // - UNLOCK that releases the last explicit level restores automatic locking
 //   as UNLOCK ALL does; writes of a shared table are never left unlocked
 //   because a program forgot the ALL.
+// - The retry rule tries a whole batch at a time: a try that meets another
+//   station's lock gives back the ranges it took before it pauses, so no
+//   station ever waits while it holds part of a batch.
 // - Readers of a shared index hold a read lock on the index range while one
 //   operation walks the tree, so that they never see a tree half rewritten;
 //   writers lock it for writing as above.
@@ -110,9 +113,11 @@ class LockTable {
         int batch = 0;
         int level = 0;
     };
-    // One range by the retry rule: 0 or an error. A patient (automatic)
-    // lock then waits out another station's short hold as well.
-    int Acquire(Runtime& rt, const LockRange& r, bool patient);
+    // One try at one range: 0, -1 when another station holds bytes of it,
+    // or the error.
+    int Attempt(Runtime& rt, const LockRange& r);
+    // One try at every range of the current batch, all or none: as Attempt.
+    int AttemptBatch(Runtime& rt, std::span<const LockRange> ranges, int level);
     void Unlock(const Entry& e);
     void ReleaseIf(bool (*match)(const Entry&, int), int value);
 

@@ -505,6 +505,22 @@ void WorkAreas::WriteBack(Runtime& rt, WorkArea& a) {
     }
 }
 
+void WorkAreas::WriteBackAndStay(Runtime& rt, WorkArea& a) {
+    Table& t = *a.table;
+    const bool appended = t.AppendPending();
+    WriteBack(rt, a);
+    // The number the write gave: on a shared table another station's append
+    // may have taken the one the record had while it was pending.
+    const uint32_t record = t.Current();
+    if (!appended) {
+        GoTo(rt, a, record);
+        return;
+    }
+    // An appended record is the buffer, and each index that took its key
+    // stands on it already.
+    if (!a.indexes.empty() && a.indexes.front()->ndx->Record() != record) PositionIndex(rt, a);
+}
+
 void WorkAreas::Reread(Runtime& rt, WorkArea& a) {
     Table& t = *a.table;
     uint32_t n = t.Current();

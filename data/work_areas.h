@@ -230,6 +230,9 @@ class WorkAreas final : public DataEngine {
     int Skip(Runtime& rt, WorkArea& a, double n);
     // Writes the buffer back, keeping the indexes current; raises.
     void WriteBack(Runtime& rt, WorkArea& a);
+    // WriteBack, then the area on the record written and the controlling
+    // index on its entry (REPLACE on an indexed table); raises.
+    void WriteBackAndStay(Runtime& rt, WorkArea& a);
     // WriteBack, then every record the table holds back and its header
     // written to the file (COMMIT); raises.
     void Commit(Runtime& rt, WorkArea& a);

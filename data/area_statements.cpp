@@ -57,7 +57,7 @@ int Go(Runtime& rt) {
             if (t.File().Shared())
                 if (int e = t.RereadCount()) RaiseError(rt, e);
             if (!(n >= 1 && n <= double(t.RecordCount()))) RaiseError(rt, kErrBadRecord);
-            areas.GoTo(rt, a, uint32_t(n));
+            areas.GoTo(rt, a, uint32_t(n), true);
             break;
         }
         case 1: areas.GoTop(rt, StatementArea(rt)); break;

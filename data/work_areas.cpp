@@ -528,9 +528,9 @@ void WorkAreas::Reread(Runtime& rt, WorkArea& a) {
     Read(rt, a, n);
 }
 
-int WorkAreas::GoTo(Runtime& rt, WorkArea& a, uint32_t n) {
+int WorkAreas::GoTo(Runtime& rt, WorkArea& a, uint32_t n, bool countRead) {
     Table& t = *a.table;
-    if (t.File().Shared()) Check(rt, a, t.RereadCount());
+    if (t.File().Shared() && !countRead) Check(rt, a, t.RereadCount());
     if (t.RecordCount() == 0) return kErrEndOfFile;
     WriteBack(rt, a);
     if (n == 0 || n > t.RecordCount()) {

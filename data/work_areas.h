@@ -224,7 +224,8 @@ class WorkAreas final : public DataEngine {
     void Forget(Runtime& rt, int n);
 
     // Navigation. Statuses 0, 39, 40; errors are raised.
-    int GoTo(Runtime& rt, WorkArea& a, uint32_t n);
+    // countRead: the caller has just read a shared table's count again.
+    int GoTo(Runtime& rt, WorkArea& a, uint32_t n, bool countRead = false);
     int GoTop(Runtime& rt, WorkArea& a);
     int GoBottom(Runtime& rt, WorkArea& a);
     int Skip(Runtime& rt, WorkArea& a, double n);

@@ -482,6 +482,25 @@ TEST(Locking, AnExclusiveUseAndAnyOtherUseExcludeEachOther) {
         }
 }
 
+TEST(Locking, AReplaceOfAnAppendStaysOnTheRecordTheWriteGave) {
+    AreasFixture f;
+    OnStation(f);
+    data::RegisterBulkStatements(f.rt.statements);
+    f.MakeIndex("T1N.NDX", "NAME", 4, {"A", "B", "C", "D", "E"});
+    ASSERT_EQ(f.RunSource("SET EXCLUSIVE OFF\nUSE t1 INDEX t1n\nAPPEND BLANK"), 0);
+    {
+        // Another station appends record 6 while this one's is pending.
+        OtherStation other(f.dir / "T1.DBF");
+        const uint8_t record[] = "  77ZZZZ", count[] = {6, 0, 0, 0};
+        ASSERT_EQ(other.slots.WriteAt(other.slot, kT1Header + 5 * kT1Record, record, kT1Record), 0);
+        ASSERT_EQ(other.slots.WriteAt(other.slot, 4, count, sizeof count), 0);
+    }
+    EXPECT_EQ(f.RunSource("REPLACE nr WITH 8\nREPLACE name WITH 'Q'\n?? RECNO(), nr, name\n"
+                          "GO 6\n?? nr, name"),
+              0);
+    EXPECT_EQ(f.Said(), "8:7|8:8|9:Q   |8:77|9:ZZZZ");
+}
+
 TEST(Locking, LocksGoWithTheirFile) {
     AreasFixture f;
     OnStation(f);

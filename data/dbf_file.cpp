@@ -257,6 +257,7 @@ int DbfFile::WriteHeader() {
     layout_.day = buffer[3];
     layout_.headerLength = uint16_t(at);
     layout_.recordLength = uint16_t(sum + 1);
+    aheadCount_ = 0;
     return 0;
 }
 
@@ -267,9 +268,37 @@ int DbfFile::ReadRecord(uint32_t n, uint8_t* record) {
         std::memcpy(record, at, layout_.recordLength);
         return 0;
     }
+    const uint32_t before = std::exchange(lastRead_, n);
+    // A block read under an earlier lock of the whole file may be stale.
+    const int lock = !shared_ ? -1 : fileLock_ ? fileLock_() : 0;
+    if (lock != aheadLock_) aheadCount_ = 0;
+    if (!Ahead(n) && lock != 0 && n == before + 1) {
+        aheadLock_ = lock;
+        if (int e = ReadAhead(n)) return e;
+    }
+    if (const uint8_t* at = Ahead(n)) {
+        std::memcpy(record, at, layout_.recordLength);
+        return 0;
+    }
     if (slots_.Seek(slot_, Offset(n), 0) != Offset(n)) return kErrSeek;
     if (slots_.Read(slot_, record, layout_.recordLength) != layout_.recordLength)
         return slots_.LastError();
+    return 0;
+}
+
+int DbfFile::ReadAhead(uint32_t n) {
+    const size_t length = layout_.recordLength;
+    // Up to the gathered appends, which are read from memory.
+    uint32_t last = gathered_.empty() ? count_ : firstGathered_ - 1;
+    uint32_t want =
+        std::min<uint32_t>(last - n + 1, uint32_t(std::max<size_t>(kReadAheadBlock / length, 1)));
+    aheadCount_ = 0;
+    ahead_.resize(size_t(want) * length);
+    if (slots_.Seek(slot_, Offset(n), 0) != Offset(n)) return kErrSeek;
+    int64_t got = slots_.Read(slot_, ahead_.data(), ahead_.size());
+    aheadFirst_ = n;
+    aheadCount_ = uint32_t(uint64_t(std::max<int64_t>(got, 0)) / length);
+    if (aheadCount_ == 0) return slots_.LastError() ? slots_.LastError() : kErrEndOfFile;
     return 0;
 }
 
@@ -303,8 +332,11 @@ int DbfFile::WriteRecord(uint32_t n, const uint8_t* record) {
         return 0;
     }
     if (slots_.Seek(slot_, Offset(n), 0) != Offset(n)) return kErrSeek;
-    if (slots_.Write(slot_, record, layout_.recordLength) != layout_.recordLength)
+    if (slots_.Write(slot_, record, layout_.recordLength) != layout_.recordLength) {
+        aheadCount_ = 0;  // what the file holds of it now is not known
         return slots_.LastError();
+    }
+    if (uint8_t* at = Ahead(n)) std::memcpy(at, record, layout_.recordLength);
     return 0;
 }
 
@@ -395,6 +427,7 @@ int DbfFile::Close() {
     int closed = slots_.Close(slot_);
     if (result == 0) result = closed;
     slot_ = -1;
+    aheadCount_ = 0;
     return result;
 }
 

@@ -31,9 +31,16 @@
 // are the table's as far as this runtime sees (count, reads and writes of them), which alone holds
 // the file open; a run that dies leaves the records of the blocks written, which open reconciles
 // with the header.
+//
+// Reads that go on from the record read before (a walk forward) take the next records of a table
+// that is not shared in one block; the block answers reads until they leave it, and every write
+// of a record in it changes it too. A shared table reads each record from the file, since another
+// station may write it at any time, except while this station holds the whole file locked: then
+// the block read under that lock serves until the lock goes.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -51,7 +58,8 @@ inline constexpr int kUpdatedHeaderBytes = 20;
 inline constexpr uint8_t kVersionPlain = 0x03;
 inline constexpr uint8_t kVersionMemo = 0x83;
 inline constexpr uint8_t kDescriptorEnd = 0x0D;
-inline constexpr size_t kAppendBlock = 65536;  // bytes of appended records gathered
+inline constexpr size_t kAppendBlock = 65536;     // bytes of appended records gathered
+inline constexpr size_t kReadAheadBlock = 32768;  // bytes of records read ahead
 
 struct OpenOptions {
     Access access = Access::ReadWrite;
@@ -85,6 +93,7 @@ class DbfFile final : public Storage {
     int Slot() const { return slot_; }
     int LockSlot() const override { return shared_ ? slot_ : -1; }
     void StopSharing() override { shared_ = false; }
+    void SetFileLockBatch(std::function<int()> batch) override { fileLock_ = std::move(batch); }
 
     int ReadRecord(uint32_t n, uint8_t* record) override;
     int ReadRecords(uint32_t first, uint32_t count, uint8_t* records, uint32_t* read) override;
@@ -114,6 +123,13 @@ class DbfFile final : public Storage {
     }
     // Writes the gathered appends to the file.
     int WriteGathered();
+    // Where record n lies in the read-ahead block, or null.
+    uint8_t* Ahead(uint32_t n) {
+        if (n < aheadFirst_ || n - aheadFirst_ >= aheadCount_) return nullptr;
+        return ahead_.data() + size_t(n - aheadFirst_) * layout_.recordLength;
+    }
+    // Fills the block with the records from n on that the file holds.
+    int ReadAhead(uint32_t n);
 
     FileSlots& slots_;
     int slot_;
@@ -124,6 +140,11 @@ class DbfFile final : public Storage {
     bool gather_ = false;            // appends are gathered (unshared, writable)
     std::vector<uint8_t> gathered_;  // records firstGathered_..count_, not yet written
     uint32_t firstGathered_ = 0;
+    std::vector<uint8_t> ahead_;  // records aheadFirst_.. as the file holds them
+    uint32_t aheadFirst_ = 0, aheadCount_ = 0;
+    uint32_t lastRead_ = 0;  // the record read last
+    int aheadLock_ = 0;      // the file lock's batch the block was read under (-1: not shared)
+    std::function<int()> fileLock_;
 };
 
 // The descriptors of a header image, validated as open does: 0 or 42/130.

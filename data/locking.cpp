@@ -59,6 +59,13 @@ bool LockTable::HeldOn(int slot) const {
                        [slot](const Entry& e) { return e.range.slot == slot; });
 }
 
+int LockTable::WholeFileBatch(int slot) const {
+    for (const Entry& e : entries_)
+        if (e.range.slot == slot && e.range.offset == 0 && e.range.length == kWholeFile)
+            return e.batch;
+    return 0;
+}
+
 int LockTable::Attempt(Runtime& rt, const LockRange& r) {
     const int fd = slots_.Handle(r.slot);
     int sysError = 0;

@@ -83,6 +83,8 @@ class LockTable {
     int Held(const LockRange& r) const;
     // Whether any entry names the slot.
     bool HeldOn(int slot) const;
+    // The batch of this station's lock on the whole file of the slot, or 0.
+    int WholeFileBatch(int slot) const;
     // Places the ranges as one batch at the level (0 automatic), all or none:
     // the batch number (above 0), or the negative error (30, 10, 162, 163, 98).
     int Place(Runtime& rt, std::span<const LockRange> ranges, int level);

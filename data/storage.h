@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -94,6 +95,11 @@ class Storage {
     // After a lock failure other than a time-out the table is no longer
     // shared while it stays open.
     virtual void StopSharing() {}
+    // A shared table: the number of the batch in which this station holds
+    // the whole file locked, 0 when it does not. While it does, no other
+    // station writes, and reads may be served from what was read ahead
+    // under the same lock.
+    virtual void SetFileLockBatch(std::function<int()> batch) { (void)batch; }
 
     // Writes what is pending and closes the file; the object is then closed
     // and every other call fails. The destructor closes too, ignoring errors.

@@ -224,6 +224,9 @@ void WorkAreas::Use(Runtime& rt, int n, const std::string& file, bool exclusive)
     int error = 0;
     std::unique_ptr<Table> table = Table::Open(slots_, file, options, n, error, memos_);
     if (!table) RaiseError(rt, error ? error : kErrFileNotFound);
+    if (options.shared)
+        table->File().SetFileLockBatch(
+            [this, slot = table->File().LockSlot()] { return locks_.WholeFileBatch(slot); });
     auto a = std::make_unique<WorkArea>();
     a->number = n;
     a->table = std::move(table);
@@ -432,6 +435,8 @@ void WorkAreas::AdoptOrphans(Runtime& rt, WorkArea& a) {
 
 void WorkAreas::WriteBack(Runtime& rt, WorkArea& a) {
     Table& t = *a.table;
+    // Every movement asks; a walk that reads only has nothing to write.
+    if (!t.AppendPending() && !(t.Changed() && t.Current() != 0)) return;
     const bool networked =
         (t.AppendPending() || (t.Changed() && t.Current() != 0)) && Networked(rt, t);
     const bool autolock = rt.sets.Get(setopt::Autolock) != 0;

@@ -501,6 +501,31 @@ TEST(Locking, AReplaceOfAnAppendStaysOnTheRecordTheWriteGave) {
     EXPECT_EQ(f.Said(), "8:7|8:8|9:Q   |8:77|9:ZZZZ");
 }
 
+TEST(Locking, AWalkOfASharedTableSeesAnotherStationsWrites) {
+    struct WalkCase {
+        const char* what;
+        const char* before;  // up to the other station's write
+        const char* after;
+    } const cases[] = {
+        {"without a lock", "", ""},
+        {"what was read under a file lock since released",
+         "x = FLOCK()\nGO TOP\nSKIP\nUNLOCK\nGO TOP\n", "x = FLOCK()\n"},
+    };
+    for (const WalkCase& c : cases) {
+        AreasFixture f;
+        OnStation(f);
+        ASSERT_EQ(f.RunSource(std::string("SET EXCLUSIVE OFF\nUSE t1\n") + c.before), 0) << c.what;
+        {
+            OtherStation other(f.dir / "T1.DBF");
+            const uint8_t record[] = "   3ZZZZ";
+            ASSERT_EQ(other.slots.WriteAt(other.slot, kT1Header + 2 * kT1Record, record, kT1Record),
+                      0);
+        }
+        ASSERT_EQ(f.RunSource(std::string(c.after) + "SKIP 2\n?? name"), 0) << c.what;
+        EXPECT_EQ(f.Said(), "9:ZZZZ") << c.what;
+    }
+}
+
 TEST(Locking, LocksGoWithTheirFile) {
     AreasFixture f;
     OnStation(f);

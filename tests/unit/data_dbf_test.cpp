@@ -309,6 +309,73 @@ TEST(DbfFile, AppendsAreGatheredInBlocksOfWholeRecords) {
     EXPECT_EQ(std::string(record.begin(), record.end()), changed);
 }
 
+// A walk reads ahead in blocks: what it reads is what was written last,
+// through the block, past its end, into the appends held back and after
+// they are written.
+TEST(DbfFile, ReadAheadFollowsWrites) {
+    ScratchDir dir;
+    FileSlots slots(4);
+    int error = -1;
+    auto table = DbfFile::Create(slots, dir.Path("WALK"), SampleFields(), error);
+    ASSERT_TRUE(table) << error;
+    const size_t length = table->Layout().recordLength;
+    const uint32_t perBlock = uint32_t(data::kReadAheadBlock / length), count = perBlock + 5;
+    std::vector<std::string> want;
+    auto recordOf = [&](uint32_t n, char flag) {
+        std::string r = kSampleRecords[0];
+        r[0] = flag;
+        std::memcpy(r.data() + 1, std::to_string(n).c_str(), std::to_string(n).size());
+        return r;
+    };
+    auto bytes = [](const std::string& r) { return reinterpret_cast<const uint8_t*>(r.data()); };
+    for (uint32_t n = 1; n <= count; ++n) {
+        want.push_back(recordOf(n, ' '));
+        ASSERT_EQ(table->AppendRecord(bytes(want.back())), 0);
+    }
+    ASSERT_EQ(table->Close(), 0);
+    table = DbfFile::Open(slots, dir.Path("WALK"), {}, error);
+    ASSERT_TRUE(table) << error;
+    std::vector<uint8_t> record(length);
+    auto walk = [&](uint32_t from, uint32_t to) {
+        for (uint32_t n = from; n <= to; ++n) {
+            ASSERT_EQ(table->ReadRecord(n, record.data()), 0) << n;
+            ASSERT_EQ(std::string(record.begin(), record.end()), want[n - 1]) << n;
+        }
+    };
+    struct Step {
+        const char* what;
+        uint32_t write;  // the record written first (0: none), then the walk
+        uint32_t from, to;
+    } const steps[] = {
+        {"a walk from the top", 0, 1, 3},
+        {"a record in the block, written", 2, 1, 4},
+        {"a record behind the block, written before the walk reaches it", perBlock + 2, 3,
+         perBlock + 3},
+        {"a record of the second block", perBlock + 3, perBlock + 1, count},
+        {"a jump back and on", 1, 1, 2},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        if (s.write) {
+            want[s.write - 1] = recordOf(s.write, '*');
+            ASSERT_EQ(table->WriteRecord(s.write, bytes(want[s.write - 1])), 0);
+        }
+        walk(s.from, s.to);
+    }
+    // Appends held back in memory, then written: the walk goes on into them.
+    for (uint32_t n = count + 1; n <= count + 3; ++n) {
+        want.push_back(recordOf(n, ' '));
+        ASSERT_EQ(table->AppendRecord(bytes(want.back())), 0);
+    }
+    walk(count - 1, count + 3);
+    ASSERT_EQ(table->Commit(), 0);
+    walk(1, count + 3);
+    ASSERT_EQ(table->Close(), 0);
+    table = DbfFile::Open(slots, dir.Path("WALK"), {}, error);
+    ASSERT_TRUE(table) << error;
+    walk(1, count + 3);
+}
+
 TEST(DbfFile, CreatedTableIsExactlyHeaderAndRecords) {
     ScratchDir dir;
     FileSlots slots(4);

@@ -843,6 +843,62 @@ void CompileOn(Statement& s, R) {
     s.End();
 }
 
+// --- Data exchange (the client side) --------------------------------------------------------
+
+// The notify routine's statement (multi-purpose 22) and the option bits of READDDE.
+constexpr uint16_t kDdeNotify = 22;
+constexpr uint16_t kDdeKeepNotify = 0x1, kDdeNotifyBefore = 0x4;
+
+// TALK application, topic: both texts on the stack.
+void CompileTalk(Statement& s, R) {
+    s.Begin();
+    s.Expression();
+    s.Expect(TokenClass::Operator, tok::Comma, "','");
+    s.Expression();
+    s.ExpectEnd();
+    s.Out().Op(op::DdeOpen);
+    s.End();
+}
+
+// READDDE variable [DO procedure [BEFORE]]: the procedure is bound first by
+// a statement of its own, which the receiving variable's keeps; READDDE OFF
+// stops receiving.
+void CompileReadDde(Statement& s, R) {
+    Token name = s.Lex().Next();
+    if (!name.IsWord()) s.Fail(name.start, "expected a memory variable name");
+    if (name.text == "OFF" && s.AtEnd()) {
+        s.Begin();
+        s.Out().Op(op::DdeStopReceiving);
+        s.End();
+        return;
+    }
+    uint16_t options = 0;
+    if (!s.AtEnd()) {
+        Token word = s.Lex().Next(kCommandWords);
+        if (!word.Is(TokenClass::Command, cmd::Do)) s.Fail(word.start, "expected DO");
+        Token callee = CalleeName(s);
+        uint16_t kind = CalleeKind(s, callee, "READDDE ... DO");
+        CheckArguments(s, callee, kind, 0);
+        options = kDdeKeepNotify;
+        if (s.Peek().IsWord() && s.Peek().text == "BEFORE") {
+            s.Lex().Next();
+            options |= kDdeNotifyBefore;
+        }
+        s.ExpectEnd();
+        s.Begin();
+        FindCallee(s, callee, kind);
+        s.Out().Op(op::SetMod1, kDdeNotify);
+        s.Out().Op(op::MultiPurpose);
+        s.End();
+    }
+    s.ExpectEnd();
+    s.Begin();
+    s.Out().Text(name.text.substr(0, 10));  // a name's significant length
+    s.Out().Op(op::SetMod1, options);
+    s.Out().Op(op::DdeReceive);
+    s.End();
+}
+
 // --- SET -----------------------------------------------------------------------------------
 
 // SET FORMAT TO [procedure]: READ runs the procedure to make its GETs when
@@ -2566,6 +2622,11 @@ constexpr StatementRule kStatements[] = {
     Row(cmd::ChDir).Takes({Positional(Arg::FileName)}).Emits({op::ChDir}),
     Row(cmd::Run, "", CompileRun),
     Row(cmd::WRun, "", CompileWindowsRun),
+    // Data exchange with another program
+    Row(cmd::Talk, "", CompileTalk),
+    Row(cmd::Terminate).Emits({op::DdeClose}),
+    Row(cmd::Execute).Takes({Positional(Arg::Expression)}).Emits({op::DdeExecute}),
+    Row(cmd::ReadDde, "", CompileReadDde),
     Row(cmd::Play).Takes({
         Positional(Arg::Expression).Mod1(1).Optional()}).Mod1(0).Emits({op::Play}),
     Row(cmd::Set, "DEFAULT TO", CompileSetDirectory).Takes({

@@ -944,4 +944,20 @@ void RegisterBulkStatements(StatementTable& table) {
     table.Register(kRows);
 }
 
+void AppendBlankRecord(Runtime& rt, WorkArea& a) {
+    StartAppend(rt, a);
+}
+
+bool LocateFor(Runtime& rt, WorkArea& a, const StoredBlock& condition) {
+    a.locate = StoredScope{kScopeAll, 0, condition, {}};
+    Search(rt, a, true);
+    return a.found;
+}
+
+bool ContinueLocate(Runtime& rt, WorkArea& a) {
+    a.found = false;
+    if (a.locate) Search(rt, a, false);
+    return a.found;
+}
+
 }  // namespace vel::data

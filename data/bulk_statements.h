@@ -15,15 +15,25 @@
 
 namespace vel {
 class StatementTable;
+class StoredBlock;
 struct Runtime;
 }  // namespace vel
 
 namespace vel::data {
+
+struct WorkArea;
 
 void RegisterBulkStatements(StatementTable& table);
 // APPEND BLANK (op 90): a blank new record, pending. The full-screen APPEND
 // (modifier 2) is the record editor's, which takes op 90 over and calls this
 // for the other form.
 int AppendBlank(Runtime& rt);
+
+// For the commands other programs send (services/dde.h): APPEND BLANK in an
+// area; LOCATE FOR a condition over the whole table, and CONTINUE; both
+// answer FOUND().
+void AppendBlankRecord(Runtime& rt, WorkArea& a);
+bool LocateFor(Runtime& rt, WorkArea& a, const StoredBlock& condition);
+bool ContinueLocate(Runtime& rt, WorkArea& a);
 
 }  // namespace vel::data

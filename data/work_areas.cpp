@@ -156,6 +156,8 @@ void WorkAreas::StoreField(Runtime& rt, Descriptor* field, const Value& v) {
     Table& t = *a->table;
     if (a->before.empty() && !t.AppendPending() && !a->indexes.empty()) a->before = t.Buffer();
     t.StoreField(rt, field, v);
+    if (rt.fieldStored) [[unlikely]]
+        rt.fieldStored(rt, a->alias, *field);
 }
 
 // --- Areas ----------------------------------------------------------------------

@@ -755,6 +755,8 @@ void RunStatements(Runtime& rt) {
         // restart (an ON ERROR handler over a damaged program) counts too.
         if (rt.statementLimit && ++rt.statementsRun > rt.statementLimit) [[unlikely]]
             EndRuntime(rt, nullptr, 1);
+        if (rt.attention.load(std::memory_order_relaxed) && !r.nested && rt.attend) [[unlikely]]
+            rt.attend(rt);
         if (!rt.program) return;
         const uint16_t* cur = r.next;
         r.current = cur;  // an error in the checks below belongs to this statement

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -275,6 +276,15 @@ struct Runtime {
     char outputBuffer[kMaxText + 2] = {};
     int macroDepth = 0;  // macros being expanded (exec/macro.h)
     MacroCache macros;
+
+    // Set, from any thread, when a service of the runtime (the data exchange
+    // bus) has something to answer: the top-level loop calls attend between
+    // statements.
+    std::atomic<bool> attention{false};
+    void (*attend)(Runtime&) = nullptr;
+    // Told by the data engine after every store into a field (the data
+    // exchange's advise links); null while nobody listens.
+    void (*fieldStored)(Runtime&, std::string_view alias, Descriptor& field) = nullptr;
 
     // Statements a run may take before it is ended (status 1); 0 = no limit.
     // The fuzzing harnesses set it so that an endless loop ends like any run.

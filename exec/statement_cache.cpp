@@ -654,6 +654,9 @@ StatementEnd RunTranslated(Runtime& rt, const TranslatedStatement* t) {
         // A statement limit is counted by RunStatements: no chain passes it by.
         if (rt.statementLimit) [[unlikely]]
             break;
+        // Nor does a chain keep a waiting service from being answered.
+        if (rt.attention.load(std::memory_order_relaxed)) [[unlikely]]
+            break;
         {
             const uint16_t* cur = r.next;
             const TranslatedStatement* n;

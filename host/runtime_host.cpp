@@ -34,6 +34,7 @@
 #include "screens/record_editor.h"
 #include "screens/screens.h"
 #include "services/binding.h"
+#include "services/dde.h"
 #include "services/file_dialog.h"
 #include "services/sound.h"
 
@@ -146,6 +147,8 @@ bool RuntimeHost::Start() {
     Hwnd h = ws.CreateWindow(p);
     if (!h) return false;
     mw.main = mw.console = h;
+    // The application name is the service's name on the bus.
+    services::StartDde(rt, mw.applicationName);
 
     mainConsole = CreateConsole(mw.rows + 1, mw.columns, 0, 0, mw.cellHeight, mw.cellWidth,
                                 console.attr.standard);
@@ -837,6 +840,7 @@ void RegisterSubsystems(Runtime& rt) {
     rt.builtins.Register(screens::MemoEditorRoutines());
     screens::RegisterRecordEditorStatements(rt.statements);
     services::RegisterSoundStatements(rt);
+    services::RegisterDdeStatements(rt);
 }
 
 }  // namespace vel

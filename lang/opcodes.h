@@ -58,6 +58,8 @@ inline constexpr uint16_t Rename = 115, CopyFile = 126, Erase = 130, SetDefault 
                           KindDirectory = 146, ChDir = 191;
 inline constexpr uint16_t RunProgram = 168;
 inline constexpr uint16_t Play = 186;
+inline constexpr uint16_t DdeOpen = 193, DdeClose = 194, DdeExecute = 195, DdeReceive = 196,
+                          DdeStopReceiving = 197;
 inline constexpr uint16_t SetMod3 = 502, ModFromStack = 506, Target = 507, StatementArea = 508,
                           Count = 509, ScopeKind = 510, ScopeCount = 511, SecondArea = 512,
                           ByReference = 513, Mod1FromStack = 514, CallExternal = 516,

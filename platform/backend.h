@@ -91,4 +91,11 @@ class Backend {
     virtual void NoteDialog(std::string_view /*title*/, std::string_view /*text*/) {}
 };
 
+// A service that must be answered while the program waits for input (the
+// data exchange bus): back ends call ServeInputWait in their waits, and
+// WakeInputWait (from any thread) ends a back end's blocking wait for it.
+void SetInputWaitService(void (*serve)(void*), void* context);
+void ServeInputWait();
+void WakeInputWait();
+
 }  // namespace vel::platform

@@ -377,6 +377,7 @@ std::optional<InputEvent> HeadlessBackend::WhenUsedUp(bool wait) {
 }
 
 std::optional<InputEvent> HeadlessBackend::PollInput(bool wait) {
+    ServeInputWait();
     if (!wait && next_ < script_.items.size() &&
         script_.items[next_].kind == ScriptItem::Kind::Wait) {
         if (waitLeft_ < 0) waitLeft_ = script_.items[next_].milliseconds;
@@ -391,6 +392,7 @@ std::optional<InputEvent> HeadlessBackend::PollInput(bool wait) {
 }
 
 std::optional<InputEvent> HeadlessBackend::PollInputFor(int milliseconds) {
+    ServeInputWait();
     while (next_ < script_.items.size() && script_.items[next_].kind == ScriptItem::Kind::Wait) {
         if (waitLeft_ < 0) waitLeft_ = script_.items[next_].milliseconds;
         int taken = std::min(waitLeft_, std::max(milliseconds, 0));

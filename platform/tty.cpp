@@ -547,6 +547,10 @@ void TtyBackend::Present(const Frame& frame) {
     s_->havePrevious = true;
 }
 
+void WakeInputWait() {
+    Wake();
+}
+
 std::optional<InputEvent> TtyBackend::PollInput(bool wait) {
     return PollWithin(wait ? -1 : 0);
 }
@@ -602,6 +606,7 @@ std::optional<InputEvent> TtyBackend::PollWithin(int timeout) {
             char drain[64];
             while (read(gTerminal.wakeRead, drain, sizeof drain) > 0) {
             }
+            ServeInputWait();
         }
         if (n > 0 && (p[0].revents & (POLLIN | POLLHUP | POLLERR))) {
             char buf[4096];

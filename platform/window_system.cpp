@@ -696,6 +696,20 @@ int WindowSystem::BoxButtonAt(const BoxSpec& desc, Hwnd h, LParam clientPoint) c
 
 // --- Timed waits -------------------------------------------------------------------
 
+namespace {
+void (*gWaitService)(void*) = nullptr;
+void* gWaitContext = nullptr;
+}  // namespace
+
+void SetInputWaitService(void (*serve)(void*), void* context) {
+    gWaitService = serve;
+    gWaitContext = context;
+}
+
+void ServeInputWait() {
+    if (gWaitService) gWaitService(gWaitContext);
+}
+
 int64_t Backend::NowMs() const {
     using namespace std::chrono;
     return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();

@@ -677,6 +677,12 @@ constexpr RoutineRow kDdeRoutines[] = {
     {276, FnSendData}, {277, FnAutoData}, {278, FnStopData},
 };
 
+// From the signal handler: only the flag and the wake.
+void Arrived() {
+    if (Runtime* rt = S().rt) rt->attention.store(true, std::memory_order_relaxed);
+    platform::WakeInputWait();
+}
+
 void ServeInWait(void* context) {
     Runtime& rt = *static_cast<Runtime*>(context);
     if (rt.attention.load(std::memory_order_relaxed)) AttendDde(rt);
@@ -701,7 +707,6 @@ void AttendDde(Runtime& rt) {
         UpdateFieldHook(rt);
         return;
     }
-    s.bus->Rearm();
 }
 
 void EndDde(Runtime& rt) {
@@ -742,10 +747,7 @@ void StartDde(Runtime& rt, std::string_view applicationName) {
     s.bus->Offer(applicationName, s.service.get());
     rt.attend = AttendDde;
     platform::SetInputWaitService(ServeInWait, &rt);
-    s.bus->Watch([&rt] {
-        rt.attention.store(true, std::memory_order_relaxed);
-        platform::WakeInputWait();
-    });
+    s.bus->Watch(Arrived);
 }
 
 std::span<const RoutineRow> DdeRoutines() {

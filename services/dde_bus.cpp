@@ -1,7 +1,7 @@
 #include "services/dde_bus.h"
 
 #include <fcntl.h>
-#include <poll.h>
+#include <signal.h>
 #include <systemd/sd-bus.h>
 #include <unistd.h>
 
@@ -397,55 +397,40 @@ void Bus::SendTerminated(const std::string& peer, uint32_t conversation) {
     sd_bus_message_unref(m);
 }
 
-void Bus::Watch(std::function<void()> arrived) {
-    if (watcher_.joinable() || pipe2(stopPipe_, O_CLOEXEC | O_NONBLOCK) != 0) return;
-    int fd = sd_bus_get_fd(bus_);
-    if (fd < 0) return;
-    watcher_ = std::thread([this, fd, arrived = std::move(arrived)] {
-        for (;;) {
-            {
-                std::unique_lock<std::mutex> lock(watchLock_);
-                rearmed_.wait(lock, [&] { return !waiting_ || stop_; });
-                if (stop_) return;
-            }
-            pollfd p[2] = {{fd, POLLIN, 0}, {stopPipe_[0], POLLIN, 0}};
-            int n = poll(p, 2, -1);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0 || p[1].revents) return;
-            if (p[0].revents) {
-                {
-                    std::lock_guard<std::mutex> lock(watchLock_);
-                    waiting_ = true;
-                }
-                arrived();
-            }
-        }
-    });
-}
+namespace {
+void (*gArrived)() = nullptr;
 
-void Bus::Rearm() {
-    {
-        std::lock_guard<std::mutex> lock(watchLock_);
-        waiting_ = false;
-    }
-    rearmed_.notify_one();
+void OnArrival(int) {
+    int saved = errno;
+    if (gArrived) gArrived();
+    errno = saved;
+}
+}  // namespace
+
+void Bus::Watch(void (*arrived)()) {
+    int fd = sd_bus_get_fd(bus_);
+    if (fd < 0 || watching_) return;
+    gArrived = arrived;
+    struct sigaction sa {};
+    sa.sa_handler = OnArrival;
+    sa.sa_flags = SA_RESTART;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGIO, &sa, nullptr);
+    f_owner_ex owner{F_OWNER_TID, int(gettid())};
+    if (fcntl(fd, F_SETOWN_EX, &owner) < 0) return;
+    int flags = fcntl(fd, F_GETFL);
+    if (flags < 0 || fcntl(fd, F_SETFL, flags | O_ASYNC) < 0) return;
+    watching_ = true;
 }
 
 void Bus::StopWatch() {
-    if (watcher_.joinable()) {
-        {
-            std::lock_guard<std::mutex> lock(watchLock_);
-            stop_ = true;
-        }
-        rearmed_.notify_one();
-        char c = 0;
-        (void)!write(stopPipe_[1], &c, 1);
-        watcher_.join();
-    }
-    for (int& fd : stopPipe_) {
-        if (fd >= 0) close(fd);
-        fd = -1;
-    }
+    if (!watching_) return;
+    int fd = sd_bus_get_fd(bus_);
+    if (int flags = fd >= 0 ? fcntl(fd, F_GETFL) : -1; flags >= 0)
+        fcntl(fd, F_SETFL, flags & ~O_ASYNC);
+    signal(SIGIO, SIG_IGN);
+    gArrived = nullptr;
+    watching_ = false;
 }
 
 }  // namespace vel::dde

@@ -27,16 +27,11 @@
 // another caller naming it gets code 4.
 #pragma once
 
-#include <atomic>
-#include <condition_variable>
 #include <cstdint>
-#include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 
 struct sd_bus;
 struct sd_bus_slot;
@@ -139,10 +134,10 @@ class Bus {
     // Writes out what is queued (before the process ends).
     void Flush();
 
-    // Watches the connection on a thread of its own: `arrived` is called
-    // there when something came in, once, until Rearm after Process.
-    void Watch(std::function<void()> arrived);
-    void Rearm();
+    // Has `arrived` called whenever something comes in, from a signal
+    // handler on the calling thread (it must be async-signal-safe): the
+    // thread is interrupted at once, as a blocking wait would be woken.
+    void Watch(void (*arrived)());
 
     // For the sd-bus callbacks.
     Server* server_ = nullptr;
@@ -160,13 +155,7 @@ class Bus {
     sd_bus_slot* dataMatch_ = nullptr;
     sd_bus_slot* endMatch_ = nullptr;
     sd_bus_slot* ownerMatch_ = nullptr;
-    // The watching thread.
-    std::thread watcher_;
-    std::mutex watchLock_;
-    std::condition_variable rearmed_;
-    bool waiting_ = false;  // told, not yet rearmed
-    bool stop_ = false;
-    int stopPipe_[2] = {-1, -1};
+    bool watching_ = false;
 };
 
 }  // namespace vel::dde

@@ -1,6 +1,5 @@
 // veldde: requests, pokes, executes and advise links from the shell, to any
 // service of the data exchange interface (a running velrun program).
-#include <poll.h>
 
 #include <CLI/CLI.hpp>
 #include <chrono>

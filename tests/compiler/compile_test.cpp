@@ -744,6 +744,43 @@ TEST(Compile, BindingsAndErrorStatements) {
     }
 }
 
+// The data exchange statements: READDDE with a notify routine is two
+// statements, the routine's binding first.
+TEST(Compile, DataExchangeStatements) {
+    struct Case {
+        std::string source;
+        std::vector<std::string> bodies;
+    };
+    const Case cases[] = {
+        {"TALK \"VELMAR\", t", {"CHARCONST 2 \"VELMAR\"  PUSHVAR 0 (T)  TALK"}},
+        {"TERMINATE", {"TERMINATE"}},
+        {"EXECUTE \"GO \" + x", {"CHARCONST 2 \"GO \"  PUSHVAR 0 (X)  CONCAT  EXECUTE"}},
+        {"READDDE name DO p BEFORE",
+         {"CHARCONST 2 \"P\"  MOD3 0  FINDPROC  MOD1 22  MULTI",
+          "CHARCONST 4 \"NAME\"  MOD1 5  READDDE"}},
+        {"READDDE total DO p", {"CHARCONST 2 \"P\"  MOD3 0  FINDPROC  MOD1 22  MULTI",
+                                "CHARCONST 4 \"TOTAL\"  MOD1 1  READDDE"}},
+        {"READDDE averylongname", {"CHARCONST 2 \"AVERYLONGN\"  MOD1 0  READDDE"}},
+        {"READDDE OFF", {"READDDEOFF"}},
+    };
+    for (const Case& c : cases) {
+        Compiled k = CompileText(c.source + "\nRETURN\nPROCEDURE p");
+        EXPECT_EQ(k.diagnostics, "") << c.source;
+        std::vector<std::string> s = Listed(k);
+        ASSERT_GE(s.size(), c.bodies.size() + 1) << c.source;
+        for (size_t i = 0; i < c.bodies.size(); ++i)
+            EXPECT_EQ(s[i + 1].substr(s[i + 1].find("  ") + 2), c.bodies[i]) << c.source;
+    }
+    const std::pair<const char*, const char*> errors[] = {
+        {"READDDE", "T.PRG:1:8: expected a memory variable name\n"},
+        {"READDDE x y", "T.PRG:1:11: expected DO\n"},
+        {"TALK \"a\"", "T.PRG:1:9: expected ','\n"},
+        {"TERMINATE now", "T.PRG:1:11: unexpected 'now'\n"},
+    };
+    for (auto [source, diagnostics] : errors)
+        EXPECT_EQ(CompileText(source).diagnostics, diagnostics) << source;
+}
+
 TEST(Compile, ProcedureDiagnostics) {
     struct Case {
         std::string source, diagnostics;

@@ -87,4 +87,18 @@ kill -9 "$server"
 touch gone
 timeout 10 tail --pid="$watcher" -f /dev/null || fail "the watcher hangs"
 diff <(grep -v '^ *$' watcher.out) "$sources/watcher.expected" || fail "watcher output"
+
+# A program that waits for keys in a terminal answers meanwhile.
+if command -v tmux >/dev/null; then
+    tmux -L veldde$$ -f /dev/null new-session -d -x 100 -y 40 "$velrun KEYWAIT.VLO"
+    pids+=("$(tmux -L veldde$$ list-panes -F '#{pane_pid}')")
+    for _ in $(seq 50); do
+        timeout 5 "$veldde" request Formats >/dev/null 2>&1 && break
+        sleep 0.1
+    done
+    expect 0 "wartet" -t Memory request greeting
+    expect 0 "" -t Memory poke greeting "gelesen"
+    expect 0 "gelesen" -t Memory request greeting
+    tmux -L veldde$$ kill-server
+fi
 exit $failed

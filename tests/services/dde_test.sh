@@ -8,7 +8,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 command -v dbus-run-session >/dev/null || { echo "SKIP: no dbus-run-session"; exit 77; }
 command -v dbus-send >/dev/null || { echo "SKIP: no dbus-send"; exit 77; }
 rm -rf "$work" && mkdir -p "$work" || exit 1
-for p in server client watcher; do
+for p in server client watcher keywait; do
     "$velc" "$here/dde/$p.prg" -o "$work/${p^^}.VLO" || { echo "FAIL: velc $p"; exit 1; }
 done
 cp "$tables/KUNDEN.DBF" "$work/"

@@ -1,0 +1,6 @@
+* Waits for keys in a terminal; the bus is answered meanwhile.
+PUBLIC greeting
+greeting = "wartet"
+DO WHILE .T.
+    k = INKEY(0)
+ENDDO

@@ -724,6 +724,7 @@ void EndDde(Runtime& rt) {
     platform::SetInputWaitService(nullptr, nullptr);
     s.bus.reset();
     s.service.reset();
+    s.rt = nullptr;
 }
 
 void RegisterDdeStatements(Runtime& rt) {

@@ -18,6 +18,10 @@
 //   is current again afterwards unless the command was SELECT.
 // - A conversation with the runtime's own service fails at once: its server
 //   could not answer while its client waits.
+// - Arrivals on the bus are noticed by SIGIO on the main thread (the
+//   connection's socket is O_ASYNC): a busy program answers at its next
+//   statement and a waiting one wakes at once. While peers talk, a blocking
+//   call of the main thread that is not restarted may end with EINTR.
 #pragma once
 
 #include <span>

@@ -257,34 +257,55 @@ void Bus::Flush() {
     sd_bus_flush(bus_);
 }
 
-std::optional<uint16_t> Bus::CallStatus(const Partner& p, const char* member, const char* types,
-                                        ...) {
+Bus::Reply::~Reply() {
+    sd_bus_message_unref(message);
+}
+
+Bus::Reply Bus::Call(const char* destination, const char* member, int timeoutMs, const char* types,
+                     ...) {
+    Reply reply;
     sd_bus_message* call = nullptr;
-    sd_bus_message* reply = nullptr;
     sd_bus_error error = SD_BUS_ERROR_NULL;
-    std::optional<uint16_t> result;
-    int r = sd_bus_message_new_method_call(bus_, &call, p.peer.c_str(), kObjectPath, kInterface,
-                                           member);
+    int r =
+        sd_bus_message_new_method_call(bus_, &call, destination, kObjectPath, kInterface, member);
     if (r >= 0) {
         va_list ap;
         va_start(ap, types);
         r = sd_bus_message_appendv(call, types, ap);
         va_end(ap);
     }
-    if (r >= 0) r = sd_bus_call(bus_, call, uint64_t(kWaitMs) * kUsecPerMs, &error, &reply);
-    if (r >= 0) {
-        uint16_t status = 0;
-        if (sd_bus_message_read(reply, "q", &status) >= 0) result = status;
-    } else if (listener_ &&
-               sd_bus_error_has_names(&error, SD_BUS_ERROR_SERVICE_UNKNOWN,
-                                      SD_BUS_ERROR_NAME_HAS_NO_OWNER, SD_BUS_ERROR_NO_REPLY)) {
-        // The partner is gone, or hangs: the conversation is over.
-        if (!sd_bus_error_has_name(&error, SD_BUS_ERROR_NO_REPLY)) listener_->Ended(p.peer, 0);
+    if (r >= 0)
+        r = sd_bus_call(bus_, call, uint64_t(timeoutMs) * kUsecPerMs, &error, &reply.message);
+    // A partner that left the bus has ended the conversation; one that left
+    // while the call was on its way gives no reply, as a time-out does.
+    if (r < 0 && listener_ && destination[0] == ':') {
+        bool gone = sd_bus_error_has_names(&error, SD_BUS_ERROR_SERVICE_UNKNOWN,
+                                           SD_BUS_ERROR_NAME_HAS_NO_OWNER);
+        if (!gone && sd_bus_error_has_name(&error, SD_BUS_ERROR_NO_REPLY))
+            gone = !HasOwner(destination);
+        if (gone) listener_->Ended(destination, 0);
     }
     sd_bus_error_free(&error);
     sd_bus_message_unref(call);
+    return reply;
+}
+
+bool Bus::HasOwner(const char* name) {
+    sd_bus_message* reply = nullptr;
+    sd_bus_error error = SD_BUS_ERROR_NULL;
+    int has = 1;
+    if (sd_bus_call_method(bus_, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                           "org.freedesktop.DBus", "NameHasOwner", &error, &reply, "s", name) >= 0)
+        sd_bus_message_read(reply, "b", &has);
+    sd_bus_error_free(&error);
     sd_bus_message_unref(reply);
-    return result;
+    return has != 0;
+}
+
+std::optional<uint16_t> Bus::Status(Reply reply) {
+    uint16_t status = 0;
+    if (!reply.message || sd_bus_message_read(reply.message, "q", &status) < 0) return std::nullopt;
+    return status;
 }
 
 std::optional<Partner> Bus::Initiate(std::string_view application, std::string_view topic,
@@ -293,23 +314,13 @@ std::optional<Partner> Bus::Initiate(std::string_view application, std::string_v
     // Our own service cannot answer while we wait for it.
     if (Owns(service)) return std::nullopt;
     std::string t(topic);
-    sd_bus_message* reply = nullptr;
-    sd_bus_message* call = nullptr;
-    sd_bus_error error = SD_BUS_ERROR_NULL;
-    std::optional<Partner> result;
-    int r = sd_bus_message_new_method_call(bus_, &call, service.c_str(), kObjectPath, kInterface,
-                                           "Initiate");
-    if (r >= 0) r = sd_bus_message_append(call, "s", t.c_str());
-    if (r >= 0) r = sd_bus_call(bus_, call, uint64_t(timeoutMs) * kUsecPerMs, &error, &reply);
+    Reply reply = Call(service.c_str(), "Initiate", timeoutMs, "s", t.c_str());
     uint32_t c = 0;
-    if (r >= 0 && sd_bus_message_read(reply, "u", &c) >= 0 && c != 0) {
-        const char* sender = sd_bus_message_get_sender(reply);
-        if (sender) result = Partner{sender, c};
-    }
-    sd_bus_error_free(&error);
-    sd_bus_message_unref(call);
-    sd_bus_message_unref(reply);
-    return result;
+    if (!reply.message || sd_bus_message_read(reply.message, "u", &c) < 0 || c == 0)
+        return std::nullopt;
+    const char* sender = sd_bus_message_get_sender(reply.message);
+    if (!sender) return std::nullopt;
+    return Partner{sender, c};
 }
 
 void Bus::Terminate(const Partner& p) {
@@ -327,51 +338,38 @@ void Bus::Terminate(const Partner& p) {
 std::optional<uint16_t> Bus::Request(const Partner& p, std::string_view item,
                                      std::string_view format, std::string& data) {
     std::string i(item), f(format);
-    sd_bus_message* call = nullptr;
-    sd_bus_message* reply = nullptr;
-    sd_bus_error error = SD_BUS_ERROR_NULL;
-    std::optional<uint16_t> result;
-    int r = sd_bus_message_new_method_call(bus_, &call, p.peer.c_str(), kObjectPath, kInterface,
-                                           "Request");
-    if (r >= 0) r = sd_bus_message_append(call, "uss", p.conversation, i.c_str(), f.c_str());
-    if (r >= 0) r = sd_bus_call(bus_, call, uint64_t(kWaitMs) * kUsecPerMs, &error, &reply);
-    if (r >= 0) {
-        uint16_t status = 0;
-        const char* text = nullptr;
-        if (sd_bus_message_read(reply, "qs", &status, &text) >= 0) {
-            result = status;
-            data = text;
-        }
-    } else if (listener_ && sd_bus_error_has_names(&error, SD_BUS_ERROR_SERVICE_UNKNOWN,
-                                                   SD_BUS_ERROR_NAME_HAS_NO_OWNER)) {
-        listener_->Ended(p.peer, 0);
-    }
-    sd_bus_error_free(&error);
-    sd_bus_message_unref(call);
-    sd_bus_message_unref(reply);
-    return result;
+    Reply reply =
+        Call(p.peer.c_str(), "Request", kWaitMs, "uss", p.conversation, i.c_str(), f.c_str());
+    uint16_t status = 0;
+    const char* text = nullptr;
+    if (!reply.message || sd_bus_message_read(reply.message, "qs", &status, &text) < 0)
+        return std::nullopt;
+    data = text;
+    return status;
 }
 
 std::optional<uint16_t> Bus::Poke(const Partner& p, std::string_view item, std::string_view format,
                                   std::string_view data) {
     std::string i(item), f(format), d(data);
-    return CallStatus(p, "Poke", "usss", p.conversation, i.c_str(), f.c_str(), d.c_str());
+    return Status(Call(p.peer.c_str(), "Poke", kWaitMs, "usss", p.conversation, i.c_str(),
+                       f.c_str(), d.c_str()));
 }
 
 std::optional<uint16_t> Bus::Execute(const Partner& p, std::string_view command) {
     std::string c(command);
-    return CallStatus(p, "Execute", "us", p.conversation, c.c_str());
+    return Status(Call(p.peer.c_str(), "Execute", kWaitMs, "us", p.conversation, c.c_str()));
 }
 
 std::optional<uint16_t> Bus::Advise(const Partner& p, std::string_view item,
                                     std::string_view format, uint16_t options) {
     std::string i(item), f(format);
-    return CallStatus(p, "Advise", "ussq", p.conversation, i.c_str(), f.c_str(), options);
+    return Status(Call(p.peer.c_str(), "Advise", kWaitMs, "ussq", p.conversation, i.c_str(),
+                       f.c_str(), options));
 }
 
 std::optional<uint16_t> Bus::Unadvise(const Partner& p, std::string_view item) {
     std::string i(item);
-    return CallStatus(p, "Unadvise", "us", p.conversation, i.c_str());
+    return Status(Call(p.peer.c_str(), "Unadvise", kWaitMs, "us", p.conversation, i.c_str()));
 }
 
 bool Bus::SendData(const std::string& peer, uint32_t conversation, std::string_view item,

@@ -35,6 +35,7 @@
 
 struct sd_bus;
 struct sd_bus_slot;
+struct sd_bus_message;
 
 namespace vel::dde {
 
@@ -145,8 +146,20 @@ class Bus {
 
   private:
     explicit Bus(sd_bus* bus);
-    std::optional<uint16_t> CallStatus(const Partner& p, const char* member, const char* types,
-                                       ...);
+    // One method call; the reply is null when none came in time.
+    struct Reply {
+        sd_bus_message* message = nullptr;
+        Reply() = default;
+        Reply(Reply&& o) noexcept : message(o.message) { o.message = nullptr; }
+        Reply(const Reply&) = delete;
+        Reply& operator=(const Reply&) = delete;
+        Reply& operator=(Reply&&) = delete;
+        ~Reply();
+    };
+    Reply Call(const char* destination, const char* member, int timeoutMs, const char* types, ...);
+    bool HasOwner(const char* name);
+    // The acknowledgement word of a reply.
+    static std::optional<uint16_t> Status(Reply reply);
     void StopWatch();
 
     sd_bus* bus_ = nullptr;

@@ -99,6 +99,9 @@ if command -v tmux >/dev/null; then
     expect 0 "wartet" -t Memory request greeting
     expect 0 "" -t Memory poke greeting "gelesen"
     expect 0 "gelesen" -t Memory request greeting
+    tmux -L veldde$$ send-keys o
+    sleep 0.5
+    expect 2 "" -t Memory request greeting
     tmux -L veldde$$ kill-server
 fi
 exit $failed

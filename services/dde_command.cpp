@@ -24,7 +24,10 @@ class Printer final : public vel::dde::Listener {
         std::fflush(stdout);
         ++received;
     }
-    void Ended(const std::string&, uint32_t) override { ended = true; }
+    void Ended(const std::string& peer, uint32_t) override {
+        if (peer == partner) ended = true;
+    }
+    std::string partner;
     int received = 0;
     bool ended = false;
 };
@@ -94,6 +97,7 @@ int main(int argc, char** argv) {
                      vel::dde::ServiceName(application).c_str(), topic.c_str());
         return kNoConnection;
     }
+    printer.partner = partner->peer;
     int status = kPositive;
     if (*request) {
         std::string data;

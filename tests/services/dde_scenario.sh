@@ -68,7 +68,7 @@ pids+=("$watcher")
 timeout 10 "$veldde" -t KUNDEN advise NAME -n 1 >advise.out 2>advise.err &
 advise=$!
 # A peer that leaves with its link still there.
-timeout 10 "$veldde" -t KUNDEN advise ORT -n 5 >/dev/null 2>&1 &
+"$veldde" -t KUNDEN advise ORT -n 5 -w 10 >/dev/null 2>&1 &
 leaving=$!
 for _ in $(seq 50); do [ -e linked ] && break; sleep 0.1; done
 sleep 0.3

@@ -15,7 +15,10 @@ expect() {
         fail "veldde $* gave $rc '$got', expected $status '$want'"
 }
 pids=()
-cleanup() { for p in "${pids[@]}"; do kill -9 "$p" 2>/dev/null; done; }
+cleanup() {
+    for p in "${pids[@]}"; do kill -9 "$p" 2>/dev/null; done
+    command -v tmux >/dev/null && tmux -L veldde$$ kill-server 2>/dev/null
+}
 trap cleanup EXIT
 
 # No service yet: no connection, at once.
@@ -91,7 +94,6 @@ diff <(grep -v '^ *$' watcher.out) "$sources/watcher.expected" || fail "watcher 
 # A program that waits for keys in a terminal answers meanwhile.
 if command -v tmux >/dev/null; then
     tmux -L veldde$$ -f /dev/null new-session -d -x 100 -y 40 "$velrun KEYWAIT.VLO"
-    pids+=("$(tmux -L veldde$$ list-panes -F '#{pane_pid}')")
     for _ in $(seq 50); do
         timeout 5 "$veldde" request Formats >/dev/null 2>&1 && break
         sleep 0.1

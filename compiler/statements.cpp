@@ -2253,6 +2253,118 @@ void CompileHideWindow(Statement& s, R) {
     ShowOrHideWindow(s, 0);
 }
 
+// --- Pictures and charts ------------------------------------------------------------
+
+constexpr uint16_t kChart = 183, kLoadPicture = 187, kChartArea = 28, kPictureSource = 32;
+constexpr uint16_t kChartTitle = 0x1, kChartAxis = 0x2, kChartServer = 0x200;
+constexpr uint16_t kAreaPixels = 0x1, kAreaClear = 0x10;
+
+void Append(std::vector<uint16_t>& code, const std::vector<uint16_t>& more) {
+    code.insert(code.end(), more.begin(), more.end());
+}
+
+// LOAD PICTURE file TO v: the file in file name register 1, v the target.
+void CompileLoadPicture(Statement& s, R) {
+    std::vector<uint16_t> code = OperandCode(s, Arg::FileName);
+    code.push_back(op::FilePlain);
+    s.ExpectClause(clause::To, "TO");
+    Append(code, ReferenceCode(s));
+    s.ExpectEnd();
+    code.insert(code.end(), {op::Target, kLoadPicture});
+    Emit(s, code);
+}
+
+// DRAW BARGRAPH | PIECHART values [, labels], DRAW GRAPHIC series, ...,
+// labels, names, DRAW SCATTERPLOT arrays, DRAW CHART type arrays (the
+// graphics server), each with [TITLE t] [AXIS t]; DRAW LINE y1, x1, y2, x2
+// in pixels. The arrays go on the stack as references, their number into
+// the count register, the drawing's word into modifier 2, the texts into
+// text arguments 1 and 2 and what was given into modifier 1.
+void CompileDraw(Statement& s, R) {
+    struct Kind {
+        std::string_view word;
+        uint16_t number;
+    };
+    static constexpr Kind kKinds[] = {
+        {"BARGRAPH", clause::BarGraph}, {"PIECHART", clause::PieChart},
+        {"GRAPHIC", clause::Graphic},   {"SCATTERPLOT", clause::ScatterPlot},
+        {"LINE", clause::DrawLine},     {"CHART", 0}};
+    const Kind* kind = nullptr;
+    for (const Kind& k : kKinds)
+        if (AcceptWord(s, k.word)) {
+            kind = &k;
+            break;
+        }
+    if (!kind) s.Missing("BARGRAPH, PIECHART, GRAPHIC, SCATTERPLOT, LINE or CHART");
+    std::vector<uint16_t> code;
+    if (kind->number == clause::DrawLine) {
+        Append(code, OperandCode(s, Arg::RowColumn));
+        s.Expect(Operator, tok::Comma, ",");
+        Append(code, OperandCode(s, Arg::RowColumn));
+        s.ExpectEnd();
+        code.insert(code.end(), {op::SetMod2, clause::DrawLine, kChart});
+        return Emit(s, code);
+    }
+    uint16_t mod1 = 0;
+    if (kind->number == 0) {
+        Append(code, OperandCode(s, Arg::Numeric));
+        code.push_back(op::RecordNumber);
+        mod1 |= kChartServer;
+    }
+    uint16_t arrays = 0;
+    do {
+        Append(code, ReferenceCode(s));
+        ++arrays;
+    } while (s.Accept(Operator, tok::Comma));
+    for (;;) {
+        if (AcceptWord(s, "TITLE")) {
+            Append(code, OperandCode(s, Arg::Text));
+            code.push_back(op::TextArg1);
+            mod1 |= kChartTitle;
+        } else if (AcceptWord(s, "AXIS")) {
+            Append(code, OperandCode(s, Arg::Text));
+            code.push_back(op::TextArg2);
+            mod1 |= kChartAxis;
+        } else {
+            break;
+        }
+    }
+    s.ExpectEnd();
+    code.insert(code.end(),
+                {op::Count, arrays, op::SetMod2, kind->number, op::SetMod1, mod1, kChart});
+    Emit(s, code);
+}
+
+// SET CHART TO top, left, bottom, right [PIXELS] (else character cells);
+// SET CHART TO alone clears the chart area.
+void CompileSetChart(Statement& s, R) {
+    std::vector<uint16_t> code;
+    uint16_t options = kAreaClear;
+    if (!s.AtEnd()) {
+        Append(code, OperandCode(s, Arg::RowColumn));
+        s.Expect(Operator, tok::Comma, ",");
+        Append(code, OperandCode(s, Arg::RowColumn));
+        options = AcceptWord(s, "PIXELS") ? kAreaPixels : 0;
+    }
+    s.ExpectEnd();
+    code.insert(code.end(), {op::SetMod2, options, op::SetMod1, kChartArea, op::MultiPurpose});
+    Emit(s, code);
+}
+
+// SET PICTURE SOURCE TO [text]: "CLIPBOARD" or "application,topic,item";
+// without a text the setting is cleared.
+void CompileSetPictureSource(Statement& s, R) {
+    std::vector<uint16_t> code;
+    uint16_t given = 0;
+    if (!s.AtEnd()) {
+        code = OperandCode(s, Arg::Text);
+        given = 1;
+    }
+    s.ExpectEnd();
+    code.insert(code.end(), {op::SetMod2, given, op::SetMod1, kPictureSource, op::MultiPurpose});
+    Emit(s, code);
+}
+
 // --- Menus, the caption, help and fonts ------------------------------------------------
 
 constexpr uint16_t kDefinePad = 133, kDefineMenu = 144, kActivateMenu = 154, kHideMenu = 169,
@@ -2627,6 +2739,10 @@ constexpr StatementRule kStatements[] = {
     Row(cmd::Terminate).Emits({op::DdeClose}),
     Row(cmd::Execute).Takes({Positional(Arg::Expression)}).Emits({op::DdeExecute}),
     Row(cmd::ReadDde, "", CompileReadDde),
+    Row(cmd::Load, "PICTURE", CompileLoadPicture),
+    Row(cmd::Draw, "", CompileDraw),
+    Row(cmd::Set, "CHART TO", CompileSetChart),
+    Row(cmd::Set, "PICTURE SOURCE TO", CompileSetPictureSource),
     Row(cmd::Play).Takes({
         Positional(Arg::Expression).Mod1(1).Optional()}).Mod1(0).Emits({op::Play}),
     Row(cmd::Set, "DEFAULT TO", CompileSetDirectory).Takes({

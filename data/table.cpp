@@ -1,11 +1,14 @@
 #include "data/table.h"
 
+#include "exec/picture_object.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <utility>
 
 #include "exec/errors.h"
+#include "exec/picture_object.h"
 #include "exec/runtime.h"
 #include "exec/value.h"
 #include "lang/date_text.h"
@@ -354,7 +357,23 @@ void Table::LoadField(Runtime& rt, Descriptor* field) {
             field->data = const_cast<char*>(memoCache_->Text(rt, i).c_str());
             break;
         }
-        case kPicture: RaiseNotAvailable(rt, "memo file contents");
+        case kPicture: {
+            int i = MemoIndex(*field);
+            if (i < 0 || !memoCache_) RaiseError(rt, 44);
+            const std::vector<uint8_t>* record = nullptr;
+            if (int e = memoCache_->LoadPicture(i, record)) RaiseError(rt, e);
+            if (record->empty()) {
+                field->handle = nullptr;
+                break;
+            }
+            // Read as a picture once; the cache keeps the object with the record.
+            PictureObject picture;
+            if (int e = ReadStoredPicture(*record, picture)) RaiseError(rt, e);
+            auto* cached = const_cast<std::vector<uint8_t>*>(record);
+            if (*cached != picture) cached->swap(picture);
+            field->handle = cached;
+            break;
+        }
         default: break;
     }
 }
@@ -469,7 +488,17 @@ void Table::StoreField(Runtime& rt, Descriptor* field, const Value& v) {
             Touch(field);
             return;
         }
-        case kPicture: RaiseNotAvailable(rt, "memo file contents");
+        case kPicture: {
+            int i = MemoIndex(*field);
+            if (i < 0 || !memoCache_) RaiseError(rt, 44);
+            if (v.type != kPicture) RaiseError(rt, 110);
+            PictureObject copy;
+            if (v.object) copy = *static_cast<const PictureObject*>(v.object);
+            field->handle = nullptr;
+            if (int e = memoCache_->StorePicture(i, std::move(copy))) RaiseError(rt, e);
+            Touch(field);
+            return;
+        }
         default: RaiseError(rt, 99);
     }
     std::memcpy(FieldBytes(*field), out, width);

@@ -10,10 +10,15 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
 namespace vel {
+
+namespace platform {
+struct Image;
+}
 
 struct Runtime;
 
@@ -62,6 +67,15 @@ struct OutputHooks {
     void (*printerPosition)(Runtime&, int row, int col) = nullptr;
     // PRNTSTAT(port): the port's status byte, or the page printer's setup answer.
     int (*printerStatus)(Runtime&, int port) = nullptr;
+    // While a page of the page printer is being printed: its cairo context
+    // (points, origin at the page's top-left corner) and the printer's
+    // character size and print position in points; null otherwise.
+    struct Page {
+        void* cairo = nullptr;  // cairo_t*
+        double width = 0, height = 0, charWidth = 0, lineHeight = 0;
+        int row = 0, col = 0;
+    };
+    bool (*page)(Runtime&, Page& out) = nullptr;
 };
 
 class Host {
@@ -116,6 +130,9 @@ class Host {
     virtual uint32_t ConsoleWindow() const { return 0; }
     // A window's title; empty when the handle names no window.
     virtual std::string WindowTitle(uint32_t /*window*/) const { return {}; }
+    // Text put on the clipboard (code page bytes), for the display's own
+    // clipboard where it has one.
+    virtual void ClipboardText(std::string_view /*text*/) {}
 };
 
 // The six attribute words of the runtime.
@@ -159,6 +176,26 @@ class ConsoleService {
     // window when right is 0 or left of left), in a slot font (1..15, else
     // the console font) and the say attribute, kept in the display list.
     virtual void DrawCentered(std::string_view text, int row, int left, int right, int font) = 0;
+
+    // Pixels of the current console, for pictures and charts: the client
+    // area of its window and the character cell.
+    struct PixelArea {
+        int width = 0, height = 0;
+        int charWidth = 8, lineHeight = 16;
+        bool colour = true;  // a display of 3 colours or more, colours on
+    };
+    virtual PixelArea Pixels() const { return {}; }
+    // The pending pixel position of the next output, taken; false when none.
+    virtual bool TakePixelPosition(int& /*y*/, int& /*x*/) { return false; }
+    // A picture (kind 10) or chart (kind 11) drawn with its top-left corner
+    // at client pixel (x, y), kept in the display list; owner names the
+    // picture value it shows, so that releasing the value takes it away.
+    virtual void DrawImage(int /*kind*/, int /*y*/, int /*x*/,
+                           std::shared_ptr<const platform::Image> /*image*/, uintptr_t /*owner*/) {}
+    virtual void RemoveImages(uintptr_t /*owner*/) {}
+    // A straight line between two client pixels in the say attribute, kept
+    // in the display list (kind 12).
+    virtual void DrawLine(int /*y1*/, int /*x1*/, int /*y2*/, int /*x2*/) {}
 };
 
 // No console exists (a runtime without a host, the tests of exec/): nothing

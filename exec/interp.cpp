@@ -733,7 +733,13 @@ void PushDescriptorValue(Runtime& rt, Descriptor* d, const SymbolEntry* sym, int
             EvaluateBlock(rt, block.Block(), false);
             break;
         }
-        case kPicture: RaiseNotAvailable(rt, "Bild");
+        case kPicture: {
+            // The object itself: it lives as long as the variable or the record.
+            Value v{kPicture, {}};
+            v.object = d->handle;
+            PushValue(rt, v);
+            break;
+        }
         default: RaiseVariableError(rt, sym, d, d->type >= 12 && d->type <= 15 ? 3 : 4, 76);
     }
 }

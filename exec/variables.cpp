@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "exec/errors.h"
 #include "exec/interp_internal.h"
@@ -285,6 +286,7 @@ char* VariableArea::AllocText(Runtime& rt, int bytes) {
 
 void VariableArea::Retype(Runtime& rt, Descriptor* d, uint8_t type, uint16_t length,
                           uint8_t decimals) {
+    if (d->type == kPicture) ReleasePicture(rt, d);
     if (d->type != type && (d->type == kArray || d->type == kExpression)) FreeStorage(d);
     if (type == kCharacter && (d->type != kCharacter || length > d->length || !d->data)) {
         d->data = nullptr;  // the old room is garbage until the next compaction
@@ -339,8 +341,38 @@ void VariableArea::Store(Runtime& rt, Descriptor* d, const Value& v) {
             blocks_.push_back(std::move(block));
             break;
         }
+        case kPicture: {
+            // A copy of its own, made before the old one goes (v may be it).
+            auto copy =
+                v.object
+                    ? std::make_unique<PictureObject>(*static_cast<const PictureObject*>(v.object))
+                    : nullptr;
+            Retype(rt, d, kPicture, copy ? uint16_t(PictureDataLength(*copy)) : 0, 0);
+            d->handle = copy.release();
+            break;
+        }
         default: RaiseVariableError(rt, nullptr, d, 15, 76);
     }
+}
+
+VariableArea::~VariableArea() {
+    for (Descriptor* d : slots_)
+        if (d && d->type == kPicture && d->area == kMemVarArea)
+            delete static_cast<PictureObject*>(d->handle);
+}
+
+void VariableArea::ReleasePicture(Runtime& rt, Descriptor* d) {
+    if (d->type != kPicture || !d->handle) return;
+    // Shown on a console: its display-list entries go with it.
+    if (rt.console) rt.console->RemoveImages(reinterpret_cast<uintptr_t>(d->handle));
+    delete static_cast<PictureObject*>(d->handle);
+    d->handle = nullptr;
+}
+
+void VariableArea::StorePicture(Runtime& rt, Descriptor* d, PictureObject picture) {
+    auto owned = std::make_unique<PictureObject>(std::move(picture));
+    Retype(rt, d, kPicture, uint16_t(PictureDataLength(*owned)), 0);
+    d->handle = owned.release();
 }
 
 // Pointers must not outlive their target: those aimed into [first, last)
@@ -390,6 +422,7 @@ void VariableArea::FreeStorage(Descriptor* d) {
 // Pointer's slot always lies above its target's (Compact keeps the order).
 void VariableArea::Release(Runtime& rt, Descriptor* d, int pointersFrom) {
     ForgetCached(rt, d);
+    ReleasePicture(rt, d);
     DropPointers(d, d + 1, pointersFrom);
     FreeStorage(d);
     Remove(d);  // before the name goes: a nameless node would misdirect searches

@@ -47,6 +47,7 @@
 #include <string_view>
 #include <vector>
 
+#include "exec/picture_object.h"
 #include "exec/stored_block.h"
 #include "lang/expr_parser.h"
 
@@ -105,6 +106,10 @@ inline constexpr int kDefaultMemSize = 16384;
 
 class VariableArea {
   public:
+    VariableArea() = default;
+    VariableArea(const VariableArea&) = delete;
+    VariableArea& operator=(const VariableArea&) = delete;
+    ~VariableArea();
     // Sizes from the configuration (MEMVAR descriptors, MEMSIZE text bytes).
     void Allocate(int capacity, int textSize);
 
@@ -120,8 +125,10 @@ class VariableArea {
     // Changes the type; a Character that grows gets new room in the text store.
     void Retype(Runtime& rt, Descriptor* d, uint8_t type, uint16_t length, uint8_t decimals);
     // Stores a value into a memory variable (retyping as needed); an
-    // Expression keeps a StoredBlock of its block.
+    // Expression keeps a StoredBlock of its block, a Picture a copy of its object.
     void Store(Runtime& rt, Descriptor* d, const Value& v);
+    // Makes a memory variable a Picture variable that owns the object.
+    void StorePicture(Runtime& rt, Descriptor* d, PictureObject picture);
     // The block an Expression variable holds, to be held while it runs
     // (empty for any other descriptor).
     StoredBlock ExpressionBlock(const Descriptor& d) const;
@@ -154,6 +161,7 @@ class VariableArea {
     bool Insert(Descriptor* d);  // true when it shadows a descriptor of its name
     void ForgetCached(Runtime& rt, Descriptor* d);
     void FreeStorage(Descriptor* d);
+    void ReleasePicture(Runtime& rt, Descriptor* d);
     void DropPointers(const Descriptor* first, const Descriptor* last, int fromSlot = 0);
 
     void Recycle(Descriptor* d);

@@ -287,6 +287,21 @@ void ConsoleFillRoundRect(ConsoleState& cs, int top, int left, int bottom, int r
     AddItem(cs, DisplayItem::RoundRect, top, left, bottom, right, pen, attr).radius = radius;
 }
 
+void ConsoleAddImage(ConsoleState& cs, DisplayItem::Kind kind, int y, int x,
+                     std::shared_ptr<const platform::Image> image, uintptr_t owner) {
+    if (!cs.current || !image) return;
+    DisplayItem& d =
+        AddItem(cs, kind, y, x, y + image->height, x + image->width, 1, cs.currentAttribute);
+    d.image = std::move(image);
+    d.owner = owner;
+}
+
+void ConsoleRemoveImages(Console& c, uintptr_t owner) {
+    std::erase_if(c.displayList, [&](const DisplayItem& d) {
+        return d.kind == DisplayItem::Picture && d.owner == owner;
+    });
+}
+
 void ConsoleSetCursor(ConsoleState& cs, int row, int col) {
     if (!cs.current) return;
     Console& c = *cs.current;
@@ -405,6 +420,11 @@ void PaintItem(const Console& c, const DisplayItem& d, platform::Canvas& canvas)
                            uint8_t((d.attr & 0x0F) << 4 | (d.attr >> 4)));
             break;
         }
+        case DisplayItem::Picture:
+        case DisplayItem::Chart:
+            // The grid's cell (0, 0) begins 4 pixels into the client area.
+            canvas.Picture(d.left - 4, d.top - 4, d.image);
+            break;
         case DisplayItem::PixelText: {
             // Transparent text keeps the background it is drawn over.
             uint8_t attr = d.attr;

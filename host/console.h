@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -31,6 +32,7 @@ class StatementTable;
 
 namespace platform {
 class Canvas;
+struct Image;
 class WindowSystem;
 struct Rgb;
 using Hwnd = uint32_t;
@@ -44,7 +46,15 @@ struct ConsoleCell {
 
 // An object of the display list: drawn after the background, before the text.
 struct DisplayItem {
-    enum Kind : uint8_t { Box = 1, Line = 2, PixelText = 9, DrawnLine = 12, RoundRect = 14 };
+    enum Kind : uint8_t {
+        Box = 1,
+        Line = 2,
+        PixelText = 9,
+        Picture = 10,
+        Chart = 11,
+        DrawnLine = 12,
+        RoundRect = 14
+    };
     uint8_t kind = 0;
     // Pixels in the client area. Boxes and lines run through the centres of
     // their corner cells; a drawn line goes from (left, top) to (right, bottom).
@@ -57,6 +67,10 @@ struct DisplayItem {
     uint8_t font = 0;
     bool transparent = false;
     int radius = -1;  // RoundRect: the corner radius in pixels, -1 = a third of the smaller side
+    // Picture and Chart: the pixels, placed at (left, top); owner names the
+    // picture value they were drawn from (0 for charts).
+    std::shared_ptr<const platform::Image> image;
+    uintptr_t owner = 0;
 };
 
 // A scrolling banner: parts of text that pass through a rectangle of cells,
@@ -185,6 +199,12 @@ void ConsoleDrawLine(ConsoleState& cs, int y1, int x1, int y2, int x2, uint8_t a
 // one without width or height is not kept.
 void ConsoleFillRoundRect(ConsoleState& cs, int top, int left, int bottom, int right, uint8_t attr,
                           int pen, int radius);
+// A picture or chart (kind Picture or Chart) with its top-left corner at a
+// client pixel, kept in the display list.
+void ConsoleAddImage(ConsoleState& cs, DisplayItem::Kind kind, int y, int x,
+                     std::shared_ptr<const platform::Image> image, uintptr_t owner);
+// Takes the pictures of one owner out of every console's display list.
+void ConsoleRemoveImages(Console& c, uintptr_t owner);
 // Scrolls the visible rows up by one (when at least two are visible).
 void ConsoleScrollUp(ConsoleState& cs, Console& c);
 

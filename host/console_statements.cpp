@@ -22,6 +22,7 @@
 #include "lang/set_switches.h"
 #include "platform/fs.h"
 #include "screens/screens.h"
+#include "services/pictures.h"
 
 namespace vel {
 
@@ -106,7 +107,10 @@ int AtPosition(Runtime& rt) {
 
 // ? item and @ ... SAY: one value at the cursor in the say attribute.
 int Say(Runtime& rt) {
-    if (PeekType(rt) == kPicture) RaiseNotAvailable(rt, "Bild");
+    if (PeekType(rt) == kPicture) {
+        services::ShowPicture(rt, static_cast<const PictureObject*>(rt.stack.Pop().object));
+        return kContinue;
+    }
     if (rt.reg.mod1 & 0x01) {
         int type = PeekType(rt);
         std::string value = PopAsText(rt);

@@ -26,6 +26,7 @@
 #include "output/output.h"
 #include "output/printer.h"
 #include "platform/backend.h"
+#include "platform/codepage.h"
 #include "platform/fs.h"
 #include "platform/message_box.h"
 #include "platform/system.h"
@@ -34,8 +35,10 @@
 #include "screens/record_editor.h"
 #include "screens/screens.h"
 #include "services/binding.h"
+#include "services/charts.h"
 #include "services/dde.h"
 #include "services/file_dialog.h"
+#include "services/pictures.h"
 #include "services/sound.h"
 
 namespace vel {
@@ -452,6 +455,51 @@ void RuntimeHost::DrawCentered(std::string_view text, int row, int left, int rig
     ConsoleDrawCentered(console, text, row, left, right, font, console.attr.say);
 }
 
+ConsoleService::PixelArea RuntimeHost::Pixels() const {
+    PixelArea a;
+    if (!console.current) return a;
+    const Console& c = *console.current;
+    if (ws.IsWindow(c.window)) {
+        Rect client = ws.ClientRect(c.window);
+        a.width = client.width;
+        a.height = client.height;
+    }
+    a.charWidth = c.charWidth;
+    a.lineHeight = c.lineHeight;
+    a.colour = console.colour;
+    return a;
+}
+
+bool RuntimeHost::TakePixelPosition(int& y, int& x) {
+    if (!console.pixelPending) return false;
+    console.pixelPending = false;
+    y = console.pixelY;
+    x = console.pixelX;
+    return true;
+}
+
+void RuntimeHost::DrawImage(int kind, int y, int x, std::shared_ptr<const platform::Image> image,
+                            uintptr_t owner) {
+    ConsoleAddImage(console, kind == DisplayItem::Chart ? DisplayItem::Chart : DisplayItem::Picture,
+                    y, x, std::move(image), owner);
+}
+
+void RuntimeHost::RemoveImages(uintptr_t owner) {
+    ConsoleRemoveImages(mainConsole, owner);
+    for (int i = 0; i < kTextWindowSlots; ++i)
+        if (Console* c = windows.ConsoleOf(windows.Slot(i).window)) ConsoleRemoveImages(*c, owner);
+    ws.Invalidate();
+}
+
+void RuntimeHost::DrawLine(int y1, int x1, int y2, int x2) {
+    ConsoleDrawLine(console, y1, x1, y2, x2, console.attr.say);
+}
+
+void RuntimeHost::ClipboardText(std::string_view text) {
+    if (platform::Backend* b = ws.GetBackend())
+        b->SetClipboardText(platform::ToUtf8(text, platform::CodePage::Ansi1252));
+}
+
 void RuntimeHost::Beep() {
     ws.Beep();
 }
@@ -841,6 +889,8 @@ void RegisterSubsystems(Runtime& rt) {
     screens::RegisterRecordEditorStatements(rt.statements);
     services::RegisterSoundStatements(rt);
     services::RegisterDdeStatements(rt);
+    services::RegisterPictureStatements(rt);
+    services::RegisterChartStatements(rt);
 }
 
 }  // namespace vel

@@ -85,6 +85,13 @@ class RuntimeHost : public Host, public ConsoleService, public screens::GetScree
     void ClearToEndOfLine(int row, int col) override;
     void ClearRegion(int top, int left, int bottom, int right) override;
     void DrawCentered(std::string_view text, int row, int left, int right, int font) override;
+    PixelArea Pixels() const override;
+    bool TakePixelPosition(int& y, int& x) override;
+    void DrawImage(int kind, int y, int x, std::shared_ptr<const platform::Image> image,
+                   uintptr_t owner) override;
+    void RemoveImages(uintptr_t owner) override;
+    void DrawLine(int y1, int x1, int y2, int x2) override;
+    void ClipboardText(std::string_view text) override;
 
     // GetScreen: what READ asks of the console.
     int WaitEvent(int& kind) override;

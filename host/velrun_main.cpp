@@ -19,7 +19,7 @@ namespace {
 
 constexpr const char* kFooter = R"(Display:
   On a terminal velrun draws the screen in it; without one, or with
-  --headless, --input, --dump or --dump-attrs, it runs headless.
+  --headless, --input or a --dump option, it runs headless.
 
 Input script (headless; UTF-8, one item per line or several inline):
   text            typed as characters
@@ -43,7 +43,9 @@ Input script (headless; UTF-8, one item per line or several inline):
 Dump: the main console's rows as UTF-8 text, trailing blanks removed, at the
   end of the run and at each {Dump}; snapshots are separated by a line
   holding a form feed. --dump-attrs writes the same rows as two hex digits
-  (background, foreground) per cell. "-" is standard output.
+  (background, foreground) per cell; --dump-pixels the same area as binary
+  PPM images (8 x 16 pixels a cell: backgrounds, pictures and charts). "-"
+  is standard output.
 
 Exit status: 0 normal end (QUIT, end of the program, RETURN at the main
   level); 1 the user ended the run (Abort in the error box, Close,
@@ -65,7 +67,7 @@ bool ReadFile(const std::string& path, std::string& text) {
 
 int main(int argc, char** argv) {
     CLI::App app{"velrun runs a compiled Velmar application (an overlay file .VLO).", "velrun"};
-    std::string overlay, inputPath, dumpPath, attrsPath;
+    std::string overlay, inputPath, dumpPath, attrsPath, pixelsPath;
     bool headless = false, noStatementCache = false, utf8Text = false, bind = false;
     app.add_option(
         "APP", overlay,
@@ -76,6 +78,9 @@ int main(int argc, char** argv) {
     app.add_option("--input", inputPath, "the input script (headless)")->check(CLI::ExistingFile);
     app.add_option("--dump", dumpPath, "write the screen as text to FILE (- is standard output)");
     app.add_option("--dump-attrs", attrsPath, "write the screen's attributes as hex to FILE");
+    app.add_option("--dump-pixels", pixelsPath,
+                   "write the screen's pixels (cell backgrounds, pictures and charts) as binary "
+                   "PPM images to FILE, one per snapshot");
     app.add_flag("--bind", bind,
                  "bind APP into a copy of velrun beside it, named after it without its "
                  "extension, that runs APP without being told (without APP the file dialog "
@@ -97,7 +102,7 @@ int main(int argc, char** argv) {
         vel::services::SetSoundDestination({vel::services::SoundDestination::File, sound});
 
     headless = headless || !inputPath.empty() || !dumpPath.empty() || !attrsPath.empty() ||
-               !vel::platform::IsInteractiveTerminal();
+               !pixelsPath.empty() || !vel::platform::IsInteractiveTerminal();
 
     std::unique_ptr<vel::platform::Backend> backend;
     vel::platform::HeadlessBackend* scripted = nullptr;
@@ -125,7 +130,7 @@ int main(int argc, char** argv) {
             }
         }
         auto h = std::make_unique<vel::platform::HeadlessBackend>(std::move(script));
-        if (std::string error = h->OpenDumps(dumpPath, attrsPath); !error.empty()) {
+        if (std::string error = h->OpenDumps(dumpPath, attrsPath, pixelsPath); !error.empty()) {
             std::fprintf(stderr, "velrun: %s\n", error.c_str());
             return 2;
         }

@@ -442,10 +442,11 @@ unsigned ArrayArguments(uint16_t code) {
     };
     // AFIELDS, AGETFIELDS, ADIR, ACOPY, AFILL, ASCAN, AGETSTR; then the
     // variables FREAD, FWRITE, FGETS, GETSYSENV and PUTSYSENV fill or read,
-    // and the binary buffers of GETINT ... PUTNUM, read and written in place.
-    constexpr Row kRows[] = {{118, 0xF}, {119, 1}, {174, 2}, {187, 3}, {188, 1}, {189, 1},
-                             {191, 1},   {178, 2}, {180, 2}, {181, 1}, {193, 1}, {194, 1},
-                             {247, 1},   {248, 1}, {249, 1}, {251, 1}, {252, 1}, {253, 1}};
+    // the binary buffers of GETINT ... PUTNUM, read and written in place, and
+    // the variable GETCLIPBOARD fills.
+    constexpr Row kRows[] = {{118, 0xF}, {119, 1}, {174, 2}, {187, 3}, {188, 1}, {189, 1}, {191, 1},
+                             {178, 2},   {180, 2}, {181, 1}, {193, 1}, {194, 1}, {247, 1}, {248, 1},
+                             {249, 1},   {251, 1}, {252, 1}, {253, 1}, {280, 1}};
     for (const Row& r : kRows)
         if (r.code == code) return r.arguments;
     return 0;

@@ -66,6 +66,10 @@ inline constexpr uint16_t Additive = 0, Alias = 1, All = 2, Blank = 3, Bottom = 
                           Say = 41, Sdf = 63, Step = 43, Structure = 44, Summary = 45, To = 46,
                           Top = 47, Unique = 48, Valid = 49, While = 50, Window = 51, With = 52,
                           Ascending = 53, Descending = 54;
+// The words after DRAW that choose the chart statement's drawing, numbered
+// apart from the table's words.
+inline constexpr uint16_t BarGraph = 90, Graphic = 91, PieChart = 92, ScatterPlot = 93,
+                          DrawLine = 94;
 }  // namespace clause
 
 std::span<const Keyword> CommandKeywords();

@@ -374,6 +374,20 @@ void Printer::EndPage() {
     if (dialog.End()) cancelled_ = true;
 }
 
+bool Printer::Page(OutputHooks::Page& out) {
+    if (!PagePrinter() || !pdf_.IsOpen() || textFile_.IsOpen()) return false;
+    const platform::PageGeometry& g = pdf_.Geometry();
+    out.cairo = pdf_.Context();
+    out.width = g.width;
+    out.height = g.height;
+    out.charWidth = g.charWidth;
+    out.lineHeight = g.lineHeight;
+    out.row = std::max<int>(rt_.status.printerRow, 0);
+    out.col = std::max<int>(rt_.status.printerColumn, 0) + pageLeft_;
+    pageHasOutput_ = hadOutput_ = true;
+    return out.cairo != nullptr;
+}
+
 void Printer::Send(char c) {
     if (PagePrinter() && !textFile_.IsOpen()) {
         DrawOnPage(c);
@@ -677,7 +691,15 @@ constexpr int kCloseAlternate = 15, kClosePrinter = 18, kPrinterDestination = 21
 
 }  // namespace
 
+// The page while output goes to the page printer: SET DEVICE TO PRINTER or
+// SET PRINT ON, the page printer open.
+bool PrintedPage(Runtime& rt, OutputHooks::Page& page) {
+    if (!rt.printer || !(rt.sets.Get(setopt::Device) || rt.sets.Get(setopt::Printer))) return false;
+    return rt.printer->Page(page);
+}
+
 void InstallOutputHooks(OutputHooks& hooks) {
+    hooks.page = PrintedPage;
     hooks.device = DeviceOutput;
     hooks.printer = PrinterOutput;
     hooks.alternate = AlternateOutput;

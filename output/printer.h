@@ -27,6 +27,7 @@
 #include <string_view>
 #include <vector>
 
+#include "exec/host_services.h"
 #include "platform/print/output_file.h"
 #include "platform/print/pdf_pages.h"
 
@@ -67,6 +68,10 @@ class Printer {
     // failures it raises come after everything is closed.
     void Close();
     bool IsOpen() const { return kind_ != Kind::Closed; }
+    // The page being printed by the page printer (its cairo context, size,
+    // character cell and print position), for pictures and charts; false
+    // when the page printer is not open.
+    bool Page(OutputHooks::Page& out);
 
     void Print(std::string_view text);
     // Positioned output: the lines and columns up to the target are output

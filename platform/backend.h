@@ -89,6 +89,9 @@ class Backend {
     // A modal dialog showed what it holds (a title and lines) or ended (an
     // empty title and its outcome); a back end that shows only frames ignores it.
     virtual void NoteDialog(std::string_view /*title*/, std::string_view /*text*/) {}
+    // Text (UTF-8) the program put on the clipboard, for the display's own
+    // clipboard where it has one.
+    virtual void SetClipboardText(std::string_view /*utf8*/) {}
 };
 
 // A service that must be answered while the program waits for input (the

@@ -30,6 +30,7 @@ void Canvas::Arms(int r, int c, uint8_t lines, uint8_t attr) {
     int fr = row_ + r, fc = col_ + c;
     if (!clip_.Contains(fr, fc) || !frame_.Inside(fr, fc)) return;
     Cell& cell = frame_.At(fr, fc);
+    cell.image = 0;
     // Where lines cross, each arm keeps the heavier of its weights.
     uint8_t merged = 0;
     for (int shift = 0; shift < 8; shift += 2)
@@ -66,6 +67,37 @@ void Canvas::Box(int r1, int c1, int r2, int c2, uint8_t weight, uint8_t attr) {
     Line(r2, c1, r2, c2, weight, attr);
     Line(r1, c1, r2, c1, weight, attr);
     Line(r1, c2, r2, c2, weight, attr);
+}
+
+void Canvas::Picture(int x, int y, std::shared_ptr<const Image> image) {
+    if (!image || image->width <= 0 || image->height <= 0) return;
+    if (frame_.images.size() >= 0xFFFF) return;
+    int fx = col_ * kCellWidth + x, fy = row_ * kCellHeight + y;
+    frame_.images.push_back({image, fx, fy});
+    auto index = uint16_t(frame_.images.size());
+    int r1 = FloorDiv(fy, kCellHeight), r2 = FloorDiv(fy + image->height - 1, kCellHeight);
+    int c1 = FloorDiv(fx, kCellWidth), c2 = FloorDiv(fx + image->width - 1, kCellWidth);
+    for (int r = r1; r <= r2; ++r)
+        for (int c = c1; c <= c2; ++c)
+            if (clip_.Contains(r, c) && frame_.Inside(r, c)) {
+                Cell& cell = frame_.At(r, c);
+                cell = Cell{' ', cell.attr};
+                cell.image = index;
+            }
+}
+
+uint32_t FramePixel(const Frame& frame, int x, int y) {
+    int r = FloorDiv(y, kCellHeight), c = FloorDiv(x, kCellWidth);
+    if (!frame.Inside(r, c)) return 0;
+    const Cell& cell = frame.At(r, c);
+    if (cell.image && cell.image <= frame.images.size()) {
+        const PlacedImage& p = frame.images[cell.image - 1];
+        int ix = x - p.x, iy = y - p.y;
+        if (ix >= 0 && iy >= 0 && ix < p.image->width && iy < p.image->height)
+            return p.image->At(ix, iy);
+    }
+    Rgb b = NibbleColour(cell.attr >> 4);
+    return uint32_t(b.r) << 16 | uint32_t(b.g) << 8 | b.b;
 }
 
 char32_t LineGlyph(uint8_t lines) {

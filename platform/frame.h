@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,8 +30,24 @@ inline constexpr uint8_t None = 0, Light = 1, Double = 2, Heavy = 3;
 struct Cell {
     uint8_t ch = ' ';
     uint8_t attr = 0;
-    uint8_t lines = 0;  // arms of box and line drawing (see arm::)
+    uint8_t lines = 0;   // arms of box and line drawing (see arm::)
+    uint16_t image = 0;  // 1 + the index of the frame image the cell shows, 0 none
     bool operator==(const Cell&) const = default;
+};
+
+// A picture in pixels: 0xRRGGBB, row by row from the top.
+struct Image {
+    int width = 0, height = 0;
+    std::vector<uint32_t> pixels;
+    uint32_t At(int x, int y) const { return pixels[size_t(y) * width + x]; }
+};
+
+// An image placed on the frame: its top-left corner in frame pixels (cells
+// of kCellWidth x kCellHeight). The cells that show it name it (Cell::image);
+// anything drawn into a cell afterwards covers the image there.
+struct PlacedImage {
+    std::shared_ptr<const Image> image;
+    int x = 0, y = 0;
 };
 
 // The Unicode box-drawing character of a cell's arms (0 for none).
@@ -47,8 +64,9 @@ struct CellRect {
 struct Frame {
     int rows = 0, cols = 0;
     std::vector<Cell> cells;
-    CellRect console;         // the main console's visible grid
-    bool oemCharset = false;  // bytes are CP437 (the OEM font) instead of CP1252
+    std::vector<PlacedImage> images;  // in drawing order
+    CellRect console;                 // the main console's visible grid
+    bool oemCharset = false;          // bytes are CP437 (the OEM font) instead of CP1252
     bool caretVisible = false;
     bool caretInsert = false;        // insert mode: a thin bar rather than a block
     int caretRow = 0, caretCol = 0;  // frame cell of the caret
@@ -60,6 +78,7 @@ struct Frame {
         rows = r;
         cols = c;
         cells.assign(size_t(r) * c, Cell{});
+        images.clear();
     }
     bool Inside(int r, int c) const { return r >= 0 && r < rows && c >= 0 && c < cols; }
     Cell& At(int r, int c) { return cells[size_t(r) * cols + c]; }
@@ -87,6 +106,9 @@ class Canvas {
     void Line(int r1, int c1, int r2, int c2, uint8_t weight, uint8_t attr);
     // The frame of a box whose corners are the cells (r1, c1) and (r2, c2).
     void Box(int r1, int c1, int r2, int c2, uint8_t weight, uint8_t attr);
+    // An image with its top-left corner at pixel (x, y) of the client grid
+    // (cell (0, 0) begins at pixel 0, 0); the cells it touches show it.
+    void Picture(int x, int y, std::shared_ptr<const Image> image);
     Frame& frame() { return frame_; }
     int OriginRow() const { return row_; }
     int OriginCol() const { return col_; }
@@ -114,5 +136,9 @@ struct Rgb {
     bool operator==(const Rgb&) const = default;
 };
 Rgb NibbleColour(int nibble, bool colourDisplay = true);
+
+// The colour a frame pixel shows (x, y in frame pixels): the image pixel
+// where the cell shows an image that covers it, else the cell's background.
+uint32_t FramePixel(const Frame& frame, int x, int y);
 
 }  // namespace vel::platform

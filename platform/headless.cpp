@@ -312,24 +312,41 @@ std::string DumpAttributes(const Frame& f) {
     return out;
 }
 
+std::string DumpPixels(const Frame& f) {
+    CellRect r = DumpRegion(f);
+    int width = r.cols * kCellWidth, height = r.rows * kCellHeight;
+    std::string out = "P6\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
+    out.reserve(out.size() + size_t(width) * height * 3);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            uint32_t p = FramePixel(f, r.col * kCellWidth + x, r.row * kCellHeight + y);
+            out += char(p >> 16);
+            out += char(p >> 8);
+            out += char(p);
+        }
+    return out;
+}
+
 // --- The back end --------------------------------------------------------------
 
 HeadlessBackend::HeadlessBackend(Script script, Capabilities caps)
     : script_(std::move(script)), caps_(caps) {}
 
 HeadlessBackend::~HeadlessBackend() {
-    for (std::FILE* f : {text_, attrs_})
+    for (std::FILE* f : {text_, attrs_, pixels_})
         if (f && f != stdout) std::fclose(f);
 }
 
-std::string HeadlessBackend::OpenDumps(const std::string& textPath, const std::string& attrPath) {
+std::string HeadlessBackend::OpenDumps(const std::string& textPath, const std::string& attrPath,
+                                       const std::string& pixelPath) {
     auto open = [](const std::string& path, std::FILE*& f) -> std::string {
         if (path.empty()) return {};
         f = path == "-" ? stdout : std::fopen(path.c_str(), "w");
         return f ? std::string() : "cannot write " + path;
     };
     std::string error = open(textPath, text_);
-    return error.empty() ? open(attrPath, attrs_) : error;
+    if (error.empty()) error = open(attrPath, attrs_);
+    return error.empty() ? open(pixelPath, pixels_) : error;
 }
 
 void HeadlessBackend::WriteDump() {
@@ -338,6 +355,11 @@ void HeadlessBackend::WriteDump() {
         if (wroteSnapshot_) std::fputs("\f\n", f);
         std::fputs(dump(last_).c_str(), f);
         std::fflush(f);
+    }
+    if (pixels_) {
+        std::string ppm = DumpPixels(last_);
+        std::fwrite(ppm.data(), 1, ppm.size(), pixels_);
+        std::fflush(pixels_);
     }
     wroteSnapshot_ = true;
 }

@@ -70,6 +70,10 @@ bool ParseKeyName(std::string_view name, int& key, unsigned& modifiers);
 // removed; and its attributes, two upper-case hex digits per cell.
 std::string DumpText(const Frame& frame);
 std::string DumpAttributes(const Frame& frame);
+// The same region as pixels: a binary PPM (P6) of 8 x 16 pixels per cell,
+// each cell in its background colour, the images where cells show them
+// (text glyphs are not drawn).
+std::string DumpPixels(const Frame& frame);
 
 class HeadlessBackend : public Backend {
   public:
@@ -80,8 +84,10 @@ class HeadlessBackend : public Backend {
     ~HeadlessBackend() override;
 
     // Where dumps go ("-" is standard output; empty: none). An error text on failure.
-    std::string OpenDumps(const std::string& textPath, const std::string& attrPath);
-    // Writes the last presented frame as one more snapshot.
+    std::string OpenDumps(const std::string& textPath, const std::string& attrPath,
+                          const std::string& pixelPath = {});
+    // Writes the last presented frame as one more snapshot (text and
+    // attributes separated by a form feed line, pixel images one after another).
     void WriteDump();
     // Where the box echo goes (standard error unless redirected, e.g. in tests).
     void SetEcho(std::FILE* f) { echo_ = f; }
@@ -118,6 +124,7 @@ class HeadlessBackend : public Backend {
     std::FILE* echo_ = stderr;
     std::FILE* text_ = nullptr;
     std::FILE* attrs_ = nullptr;
+    std::FILE* pixels_ = nullptr;
     bool wroteSnapshot_ = false;
 };
 

@@ -487,6 +487,29 @@ TtyBackend::~TtyBackend() {
     }
 }
 
+std::string Osc52(std::string_view utf8) {
+    static constexpr char kBase64[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out = "\x1b]52;c;";
+    for (size_t i = 0; i < utf8.size(); i += 3) {
+        uint32_t n = uint32_t(uint8_t(utf8[i])) << 16;
+        if (i + 1 < utf8.size()) n |= uint32_t(uint8_t(utf8[i + 1])) << 8;
+        if (i + 2 < utf8.size()) n |= uint8_t(utf8[i + 2]);
+        out += kBase64[n >> 18 & 63];
+        out += kBase64[n >> 12 & 63];
+        out += i + 1 < utf8.size() ? kBase64[n >> 6 & 63] : '=';
+        out += i + 2 < utf8.size() ? kBase64[n & 63] : '=';
+    }
+    out += '\a';
+    return out;
+}
+
+void TtyBackend::SetClipboardText(std::string_view utf8) {
+    if (!gTerminal.active) return;
+    std::string osc = Osc52(utf8);
+    WriteAll(osc.data(), osc.size());
+}
+
 void TtyBackend::LendDisplay() {
     if (!gTerminal.active) return;
     termkey_stop(s_->tk);

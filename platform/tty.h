@@ -47,6 +47,9 @@ void VirtualPoint(const MouseReport& m, CellRect viewport, int& x, int& y);
 std::vector<InputEvent> DecodeInput(std::string_view bytes, CellRect viewport,
                                     const char* term = nullptr);
 
+// The OSC 52 sequence that puts a text on the terminal's clipboard.
+std::string Osc52(std::string_view utf8);
+
 class TtyBackend : public Backend {
   public:
     // Takes over the terminal; nullptr with an error text when it cannot.
@@ -61,6 +64,8 @@ class TtyBackend : public Backend {
     // The terminal as the shell had it while a command runs.
     void LendDisplay() override;
     void TakeDisplayBack() override;
+    // The terminal's clipboard, by OSC 52 (terminals without it ignore it).
+    void SetClipboardText(std::string_view utf8) override;
 
   private:
     friend std::vector<InputEvent> DecodeInput(std::string_view, CellRect, const char*);

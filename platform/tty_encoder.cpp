@@ -183,7 +183,8 @@ char32_t GlyphOf(const Cell& cell, CodePage cp) {
 }  // namespace
 
 bool AnsiEncoder::Same(const Shown& a, const Shown& b) {
-    if (a.glyph != b.glyph) return false;
+    if (a.glyph != b.glyph || a.pixels != b.pixels) return false;
+    if (a.pixels) return a.upper == b.upper && a.lower == b.lower;
     return a.glyph == ' ' ? (a.attr >> 4) == (b.attr >> 4) : a.attr == b.attr;
 }
 
@@ -211,6 +212,61 @@ void AnsiEncoder::AppendColour(std::string& out, int nibble, bool background) co
             break;
         }
     }
+}
+
+void AnsiEncoder::AppendRgb(std::string& out, uint32_t rgb, bool background) const {
+    int r = int(rgb >> 16 & 255), g = int(rgb >> 8 & 255), b = int(rgb & 255);
+    switch (traits_.colours) {
+        case ColourMode::Monochrome: break;
+        case ColourMode::Sixteen: {
+            // The nearest of the 16 colours.
+            int best = 0, bestDistance = 1 << 30;
+            for (int n = 0; n < 16; ++n) {
+                Rgb c = NibbleColour(n);
+                int d = (c.r - r) * (c.r - r) + (c.g - g) * (c.g - g) + (c.b - b) * (c.b - b);
+                if (d < bestDistance) best = n, bestDistance = d;
+            }
+            AppendColour(out, best, background);
+            break;
+        }
+        case ColourMode::Palette256: {
+            auto level = [](int v) { return v < 48 ? 0 : v < 115 ? 1 : (v - 35) / 40; };
+            out += background ? "48;5;" : "38;5;";
+            AppendNumber(out, 16 + 36 * level(r) + 6 * level(g) + level(b));
+            break;
+        }
+        case ColourMode::TrueColour:
+            out += background ? "48;2;" : "38;2;";
+            AppendNumber(out, r);
+            out += ';';
+            AppendNumber(out, g);
+            out += ';';
+            AppendNumber(out, b);
+            break;
+    }
+}
+
+// Picture cells drawn after the text pass, each with its own two colours;
+// the colours in force are unknown afterwards.
+void AnsiEncoder::DrawPixels(State& st, const std::vector<Shown>& want,
+                             const std::vector<size_t>& cells, std::string& out) const {
+    if (cells.empty()) return;
+    for (size_t i : cells) {
+        int r = int(i / size_t(cols_)), c = int(i % size_t(cols_));
+        out += "\x1b[";
+        AppendNumber(out, r + 1);
+        out += ';';
+        AppendNumber(out, c + 1);
+        out += "H\x1b[0;";
+        AppendRgb(out, want[i].upper, false);
+        out += ';';
+        AppendRgb(out, want[i].lower, true);
+        out += "m";
+        AppendUtf8(out, want[i].glyph);
+        st.cells[i] = want[i];
+    }
+    st.attr = -1;
+    st.row = st.col = -1;
 }
 
 void AnsiEncoder::SetAttr(State& st, uint8_t attr, std::string& out) const {
@@ -502,7 +558,23 @@ void AnsiEncoder::Encode(const Frame& frame, CellRect vp, std::string& out) {
     for (int r = 0; r < vp.rows; ++r)
         for (int c = 0; c < vp.cols; ++c) {
             const Cell& cell = frame.At(vp.row + r, vp.col + c);
-            want[size_t(r) * vp.cols + c] = Shown{GlyphOf(cell, cp), Normalise(cell.attr)};
+            Shown& w = want[size_t(r) * vp.cols + c];
+            w = Shown{GlyphOf(cell, cp), Normalise(cell.attr)};
+            if (cell.image && traits_.colours != ColourMode::Monochrome) {
+                // The mean colour of each half of the cell's 8 x 16 pixels.
+                int x0 = (vp.col + c) * kCellWidth, y0 = (vp.row + r) * kCellHeight;
+                auto mean = [&](int top) {
+                    unsigned sum[3] = {0, 0, 0};
+                    for (int y = 0; y < kCellHeight / 2; ++y)
+                        for (int x = 0; x < kCellWidth; ++x) {
+                            uint32_t p = FramePixel(frame, x0 + x, y0 + top + y);
+                            sum[0] += p >> 16 & 255, sum[1] += p >> 8 & 255, sum[2] += p & 255;
+                        }
+                    unsigned n = kCellWidth * kCellHeight / 2;
+                    return (sum[0] / n) << 16 | (sum[1] / n) << 8 | sum[2] / n;
+                };
+                w = Shown{U'\u2580', 0, true, mean(0), mean(kCellHeight / 2)};
+            }
         }
     if (rows_ != vp.rows || cols_ != vp.cols) known_ = false;
     rows_ = vp.rows;
@@ -516,6 +588,10 @@ void AnsiEncoder::Encode(const Frame& frame, CellRect vp, std::string& out) {
             if (s.glyph == ' ') ++counts[s.attr];
         return uint8_t(std::max_element(counts.begin(), counts.end()) - counts.begin());
     };
+    // Picture cells that differ from what shows.
+    std::vector<size_t> pixelCells;
+    for (size_t i = 0; i < want.size(); ++i)
+        if (want[i].pixels && (!known_ || !Same(state_.cells[i], want[i]))) pixelCells.push_back(i);
     std::string body;
     State best;
     if (!known_) {
@@ -552,6 +628,7 @@ void AnsiEncoder::Encode(const Frame& frame, CellRect vp, std::string& out) {
             if (viaClear.size() < body.size()) body.swap(viaClear), best = std::move(cleared);
         }
     }
+    DrawPixels(best, want, pixelCells, body);
     // A large change is shown at once where the terminal knows synchronized
     // output (mode 2026; others ignore it), so it never tears.
     bool synchronized = body.size() > kSynchronizeFrom;

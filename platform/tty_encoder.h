@@ -73,9 +73,13 @@ class AnsiEncoder {
     void SetTerminalRows(int rows) { terminalRows_ = rows; }
 
   private:
+    // A cell of a picture shows the upper half block in the colour of its
+    // upper half over the colour of its lower half (two pixels per cell).
     struct Shown {
         char32_t glyph = ' ';
         uint8_t attr = 0;
+        bool pixels = false;
+        uint32_t upper = 0, lower = 0;  // 0xRRGGBB, pixel cells only
         bool operator==(const Shown&) const = default;
     };
     struct State {
@@ -94,6 +98,9 @@ class AnsiEncoder {
                        bool emit, std::string* out) const;
     void SetAttr(State& st, uint8_t attr, std::string& out) const;
     void AppendColour(std::string& out, int nibble, bool background) const;
+    void AppendRgb(std::string& out, uint32_t rgb, bool background) const;
+    void DrawPixels(State& st, const std::vector<Shown>& want, const std::vector<size_t>& cells,
+                    std::string& out) const;
     int AttrCost(const State& st, uint8_t attr) const;
     int terminalRows() const { return terminalRows_ > rows_ ? terminalRows_ : rows_; }
 

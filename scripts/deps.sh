@@ -6,7 +6,7 @@ pkgs=(build-essential cmake ninja-build pkg-config libgtest-dev libgmock-dev
       ncurses-term tmux lua5.4 desktop-file-utils
       libdbd-xbase-perl python3-dbf pgdbf libsqlite3-dev libffi-dev
       libasound2-dev libsndfile1-dev
-      libcairo2-dev fonts-dejavu-core poppler-utils
+      libcairo2-dev fonts-dejavu-core poppler-utils libstb-dev
       libsystemd-dev dbus)
 missing=()
 for p in "${pkgs[@]}"; do

@@ -46,6 +46,13 @@ class PdfDocument {
     int Close();
     void Discard();
     int Pages() const { return pages_; }
+    // The page's drawing context, for pictures and charts drawn in points
+    // from its top-left corner (the page then counts as used).
+    cairo_t* Context() {
+        pageHasText_ = pageHasText_ || cr_ != nullptr;
+        return cr_;
+    }
+    const PageGeometry& Geometry() const { return geometry_; }
 
   private:
     int Status();

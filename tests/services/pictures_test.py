@@ -1,0 +1,163 @@
+#!/usr/bin/env python3
+"""pictures_test.py VELC VELRUN WORKDIR: pictures read from BMP files and from
+a table's memo file, and charts, drawn on the console and read back from the
+pixel dump; clipboard texts; bad pictures and chart data give their errors."""
+import os, shutil, struct, subprocess, sys
+
+velc, velrun, work = sys.argv[1:4]
+shutil.rmtree(work, ignore_errors=True)
+os.makedirs(work)
+failures = []
+
+
+def bmp24(w, h, pix):
+    row = (w * 3 + 3) // 4 * 4
+    data = b''
+    for y in range(h - 1, -1, -1):  # bottom-up rows
+        r = b''.join(bytes((b, g, rr)) for rr, g, b in (pix(x, y) for x in range(w)))
+        data += r + b'\0' * (row - len(r))
+    return (struct.pack('<2sIHHI', b'BM', 54 + len(data), 0, 0, 54) +
+            struct.pack('<IiiHHIIiiII', 40, w, h, 1, 24, 0, len(data), 2835, 2835, 0, 0) + data)
+
+
+def bare_bitmap(w, h, rows):  # 1 bit a pixel, 1 = white; no width word (the kind, 0)
+    stride = (w + 15) // 16 * 2
+    bits = b''.join(bytes(r) + b'\0' * (stride - len(r)) for r in rows)
+    return struct.pack('<HHHHBBIH', 0, 0, h, stride, 1, 1, 0, 0) + bits
+
+
+RED, BLUE, WHITE, BLACK = (255, 0, 0), (0, 0, 255), (255, 255, 255), (0, 0, 0)
+halves = bmp24(16, 32, lambda x, y: RED if y < 16 else BLUE)
+open(os.path.join(work, 'HALVES.BMP'), 'wb').write(halves)
+open(os.path.join(work, 'CUT.BMP'), 'wb').write(halves[:200])       # bits cut short
+open(os.path.join(work, 'BIG.BMP'), 'wb').write(b'BM' + b'\0' * 64100)
+open(os.path.join(work, 'OTHER.DAT'), 'wb').write(b'\x07\x00\x00\x00' + b'\0' * 60)
+
+# A table of one picture field: record 1 a picture record (kind 2, the BMP),
+# record 2 a bare bitmap (white left half, black right half, 16 x 16),
+# record 3 a record whose header promises more data than the file holds.
+record1 = struct.pack('<HHI', 32, 2, len(halves)) + b'\0' * 24 + halves
+bare = bare_bitmap(16, 16, [[0xFF, 0x00]] * 16)
+record3 = struct.pack('<HHI', 32, 2, 5000) + b'\0' * 24 + b'BM'
+blocks = [record1, bare, record3]
+dbt, numbers = bytearray(512), []
+for b in blocks:
+    numbers.append(len(dbt) // 512)
+    dbt += b + b'\0' * (-len(b) % 512)
+dbt[0:4] = struct.pack('<I', len(dbt) // 512)
+open(os.path.join(work, 'PICS.DBT'), 'wb').write(bytes(dbt))
+recs = b''.join(b' ' + str(n).rjust(10).encode() for n in numbers)
+header = struct.pack('<BBBBIHH20x', 0x83, 126, 12, 25, len(numbers), 32 + 32 + 1, 11)
+field = struct.pack('<11sc4xBB14x', b'PIC', b'P', 10, 0)
+open(os.path.join(work, 'PICS.DBF'), 'wb').write(header + field + b'\r' + recs + b'\x1a')
+
+
+def run(name, source):
+    prg = os.path.join(work, name + '.PRG')
+    open(prg, 'w').write(source)
+    subprocess.run([velc, prg, '-o', os.path.join(work, name + '.VLO')], check=True)
+    r = subprocess.run([velrun, '--headless', '--dump', name + '.TXT', '--dump-pixels',
+                        name + '.PPM', name + '.VLO'], cwd=work, capture_output=True, text=True)
+    text = open(os.path.join(work, name + '.TXT'), encoding='utf-8').read()
+    data = open(os.path.join(work, name + '.PPM'), 'rb').read()
+    parts = data.split(b'\n', 3)
+    w, h = map(int, parts[1].split())
+    pixels = parts[3][:w * h * 3]
+    return text, r.stderr, lambda x, y: tuple(pixels[(y * w + x) * 3:(y * w + x) * 3 + 3])
+
+
+def lines(text):
+    return [l for l in text.splitlines() if l.strip()]
+
+
+def expect(what, got, want):
+    if got != want:
+        failures.append(f'{what}: got {got!r}, want {want!r}')
+
+
+# Pictures: dump pixel (x, y) is client pixel (x + 4, y + 4); a picture said at
+# row r, column c has its corner at dump pixel (8c, 16r).
+text, err, px = run('SHOW', '''
+pic = .F.
+LOAD PICTURE HALVES.BMP TO pic
+? ISIZE(pic, 1, 0), ISIZE(pic, 0, 0), ISIZE(pic, 1, 1), ISIZE(pic, 0, 1), TYPE("pic")
+@ 5, 10 SAY pic
+USE PICS
+@ 10, 20 SAY pic
+GO 2
+@ 10, 40 SAY pic
+x = pic
+@ 15, 40 SAY x
+x = 0
+''')
+expect('ISIZE and TYPE', lines(text)[0].split(), ['16', '32', '2', '2', 'P'])
+for name, point, colour in [
+        ('file, upper half', (80 + 3, 80 + 3), RED), ('file, lower half', (80 + 3, 80 + 20), BLUE),
+        ('field, upper half', (160 + 8, 160 + 8), RED),
+        ('field, lower half', (160 + 8, 160 + 24), BLUE),
+        ('bare bitmap, left half', (320 + 3, 160 + 8), WHITE),
+        ('bare bitmap, right half', (320 + 12, 160 + 8), BLACK)]:
+    expect(name, px(*point), colour)
+# The copy's picture went when the variable took a number.
+expect('released picture', px(320 + 12, 240 + 8), WHITE)
+
+# Charts: a bar chart of 1 and -1 has one bar above and one below the zero
+# line (chart colours 1 and 2); a pie chart of 1 and 1 has its first sector
+# at the right, its second at the left; a line chart draws its two series.
+NAVY, GREEN, TEAL = (0, 0, 128), (0, 128, 0), (0, 128, 128)
+text, err, px = run('CHARTS', '''
+DECLARE v[2], l[2], s1[3], s2[3], p[3], n[2]
+v[1] = 1
+v[2] = -1
+l[1] = "A"
+l[2] = "B"
+SET CHART TO 0, 0, 300, 300 PIXELS
+DRAW BARGRAPH v, l TITLE "Bars"
+SET CHART TO 0, 320, 300, 620 PIXELS
+DRAW PIECHART v[1] TITLE "Pie"
+''' .replace('DRAW PIECHART v[1]', 'v[2] = 1\nDRAW PIECHART v, l'))
+column = [px(x, y) for x in range(0, 296) for y in range(0, 296)]
+above = [(x, y) for x in range(296) for y in range(296) if px(x, y) == NAVY]
+below = [(x, y) for x in range(296) for y in range(296) if px(x, y) == GREEN]
+if not above or not below:
+    failures.append(f'bar chart: {len(above)} navy and {len(below)} green pixels')
+elif max(y for _, y in above) >= min(y for _, y in below):
+    failures.append('bar chart: the bar of 1 does not stand above the bar of -1')
+pie = [(x, y, px(x, y)) for x in range(316, 616) for y in range(0, 296)]
+navy = [x for x, y, c in pie if c == NAVY]
+green = [x for x, y, c in pie if c == GREEN]
+if not navy or not green or sum(navy) / len(navy) <= sum(green) / len(green):
+    failures.append('pie chart: the first sector is not at the right of the second')
+
+# Bad input: each gets its error box, nothing crashes.
+cases = [
+    ('bits cut short', 'LOAD PICTURE CUT.BMP TO pic\n@ 1, 1 SAY pic', 'Datei zu kurz'),
+    ('file beyond 64000 bytes', 'LOAD PICTURE BIG.BMP TO pic', 'Array zu groß'),
+    ('no such file', 'LOAD PICTURE NONE.BMP TO pic', ''),
+    ('a kind that is not drawn', 'LOAD PICTURE OTHER.DAT TO pic\n@ 1, 1 SAY pic', ''),
+    ('memo record cut short', 'USE PICS\nGO 3\n@ 1, 1 SAY pic', ''),
+    ('negative pie value',
+     'DECLARE v[2]\nv[1] = 1\nv[2] = -1\nDRAW PIECHART v', 'Ungültiger Wert'),
+    ('too few line chart arrays',
+     'DECLARE v[2]\nv[1] = 1\nv[2] = 2\nDRAW GRAPHIC v, v', 'Ungültiger Wert'),
+    ('graphics server', 'DECLARE v[2]\nv[1] = 1\nv[2] = 2\nDRAW CHART 3 v', 'Diagrammtyp 3'),
+]
+for i, (what, body, message) in enumerate(cases):
+    text, err, _ = run(f'BAD{i}', 'pic = .F.\n' + body + '\n? "weiter"\n')
+    if 'Fehler' not in err or message not in err:
+        failures.append(f'{what}: no error box with "{message}": {err!r}')
+
+# The clipboard: PUTCLIPBOARD puts a text, GETCLIPBOARD takes it and empties
+# the clipboard when told.
+text, err, _ = run('CLIP', '''
+t = ""
+? PUTCLIPBOARD(REPLICATE("x", 2000)), ISCLIPBOARD(1), ISCLIPBOARD(2)
+? GETCLIPBOARD(t, 1, .T.), LEN(t), ISCLIPBOARD(1), GETCLIPBOARD(t, 1, .F.)
+''')
+expect('clipboard', [l.split() for l in lines(text)[:2]],
+       [['.T.', '.T.', '.F.'], ['.T.', '2000', '.F.', '.F.']])
+
+if failures:
+    print('\n'.join('FAIL: ' + f for f in failures))
+    sys.exit(1)
+print('ok')

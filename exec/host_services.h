@@ -193,6 +193,15 @@ class ConsoleService {
     virtual void DrawImage(int /*kind*/, int /*y*/, int /*x*/,
                            std::shared_ptr<const platform::Image> /*image*/, uintptr_t /*owner*/) {}
     virtual void RemoveImages(uintptr_t /*owner*/) {}
+    // Draws a picture object (exec/picture_object.h) as @ ... SAY does, at
+    // the cursor; its height in rows (0 when nothing was drawn).
+    virtual int ShowPicture(const void* /*picture*/) { return 0; }
+    // The picture window of a picture object (null: none), view-only or
+    // not; true with the new picture in *result (a PictureObject) when the
+    // user fetched one.
+    virtual bool PictureWindow(const void* /*picture*/, bool /*viewOnly*/, void* /*result*/) {
+        return false;
+    }
     // A straight line between two client pixels in the say attribute, kept
     // in the display list (kind 12).
     virtual void DrawLine(int /*y1*/, int /*x1*/, int /*y2*/, int /*x2*/) {}

@@ -131,6 +131,7 @@ int PrintItems(Runtime& rt, std::span<const OutputItem> items, int column) {
     Writer out(rt, column);
     std::vector<Wrapping> wrapped;
     int previousEnd = column - 1;  // where the previous item's columns end
+    int pictureRows = 0;           // the greatest height of a picture drawn, in rows
     for (size_t k = 0; k < items.size(); ++k) {
         const OutputItem& item = items[k];
         int start = item.column == kAfterPrevious ? previousEnd + 1 : item.column;
@@ -149,7 +150,10 @@ int PrintItems(Runtime& rt, std::span<const OutputItem> items, int column) {
                 text = MemoLine(v.text);
                 wraps = width >= 1;
                 break;
-            case kPicture: RaiseNotAvailable(rt, "Bild");
+            case kPicture:
+                // Drawn at the output position; the line grows to its height.
+                pictureRows = std::max(pictureRows, rt.console->ShowPicture(v.object));
+                break;
             case kInteger:
                 if (item.numberDecimals >= 0 && width >= 1) {
                     text = ColumnNumber(rt, v.i, width, item.numberDecimals);
@@ -197,6 +201,7 @@ int PrintItems(Runtime& rt, std::span<const OutputItem> items, int column) {
             out.Write(w.Next());
         }
     }
+    for (; lines < pictureRows; ++lines) out.NewLine();
     out.Flush();
     return lines;
 }

@@ -44,7 +44,6 @@ int Assign(Runtime& rt) {
     Value v = rt.stack.Pop();
     if (v.type < kInteger || (v.type > kMemo && v.type != kPicture))
         RaiseVariableError(rt, nullptr, nullptr, 15, 76);
-    if (v.type == kPicture) RaiseNotAvailable(rt, "Bild");
     for (int n = rt.reg.mod1 > 0 ? rt.reg.mod1 : 1; n > 0; --n) {
         if (rt.stack.Empty()) RaiseError(rt, 72);
         Value ref = rt.stack.Pop();

@@ -491,6 +491,20 @@ void RuntimeHost::RemoveImages(uintptr_t owner) {
     ws.Invalidate();
 }
 
+int RuntimeHost::ShowPicture(const void* picture) {
+    const auto* p = static_cast<const PictureObject*>(picture);
+    if (!p || p->empty()) return 0;
+    services::ShowPicture(rt, p);
+    int cell = console.current ? std::max<int>(console.current->lineHeight, 1) : 16;
+    int height = PictureWord(*p, pict::Height);
+    return (height + cell - 1) / cell;
+}
+
+bool RuntimeHost::PictureWindow(const void* picture, bool viewOnly, void* result) {
+    return services::ShowPictureWindow(rt, ws, static_cast<const PictureObject*>(picture), viewOnly,
+                                       *static_cast<PictureObject*>(result));
+}
+
 void RuntimeHost::DrawLine(int y1, int x1, int y2, int x2) {
     ConsoleDrawLine(console, y1, x1, y2, x2, console.attr.say);
 }

@@ -90,6 +90,8 @@ class RuntimeHost : public Host, public ConsoleService, public screens::GetScree
     void DrawImage(int kind, int y, int x, std::shared_ptr<const platform::Image> image,
                    uintptr_t owner) override;
     void RemoveImages(uintptr_t owner) override;
+    int ShowPicture(const void* picture) override;
+    bool PictureWindow(const void* picture, bool viewOnly, void* result) override;
     void DrawLine(int y1, int x1, int y2, int x2) override;
     void ClipboardText(std::string_view text) override;
 

@@ -7,6 +7,7 @@
 
 #include "exec/errors.h"
 #include "exec/interp.h"
+#include "exec/picture_object.h"
 #include "exec/procedures.h"
 #include "exec/runtime.h"
 #include "exec/statements.h"
@@ -498,6 +499,18 @@ bool Valid(Runtime& rt, GetEntry& e, bool changed) {
     return BlockIsTrue(rt, e.valid);
 }
 
+// Ctrl+Page Down on a picture GET: the picture window, and the picture the
+// user fetched there stored into the variable or field.
+void PictureWindowOfGet(Runtime& rt, GetEntry& e) {
+    if (!e.var) return;
+    LoadIfField(rt, e.var);
+    PictureObject fetched;
+    if (!rt.console->PictureWindow(e.var->handle, e.flags & getflag::DisplayOnly, &fetched)) return;
+    Value v{kPictureType, {}};
+    v.object = &fetched;
+    StoreIntoDescriptor(rt, e.var, v);
+}
+
 bool IsMemoOrPicture(const GetEntry& e) {
     return e.type == kMemo || e.type == kPictureType;
 }
@@ -638,7 +651,10 @@ void ReadLoop(Runtime& rt, GetList& g, ReadState& st, int start) {
                     EditMemoOfGet(rt, g, e, st);
                     break;
                 }
-                if (IsMemoOrPicture(e)) break;  // the picture window is not here
+                if (e.type == kPictureType) {
+                    PictureWindowOfGet(rt, e);
+                    break;
+                }
                 st.result = 1;
                 return;
             default: st.result = -1; return;

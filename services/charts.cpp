@@ -365,7 +365,8 @@ void ServerChart(Runtime& rt, int type, const std::vector<Descriptor*>& arrays) 
         RaiseError(rt, kErrXValues);
     // No graphics server exists here: the box says so and names the chart type.
     rt.host->MessageBox(BoxKind::Error, "Kein Zugriff auf Grafik-Server (Diagrammtyp " +
-                                            std::to_string(type) + ")\nMuß in einem Pfad liegen.");
+                                            std::to_string(type) +
+                                            ")\nMu\xDF in einem Pfad liegen.");
 }
 
 // 183: the chart of the clause keyword in modifier 2 from the count

@@ -1,5 +1,7 @@
 #include "services/pictures.h"
 
+#include <cairo.h>
+
 #include <algorithm>
 #include <cstring>
 #include <fstream>
@@ -152,6 +154,33 @@ std::shared_ptr<platform::Image> IconPixels(std::span<const uint8_t> d, int& err
     return DecodeImage(bmp, error);
 }
 
+std::shared_ptr<platform::Image> MetafilePixels(std::span<const uint8_t> data, int width,
+                                                int height) {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+    cairo_t* cr = cairo_create(surface);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+    bool played = PlayMetafile(cr, data, width, height);
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    std::shared_ptr<platform::Image> img;
+    if (played) {
+        img = std::make_shared<platform::Image>();
+        img->width = width;
+        img->height = height;
+        img->pixels.resize(size_t(width) * height);
+        const unsigned char* d = cairo_image_surface_get_data(surface);
+        int stride = cairo_image_surface_get_stride(surface);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                img->pixels[size_t(y) * width + x] =
+                    reinterpret_cast<const uint32_t*>(d + size_t(y) * stride)[x] & 0xFFFFFF;
+    }
+    cairo_surface_destroy(surface);
+    return img;
+}
+
 // --- Showing ------------------------------------------------------------------
 
 uintptr_t OwnerOf(const PictureObject* p) {
@@ -160,7 +189,7 @@ uintptr_t OwnerOf(const PictureObject* p) {
 
 // The picture on the printer page, stretched from the picture's pixels per
 // inch to points.
-bool ShowOnPage(Runtime& rt, const PictureObject& picture, const platform::Image& img);
+bool ShowOnPage(Runtime& rt, const PictureObject& picture);
 
 // --- The picture source ----------------------------------------------------------
 
@@ -379,7 +408,8 @@ int ReadPictureFile(std::span<const uint8_t> bytes, int frameWidth, int frameHei
     return 0;
 }
 
-std::shared_ptr<const platform::Image> PicturePixels(const PictureObject& p, int& error) {
+std::shared_ptr<const platform::Image> PicturePixels(const PictureObject& p, int& error, int width,
+                                                     int height) {
     error = 0;
     std::span<const uint8_t> data = PictureData(p);
     switch (PictureKind(p)) {
@@ -400,39 +430,64 @@ std::shared_ptr<const platform::Image> PicturePixels(const PictureObject& p, int
             return DecodeImage(data, error);
         }
         case pict::KindIcon: return IconPixels(data, error);
+        case pict::KindMetafile:
+        case pict::KindFixedMetafile: {
+            if (PictureKind(p) == pict::KindFixedMetafile) {
+                // Its own size, its aspect kept when the room is lower; a
+                // frame height recorded scales it as the room to that frame.
+                int w = PictureWord(p, pict::Width), h = PictureWord(p, pict::Height);
+                int frame = PictureWord(p, pict::FrameHeight);
+                int inch = PictureWord(p, pict::InchUnits);
+                if (inch > 0) w = w * 96 / inch, h = h * 96 / inch;
+                if (frame > 0 && height > 0) w = w * height / frame, h = h * height / frame;
+                if (height > 0 && h > height) w = w * height / std::max(h, 1), h = height;
+                width = w, height = h;
+            }
+            if (width <= 0 || height <= 0) return nullptr;
+            return MetafilePixels(data, width, height);
+        }
         case 6:
         case pict::KindOther: error = kErrCannotDraw; return nullptr;
-        default: return nullptr;  // metafiles, and kinds above 7
+        default: return nullptr;  // kinds above 7
     }
 }
 
 void ShowPicture(Runtime& rt, const PictureObject* picture) {
     if (!picture || picture->empty()) return;
     int error = 0;
-    std::shared_ptr<const platform::Image> img = PicturePixels(*picture, error);
-    if (error) RaiseError(rt, error);
-    if (!img) return;
-    if (ShowOnPage(rt, *picture, *img)) return;
+    if (ShowOnPage(rt, *picture)) return;
     int y, x;
+    ConsoleService::PixelArea area = rt.console->Pixels();
     if (!rt.console->TakePixelPosition(y, x)) {
         ScreenPosition at = rt.console->Cursor();
-        ConsoleService::PixelArea area = rt.console->Pixels();
         y = at.row * area.lineHeight + 4;
         x = at.col * area.charWidth + 4;
     }
+    std::shared_ptr<const platform::Image> img =
+        PicturePixels(*picture, error, area.width - x, area.height - y);
+    if (error) RaiseError(rt, error);
+    if (!img) return;
     rt.console->DrawImage(10, y, x, std::move(img), OwnerOf(picture));
 }
 
 namespace {
 
-bool ShowOnPage(Runtime& rt, const PictureObject& picture, const platform::Image& img) {
+bool ShowOnPage(Runtime& rt, const PictureObject& picture) {
     OutputHooks::Page page;
     OutputHooks& out = rt.host->Output();
     if (!out.page || !out.page(rt, page)) return false;
+    double x = page.col * page.charWidth, y = page.row * page.lineHeight;
+    int error = 0;
+    // Metafiles are played at the page's resolution in the room left.
+    std::shared_ptr<const platform::Image> pixels = PicturePixels(
+        picture, error, int((page.width - x) * 96 / 72), int((page.height - y) * 96 / 72));
+    if (error) RaiseError(rt, error);
+    if (!pixels) return true;
+    const platform::Image& img = *pixels;
     int ppiX = std::max<int>(1, PictureWord(picture, pict::PpiX));
     int ppiY = std::max<int>(1, PictureWord(picture, pict::PpiY));
-    DrawImageOnPage(static_cast<cairo_t*>(page.cairo), img, page.col * page.charWidth,
-                    page.row * page.lineHeight, img.width * 72.0 / ppiX, img.height * 72.0 / ppiY);
+    DrawImageOnPage(static_cast<cairo_t*>(page.cairo), img, x, y, img.width * 72.0 / ppiX,
+                    img.height * 72.0 / ppiY);
     return true;
 }
 

@@ -7,7 +7,7 @@
 // description and its bits: 1, 4, 8, 24 or 32 bits a pixel, planes one
 // scan line after the other), 2 (a BMP file, decoded by stb_image) and 5
 // (an icon file: its first image, a BMP without file header or a PNG).
-// Metafiles (3, 4) are kept and exchanged but draw nothing here.
+// Metafiles (3, 4) are played by our own player (pictures_metafile.cpp).
 #pragma once
 
 #include <memory>
@@ -17,12 +17,15 @@
 #include "exec/builtins.h"
 #include "exec/picture_object.h"
 
+typedef struct _cairo cairo_t;
+
 namespace vel {
 struct Runtime;
 class StatementTable;
 namespace platform {
 struct Image;
-}
+class WindowSystem;
+}  // namespace platform
 }  // namespace vel
 
 namespace vel::services {
@@ -34,10 +37,16 @@ namespace vel::services {
 int ReadPictureFile(std::span<const uint8_t> bytes, int frameWidth, int frameHeight,
                     PictureObject& out);
 
-// The pixels of a picture, or null for a kind without pixels here (error
-// 0) or a kind that cannot be drawn (error 75, kinds 6 and 7) or bits that
-// do not decode (43).
-std::shared_ptr<const platform::Image> PicturePixels(const PictureObject& p, int& error);
+// The pixels of a picture, or null for a kind without pixels (error 0:
+// kinds above 7, an empty metafile) or a kind that cannot be drawn (error
+// 75, kinds 6 and 7) or bits that do not decode (43). A metafile without
+// extents (kind 3) is played into width x height; one with extents (kind
+// 4) at its size, reduced to that height when it is higher.
+std::shared_ptr<const platform::Image> PicturePixels(const PictureObject& p, int& error,
+                                                     int width = 0, int height = 0);
+// Plays a metafile's records (after a placeable header, when there is one)
+// into the rectangle (0, 0, width, height) of cr; false when it is none.
+bool PlayMetafile(cairo_t* cr, std::span<const uint8_t> data, double width, double height);
 
 // @ ... SAY of a Picture value: on the printer page while a page is
 // printed, else into the current console at the cursor's cell (+4 pixels)
@@ -65,6 +74,12 @@ ChartArea& TheChartArea();
 // The picture source setting: "CLIPBOARD", or application, topic and item
 // of a DDE link; empty when cleared.
 const std::string& PictureSource();
+
+// The picture window of a picture (null: none): editable while the picture
+// source is set and the caller is not view-only. True with the new picture
+// in result when one was fetched.
+bool ShowPictureWindow(Runtime& rt, platform::WindowSystem& ws, const PictureObject* picture,
+                       bool viewOnly, PictureObject& result);
 
 // Op 187 (LOAD PICTURE), 165/32, and ISCLIPBOARD, GETCLIPBOARD,
 // PUTCLIPBOARD and ISIZE.

@@ -94,7 +94,7 @@ TEST(Compile, Diagnostics) {
         {"SCAN\nENDDO\nENDSCAN", "T.PRG:2:1: ENDDO without DO WHILE\n"},
         {"END", "T.PRG:1:1: END without an open structure\n"},
         {"FOO = 1\nFOO 1", "T.PRG:2:1: unknown command 'FOO'\n"},
-        {"DRAW a", "T.PRG:1:1: DRAW is not supported yet\n"},
+        {"CHAIN a", "T.PRG:1:1: CHAIN is not supported yet\n"},
         {": x", "T.PRG:1:1: : is not supported yet\n"},  // a short command names itself
         {"x = 1 +", "T.PRG:1:8: incomplete expression\n"},
         {"x = (1", "T.PRG:1:7: missing ')'\n"},

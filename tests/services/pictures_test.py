@@ -26,7 +26,25 @@ def bare_bitmap(w, h, rows):  # 1 bit a pixel, 1 = white; no width word (the kin
     return struct.pack('<HHHHBBIH', 0, 0, h, stride, 1, 1, 0, 0) + bits
 
 
+def metafile(records, placeable):
+    """A metafile of (function, params) records; placeable: a 100 x 100 box at 96 per inch."""
+    body = b''.join(struct.pack('<IH', 3 + len(p), f) + struct.pack(f'<{len(p)}h', *p)
+                    for f, p in records) + struct.pack('<IH', 3, 0)
+    head = struct.pack('<HHHIHIH', 1, 9, 0x300, (18 + len(body)) // 2, 1, 7, 0)
+    if not placeable:
+        return head + body
+    box = struct.pack('<IHhhhhHI', 0x9AC6CDD7, 0, 0, 0, 100, 100, 96, 0)
+    checksum = 0
+    for k in range(10):
+        checksum ^= struct.unpack_from('<H', box, 2 * k)[0]
+    return box + struct.pack('<H', checksum) + head + body
+
+
 RED, BLUE, WHITE, BLACK = (255, 0, 0), (0, 0, 255), (255, 255, 255), (0, 0, 0)
+# A red brush fills the upper half of the box.
+red_top = [(0x020B, [0, 0]), (0x020C, [100, 100]), (0x02FC, [0, 0x00FF, 0, 0]),
+           (0x012D, [0]), (0x041B, [50, 100, 0, 0])]
+open(os.path.join(work, 'BOX.WMF'), 'wb').write(metafile(red_top, True))
 halves = bmp24(16, 32, lambda x, y: RED if y < 16 else BLUE)
 open(os.path.join(work, 'HALVES.BMP'), 'wb').write(halves)
 open(os.path.join(work, 'CUT.BMP'), 'wb').write(halves[:200])       # bits cut short
@@ -89,6 +107,9 @@ GO 2
 x = pic
 @ 15, 40 SAY x
 x = 0
+w = .F.
+LOAD PICTURE BOX.WMF TO w
+@ 2, 50 SAY w
 ''')
 expect('ISIZE and TYPE', lines(text)[0].split(), ['16', '32', '2', '2', 'P'])
 for name, point, colour in [
@@ -100,6 +121,34 @@ for name, point, colour in [
     expect(name, px(*point), colour)
 # The copy's picture went when the variable took a number.
 expect('released picture', px(320 + 12, 240 + 8), WHITE)
+# The placeable metafile at its box of 100 x 100 pixels.
+expect('metafile, upper half', px(400 + 50, 32 + 25), RED)
+expect('metafile, lower half', px(400 + 50, 32 + 75), WHITE)
+
+# The picture window of a picture GET (Ctrl+Page Down): "Einfügen" takes the
+# clipboard's picture into the field; "&Kopieren" puts the shown one there.
+window_prg = '''
+USE PICS
+GO 2
+? PUTCLIPBOARD(pic)
+GO 1
+SET PICTURE SOURCE TO "CLIPBOARD"
+@ 1, 1 GET pic
+READ
+@ 10, 20 SAY pic
+'''
+open(os.path.join(work, 'WIN.KEY'), 'w').write('{Ctrl+PgDn}\nMenu: Einfügen\n{Alt+F4}\n{Esc}\n')
+prg = os.path.join(work, 'WIN.PRG')
+open(prg, 'w').write(window_prg)
+subprocess.run([velc, prg, '-o', os.path.join(work, 'WIN.VLO')], check=True)
+r = subprocess.run([velrun, '--input', 'WIN.KEY', '--dump-pixels', 'WIN.PPM', 'WIN.VLO'],
+                   cwd=work, capture_output=True, text=True)
+data = open(os.path.join(work, 'WIN.PPM'), 'rb').read()
+w = int(data.split(b'\n')[1].split()[0])
+body = data.split(b'\n', 3)[3]
+pixel = lambda x, y: tuple(body[(y * w + x) * 3:(y * w + x) * 3 + 3])
+expect('picture window: pasted picture, left half', pixel(160 + 3, 160 + 8), WHITE)
+expect('picture window: pasted picture, right half', pixel(160 + 12, 160 + 8), BLACK)
 
 # Charts: a bar chart of 1 and -1 has one bar above and one below the zero
 # line (chart colours 1 and 2); a pie chart of 1 and 1 has its first sector

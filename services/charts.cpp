@@ -437,7 +437,10 @@ int ChartStatement(Runtime& rt) {
     style.text = uint32_t(fg.r) << 16 | uint32_t(fg.g) << 8 | fg.b;
     style.background = uint32_t(bg.r) << 16 | uint32_t(bg.g) << 8 | bg.b;
     Box b = ScreenBox(a);
-    if (b.w < 1 || b.h < 1) return kContinue;
+    // What lies outside the client area is never seen: the image is cut to it.
+    b.w = std::min(b.w, double(a.width) - b.x);
+    b.h = std::min(b.h, double(a.height) - b.y);
+    if (b.x < 0 || b.y < 0 || b.w < 1 || b.h < 1) return kContinue;
     rt.console->DrawImage(11, int(b.y), int(b.x), ChartImage(c, style, int(b.w), int(b.h)), 0);
     return kContinue;
 }

@@ -435,13 +435,17 @@ std::shared_ptr<const platform::Image> PicturePixels(const PictureObject& p, int
             if (PictureKind(p) == pict::KindFixedMetafile) {
                 // Its own size, its aspect kept when the room is lower; a
                 // frame height recorded scales it as the room to that frame.
-                int w = PictureWord(p, pict::Width), h = PictureWord(p, pict::Height);
-                int frame = PictureWord(p, pict::FrameHeight);
-                int inch = PictureWord(p, pict::InchUnits);
+                int64_t w = PictureWord(p, pict::Width), h = PictureWord(p, pict::Height);
+                int64_t frame = PictureWord(p, pict::FrameHeight);
+                int64_t inch = PictureWord(p, pict::InchUnits);
                 if (inch > 0) w = w * 96 / inch, h = h * 96 / inch;
                 if (frame > 0 && height > 0) w = w * height / frame, h = h * height / frame;
-                if (height > 0 && h > height) w = w * height / std::max(h, 1), h = height;
-                width = w, height = h;
+                if (height > 0 && h > height) w = w * height / std::max<int64_t>(h, 1), h = height;
+                // Never more pixels than a screen of the largest kind shows.
+                constexpr int64_t kMost = 4096;
+                if (w > kMost) h = h * kMost / w, w = kMost;
+                if (h > kMost) w = w * kMost / h, h = kMost;
+                width = int(w), height = int(h);
             }
             if (width <= 0 || height <= 0) return nullptr;
             return MetafilePixels(data, width, height);

@@ -191,6 +191,17 @@ cases = [
      'DECLARE v[2]\nv[1] = 1\nv[2] = 2\nDRAW GRAPHIC v, v', 'Ungültiger Wert'),
     ('graphics server', 'DECLARE v[2]\nv[1] = 1\nv[2] = 2\nDRAW CHART 3 v', 'Diagrammtyp 3'),
 ]
+# Sizes far beyond the screen are cut to it, and nothing fails.
+open(os.path.join(work, 'HUGE.WMF'), 'wb').write(metafile(red_top, True).replace(
+    struct.pack('<hh', 100, 100), struct.pack('<hh', 32000, 32000), 1).replace(
+    struct.pack('<H', 96), struct.pack('<H', 1), 1))
+for i, (what, body) in enumerate([
+        ('a chart area beyond the screen', 'DECLARE v[2]\nv[1] = 1\nv[2] = -1\n'
+         'SET CHART TO 0, 0, 30000, 30000 PIXELS\nDRAW BARGRAPH v'),
+        ('a metafile box beyond the screen', 'LOAD PICTURE HUGE.WMF TO pic\n@ 1, 1 SAY pic')]):
+    text, err, _ = run(f'BIG{i}', 'pic = .F.\n' + body + '\n? "weiter"\n')
+    if 'weiter' not in text or 'Fehler' in err:
+        failures.append(f'{what}: {err!r}')
 for i, (what, body, message) in enumerate(cases):
     text, err, _ = run(f'BAD{i}', 'pic = .F.\n' + body + '\n? "weiter"\n')
     if 'Fehler' not in err or message not in err:
@@ -205,6 +216,38 @@ t = ""
 ''')
 expect('clipboard', [l.split() for l in lines(text)[:2]],
        [['.T.', '.T.', '.F.'], ['.T.', '2000', '.F.', '.F.']])
+
+# The chart on the page printer: a bar chart of 1 and -1 in a box of points
+# on the PDF page, read back at 72 pixels an inch.
+if shutil.which('pdftoppm'):
+    open(os.path.join(work, 'config.dat'), 'w').write('PRINTPDF = CHART.PDF\n')
+    text, err, _ = run('PAGE', \'\'\'
+DECLARE v[2]
+v[1] = 1
+v[2] = -1
+SET PRINTER TO GRAP
+SET DEVICE TO PRINTER
+SET CHART TO 100, 100, 400, 400 PIXELS
+DRAW BARGRAPH v TITLE "Seite"
+SET DEVICE TO SCREEN
+SET PRINTER TO
+\'\'\')
+    os.remove(os.path.join(work, 'config.dat'))
+    pdf = os.path.join(work, 'CHART.PDF')
+    if not os.path.exists(pdf):
+        failures.append(f'page printer: no CHART.PDF: {err!r}')
+    else:
+        subprocess.run(['pdftoppm', '-r', '72', '-f', '1', '-l', '1', pdf,
+                        os.path.join(work, 'page')], check=True)
+        page = open(os.path.join(work, 'page-1.ppm'), 'rb').read()
+        head = page.split(b'\\n', 3)
+        pw = int(head[1].split()[0])
+        pixel = lambda x, y: tuple(head[3][(y * pw + x) * 3:(y * pw + x) * 3 + 3])
+        navy = [y for x in range(100, 400) for y in range(100, 400) if pixel(x, y) == NAVY]
+        green = [y for x in range(100, 400) for y in range(100, 400) if pixel(x, y) == GREEN]
+        if not navy or not green or max(navy) >= min(green):
+            failures.append(f'page printer: {len(navy)} navy and {len(green)} green pixels, '
+                            'not one bar above the other')
 
 if failures:
     print('\n'.join('FAIL: ' + f for f in failures))

@@ -221,7 +221,7 @@ expect('clipboard', [l.split() for l in lines(text)[:2]],
 # on the PDF page, read back at 72 pixels an inch.
 if shutil.which('pdftoppm'):
     open(os.path.join(work, 'config.dat'), 'w').write('PRINTPDF = CHART.PDF\n')
-    text, err, _ = run('PAGE', \'\'\'
+    text, err, _ = run('PAGE', '''
 DECLARE v[2]
 v[1] = 1
 v[2] = -1
@@ -231,7 +231,7 @@ SET CHART TO 100, 100, 400, 400 PIXELS
 DRAW BARGRAPH v TITLE "Seite"
 SET DEVICE TO SCREEN
 SET PRINTER TO
-\'\'\')
+''')
     os.remove(os.path.join(work, 'config.dat'))
     pdf = os.path.join(work, 'CHART.PDF')
     if not os.path.exists(pdf):
@@ -240,7 +240,7 @@ SET PRINTER TO
         subprocess.run(['pdftoppm', '-r', '72', '-f', '1', '-l', '1', pdf,
                         os.path.join(work, 'page')], check=True)
         page = open(os.path.join(work, 'page-1.ppm'), 'rb').read()
-        head = page.split(b'\\n', 3)
+        head = page.split(b'\n', 3)
         pw = int(head[1].split()[0])
         pixel = lambda x, y: tuple(head[3][(y * pw + x) * 3:(y * pw + x) * 3 + 3])
         navy = [y for x in range(100, 400) for y in range(100, 400) if pixel(x, y) == NAVY]

@@ -2141,6 +2141,25 @@ void CompileLabelForm(Statement& s, R row) {
         {{"TO PRINT", kFormToPrint}, {"TO FILE", kFormToFile}, {"SAMPLE", kLabelSample}});
 }
 
+// --- BROWSE ------------------------------------------------------------------------------
+
+constexpr uint16_t kBrowse = 176;
+
+// BROWSE [FIELDS a, b] [WIDTH n] [TITLE t] [FREEZE f] [NOEDIT | NOMODIFY] [NOAPPEND]
+// [NODELETE]: the parts' code in the row's order, then the options in
+// modifier 1: 0x40 WIDTH (n on the stack), 0x80 NOEDIT, 0x100 NOAPPEND, 0x200
+// NODELETE, 0x400 TITLE (text argument 1), 0x800 FREEZE (text argument 2).
+void CompileBrowse(Statement& s, R row) {
+    ParsedParts parts = ParseParts(s, row);
+    constexpr uint16_t kOptions[] = {0, 0x40, 0x400, 0x800, 0x80, 0x80, 0x100, 0x200};
+    uint16_t options = 0;
+    for (size_t i = 0; i < std::size(kOptions); ++i)
+        if (parts[i].given) options |= kOptions[i];
+    std::vector<uint16_t> code = PartsCode(row, parts);
+    code.insert(code.end(), {op::SetMod1, options, kBrowse});
+    Emit(s, code);
+}
+
 // --- Text windows ------------------------------------------------------------------------
 
 constexpr uint16_t kDefineWindow = 179, kActivateWindow = 180, kReleaseWindow = 181;
@@ -2602,6 +2621,16 @@ constexpr StatementRule kStatements[] = {
         Word("TO FILE", Arg::FileName).Then({op::FileTxt}),
         Word("SAMPLE")})
         .Takes(kScope).Takes(kConditions),
+
+    Row(cmd::Browse, "", CompileBrowse).Takes({
+        Word("FIELDS", Arg::Names).Counted(Count::Inline).Then({op::FieldList}),
+        Word("WIDTH", Arg::Numeric),
+        Word("TITLE", Arg::Expression).Then({op::TextArg1}),
+        Word("FREEZE", Arg::Word).Then({op::TextArg2}),
+        Word("NOEDIT").Group(1),
+        Word("NOMODIFY").Group(1),
+        Word("NOAPPEND"),
+        Word("NODELETE")}),
 
     // Text windows
     Row(cmd::Define, "WINDOW", CompileDefineWindow).Takes({

@@ -308,6 +308,16 @@ int64_t WorkAreas::BrowsePosition(Runtime& rt, WorkArea& a) {
     return n;
 }
 
+bool WorkAreas::DuplicatesUniqueKey(Runtime& rt, WorkArea& a) {
+    Table& t = *a.table;
+    uint32_t record = t.AppendPending() ? 0 : t.Current();
+    for (auto& x : a.indexes) {
+        if (!x->ndx->Unique() || !IndexTakes(rt, a, *x)) continue;
+        if (x->ndx->Seek(KeyOf(rt, a, *x)) == 0 && x->ndx->Record() != record) return true;
+    }
+    return false;
+}
+
 // --- Record pointer ---------------------------------------------------------------
 
 bool WorkAreas::DeletedHidden(Runtime& rt, WorkArea& a) const {

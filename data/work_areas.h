@@ -200,6 +200,11 @@ class WorkAreas final : public DataEngine {
     // else the record number, or with a filter the count of records that pass
     // it from the top up to this one. The area stays on its record.
     int64_t BrowsePosition(Runtime& rt, WorkArea& a);
+    // Whether writing the buffer back would give a unique index of the area
+    // a key that another record holds already: the record would drop out of
+    // that index. The controlling index is left anywhere; the area must be
+    // moved (GoTo) before it steps.
+    bool DuplicatesUniqueKey(Runtime& rt, WorkArea& a);
     FileSlots& Slots() { return slots_; }
     // The station's locks (data/locking.h).
     LockTable& Locks() { return locks_; }

@@ -31,6 +31,7 @@
 #include "platform/message_box.h"
 #include "platform/system.h"
 #include "resources/rcdata.h"
+#include "screens/browse.h"
 #include "screens/memo_editor.h"
 #include "screens/record_editor.h"
 #include "screens/screens.h"
@@ -238,6 +239,7 @@ void RuntimeHost::ApplySettings() {
     if (!gets) {
         gets = std::make_unique<screens::GetList>(settings.pictureBuffer, settings.confirm != 0);
         gets->screen = this;
+        gets->browse = &browse;
         rt.gets = gets.get();
     }
 }
@@ -593,6 +595,10 @@ int RuntimeHost::WaitForEvent(bool blocking) {
             }
             continue;
         }
+        if (browse.TakeScroll(m)) {
+            eventKind = event::Scroll;
+            return 0;
+        }
         int mask = rt.sets.Get(setopt::EventMask);
         if (ClickInOtherWindow(m) && (mask & (0x04 | 0x80))) {
             // A click in one of the runtime's windows that is not the
@@ -901,6 +907,7 @@ void RegisterSubsystems(Runtime& rt) {
     screens::RegisterGetStatements(rt.statements);
     rt.builtins.Register(screens::MemoEditorRoutines());
     screens::RegisterRecordEditorStatements(rt.statements);
+    screens::RegisterBrowseStatement(rt.statements);
     services::RegisterSoundStatements(rt);
     services::RegisterDdeStatements(rt);
     services::RegisterPictureStatements(rt);

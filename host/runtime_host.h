@@ -17,6 +17,7 @@
 #include "data/memo_file.h"
 #include "data/work_areas.h"
 #include "exec/host_services.h"
+#include "host/browse_window.h"
 #include "host/config.h"
 #include "host/console.h"
 #include "host/main_window.h"
@@ -133,6 +134,7 @@ class RuntimeHost : public Host, public ConsoleService, public screens::GetScree
     ConsoleState console;
     Console mainConsole;
     TextWindows windows{*this};
+    BrowseWindow browse{*this};
     MenuState menus;
     StartupSettings settings;
     OutputHooks output;

@@ -24,6 +24,7 @@ struct WindowSystem::Window {
     Hmenu menu = 0;
     std::vector<uint8_t> extra;
     void* context = nullptr;
+    ScrollInfo bars[2];  // horizontal, vertical
 };
 
 struct WindowSystem::Menu {

@@ -276,6 +276,18 @@ Hwnd WindowSystem::SetFocus(Hwnd h) {
     return previous;
 }
 
+void WindowSystem::SetScrollBar(Hwnd h, bool vertical, ScrollInfo info) {
+    Window* w = Find(h);
+    if (!w || w->bars[vertical] == info) return;
+    w->bars[vertical] = info;
+    dirty_ = true;
+}
+
+ScrollInfo WindowSystem::GetScrollBar(Hwnd h, bool vertical) const {
+    const Window* w = Find(h);
+    return w ? w->bars[vertical] : ScrollInfo{};
+}
+
 void WindowSystem::EnableClose(Hwnd h, bool enabled) {
     if (Window* w = Find(h)) w->closeEnabled = enabled;
 }
@@ -350,6 +362,9 @@ void WindowSystem::FeedMouse(const InputEvent& e) {
             target = w.handle;
     }
     if (!target) return;
+    if (ScrollBarDrag(e)) return;
+    if (e.button == B::Left && e.action == A::Press && ScrollBarPress(*Find(target), e.x, e.y))
+        return;
     Rect c = ClientRect(target);
     LParam at = PackPoint(e.x - c.x, e.y - c.y);
     Message m = wm::MouseMove;
@@ -559,6 +574,132 @@ void WindowSystem::PaintFrameLines(const Window& w) {
     FrameLines(all, outer.rows, outer.cols, w.style & style::Caption, weight, kFrameAttr);
 }
 
+// --- Scroll bars ---------------------------------------------------------------------
+
+namespace {
+
+// The cells of a window's scroll bar: beside the client grid (vertical) or
+// under it (horizontal), an arrow at each end and the track between.
+struct BarCells {
+    int row = 0, col = 0, length = 0;
+    bool vertical = true;
+    // The track cell of the thumb.
+    int Thumb(const ScrollInfo& s) const {
+        int track = length - 2;
+        if (track < 1) return -1;
+        int range = s.high - s.low;
+        int at =
+            range > 0 ? (std::clamp(s.position, s.low, s.high) - s.low) * (track - 1) / range : 0;
+        return at;
+    }
+    // The position a track cell stands for.
+    int Position(const ScrollInfo& s, int cell) const {
+        int track = length - 2;
+        if (track <= 1) return s.low;
+        return s.low + std::clamp(cell, 0, track - 1) * (s.high - s.low) / (track - 1);
+    }
+};
+
+}  // namespace
+
+namespace {
+BarCells BarOf(const Rect& c, bool vertical) {
+    int row = CeilDiv(c.y, kCellHeight), col = CeilDiv(c.x, kCellWidth);
+    int bottom = FloorDiv(c.y + c.height + kCellHeight / 2, kCellHeight);
+    int right = FloorDiv(c.x + c.width + kCellWidth / 2, kCellWidth);
+    if (vertical) return BarCells{row, right, bottom - row, true};
+    return BarCells{bottom, col, right - col, false};
+}
+}  // namespace
+
+void WindowSystem::PaintScrollBars(const Window& w) {
+    Rect c = ClientRect(w.handle);
+    for (bool vertical : {false, true}) {
+        if (!(w.style & (vertical ? style::VScroll : style::HScroll))) continue;
+        const ScrollInfo& s = w.bars[vertical];
+        if (!s.shown) continue;
+        BarCells b = BarOf(c, vertical);
+        if (b.length < 2) continue;
+        Canvas all(frame_, 0, 0, CellRect{0, 0, frame_.rows, frame_.cols});
+        auto at = [&](int i, char ch) {
+            if (vertical)
+                all.Put(b.row + i, b.col, ch, kFrameAttr);
+            else
+                all.Put(b.row, b.col + i, ch, kFrameAttr);
+        };
+        at(0, vertical ? '^' : '<');
+        at(b.length - 1, vertical ? 'v' : '>');
+        for (int i = 1; i < b.length - 1; ++i) at(i, ' ');
+        if (vertical)
+            all.Line(b.row + 1, b.col, b.row + b.length - 2, b.col, arm::Light, kFrameAttr);
+        else
+            all.Line(b.row, b.col + 1, b.row, b.col + b.length - 2, arm::Light, kFrameAttr);
+        int thumb = 1 + b.Thumb(s);
+        if (thumb >= 1) {
+            if (vertical)
+                all.Put(b.row + thumb, b.col, '#', kFrameAttr);
+            else
+                all.Put(b.row, b.col + thumb, '#', kFrameAttr);
+        }
+    }
+}
+
+bool WindowSystem::ScrollBarPress(const Window& w, int x, int y) {
+    Rect c = ClientRect(w.handle);
+    int row = FloorDiv(y, kCellHeight), col = FloorDiv(x, kCellWidth);
+    for (bool vertical : {false, true}) {
+        if (!(w.style & (vertical ? style::VScroll : style::HScroll))) continue;
+        const ScrollInfo& s = w.bars[vertical];
+        BarCells b = BarOf(c, vertical);
+        if (!s.shown || b.length < 2) continue;
+        int i = vertical ? row - b.row : col - b.col;
+        if ((vertical ? col != b.col : row != b.row) || i < 0 || i >= b.length) continue;
+        Message m = vertical ? wm::VScroll : wm::HScroll;
+        int thumb = 1 + b.Thumb(s);
+        WParam code = i == 0                    ? sb::LineUp
+                      : i == b.length - 1       ? sb::LineDown
+                      : thumb >= 1 && i < thumb ? sb::PageUp
+                      : i > thumb               ? sb::PageDown
+                                                : sb::ThumbTrack;
+        if (code == sb::ThumbTrack) {
+            drag_ = ThumbDrag{w.handle, vertical};
+            return true;
+        }
+        queue_.push_back(Msg{w.handle, m, code, 0});
+        queue_.push_back(Msg{w.handle, m, sb::EndScroll, 0});
+        return true;
+    }
+    return false;
+}
+
+// Moving and releasing a dragged thumb: ThumbTrack while it moves, then
+// ThumbPosition where it was let go.
+bool WindowSystem::ScrollBarDrag(const InputEvent& e) {
+    if (!drag_.window) return false;
+    using A = InputEvent::Action;
+    const Window* w = Find(drag_.window);
+    if (!w || e.button != InputEvent::Button::Left ||
+        (e.action != A::Move && e.action != A::Release)) {
+        if (!w || e.action == A::Press) drag_ = {};
+        return false;
+    }
+    BarCells b = BarOf(ClientRect(w->handle), drag_.vertical);
+    const ScrollInfo& s = w->bars[drag_.vertical];
+    int cell =
+        (drag_.vertical ? FloorDiv(e.y, kCellHeight) - b.row : FloorDiv(e.x, kCellWidth) - b.col) -
+        1;
+    int position = b.Position(s, cell);
+    Message m = drag_.vertical ? wm::VScroll : wm::HScroll;
+    if (e.action == A::Release) {
+        queue_.push_back(Msg{w->handle, m, sb::ThumbPosition, LParam(position)});
+        queue_.push_back(Msg{w->handle, m, sb::EndScroll, 0});
+        drag_ = {};
+    } else {
+        queue_.push_back(Msg{w->handle, m, sb::ThumbTrack, LParam(position)});
+    }
+    return true;
+}
+
 const Frame& WindowSystem::Compose() {
     frame_.Resize(ScreenHeight() / kCellHeight, ScreenWidth() / kCellWidth);
     frame_.console = {};
@@ -571,6 +712,7 @@ const Frame& WindowSystem::Compose() {
         if (!w || !w->visible || w->iconic) continue;
         PaintChrome(*w);
         PaintFrameLines(*w);
+        PaintScrollBars(*w);
         Rect c = ClientRect(h);
         // The client grid ends with the last cell whose centre lies inside
         // the client area.

@@ -107,6 +107,14 @@ struct CreateParams {
     void* context = nullptr;  // creation data, kept with the window
 };
 
+// A scroll bar of a window with the VScroll or HScroll style: its range and
+// the thumb's position; a hidden bar leaves its place empty.
+struct ScrollInfo {
+    int low = 0, high = 0, position = 0;
+    bool shown = false;
+    bool operator==(const ScrollInfo&) const = default;
+};
+
 struct Msg {
     Hwnd hwnd = 0;
     Message message = wm::Null;
@@ -164,6 +172,11 @@ class WindowSystem {
     std::vector<Hwnd> ZOrder() const;  // bottom first
     Hwnd SetFocus(Hwnd h);             // sends wm::KillFocus and wm::SetFocus; returns the previous
     Hwnd Focus() const { return focus_; }
+    // The scroll bars of a window (vertical or horizontal). A press on a shown
+    // bar posts wm::VScroll or wm::HScroll with the scroll code (sb::) and,
+    // for the thumb, the position in lParam.
+    void SetScrollBar(Hwnd h, bool vertical, ScrollInfo info);
+    ScrollInfo GetScrollBar(Hwnd h, bool vertical) const;
     // The Close item of a window's system menu.
     void EnableClose(Hwnd h, bool enabled);
     bool CloseEnabled(Hwnd h) const;
@@ -263,6 +276,10 @@ class WindowSystem {
     void PaintBox(const OpenBox& box);
     void PaintTrackingFrame();
     void PaintFrameLines(const Window& w);
+    void PaintScrollBars(const Window& w);
+    // A left press on a shown scroll bar of the window: posts the scroll
+    // message and answers true.
+    bool ScrollBarPress(const Window& w, int x, int y);
     CellRect CellsOf(Rect r) const;
     // Menus (menus.cpp).
     struct Menu;
@@ -303,6 +320,12 @@ class WindowSystem {
         int item = -1;  // highlighted entry of the open popup
     } track_;
     bool pointerHidden_ = false;
+    // A thumb being dragged: its window and bar.
+    struct ThumbDrag {
+        Hwnd window = 0;
+        bool vertical = true;
+    } drag_;
+    bool ScrollBarDrag(const struct InputEvent& e);
     CellRect tracking_;
     bool trackingDotted_ = false;
     struct Atom {

@@ -66,8 +66,8 @@ constexpr int Enter = 13, Escape = 27, Tab = 9, ShiftTab = -241, Home = 528, Up 
               Down = 535, CtrlPageDown = 547;
 }
 namespace event {
-constexpr int Key = 1, Menu = 2, OtherWindow = 3, HotSpot = 4, Control = 6, MouseDown = 10,
-              PrintCancel = 14, Close = 5;
+constexpr int Key = 1, Menu = 2, OtherWindow = 3, HotSpot = 4, Control = 6, Scroll = 7,
+              MouseDown = 10, PrintCancel = 14, Close = 5;
 }
 
 bool IsNumberType(int type) {
@@ -124,8 +124,9 @@ std::string ValueText(Runtime& rt, const GetEntry& e) {
     }
 }
 
-// SetUpGetPicture: template, width, flags and edit buffer of a new entry.
-void SetUpGetPicture(Runtime& rt, GetList& g, GetEntry& e, std::string picture) {
+}  // namespace
+
+void SetUpGetPicture(Runtime& rt, GetList* g, GetEntry& e, std::string picture) {
     PictureSettings ps = SettingsOf(rt);
     const Descriptor& d = *e.var;
     auto numberTemplate = [&] { return DefaultNumberTemplate(e.fieldWidth, d.decimals); };
@@ -183,7 +184,7 @@ void SetUpGetPicture(Runtime& rt, GetList& g, GetEntry& e, std::string picture) 
         e.tmpl = picture;
     }
     e.hasTemplate = !e.tmpl.empty();
-    if (e.hasTemplate) g.Charge(rt, e.tmpl.size());
+    if (e.hasTemplate && g) g->Charge(rt, e.tmpl.size());
     if (d.type == kMemo || d.type == kPictureType) {
         e.hasTemplate = false;
         e.tmpl.clear();
@@ -211,19 +212,21 @@ void SetUpGetPicture(Runtime& rt, GetList& g, GetEntry& e, std::string picture) 
         else if (!scrolling)
             e.width = int(e.buffer.size());
     }
-    g.Charge(rt, std::max(e.buffer.size(), size_t(e.fieldWidth)));
+    if (g) g->Charge(rt, std::max(e.buffer.size(), size_t(e.fieldWidth)));
 }
 
 // --- Showing a field -----------------------------------------------------------------
-
-uint16_t DelimiterPair(Runtime& rt) {
-    return uint16_t(rt.sets.Get(setopt::DelimiterChars));
-}
 
 void ShowField(Runtime& rt, const GetEntry& e, int offset, uint8_t attr) {
     std::string shown = e.buffer.substr(std::min(size_t(offset), e.buffer.size()));
     shown.resize(size_t(std::max(e.width, 0)), ' ');
     rt.console->WriteAt(e.row, e.col, shown, attr);
+}
+
+namespace {
+
+uint16_t DelimiterPair(Runtime& rt) {
+    return uint16_t(rt.sets.Get(setopt::DelimiterChars));
 }
 
 // --- @ ... GET ----------------------------------------------------------------------
@@ -315,7 +318,7 @@ int AddGet(Runtime& rt) {
     if (clauses & getclause::ValidWhenChanged) e.flags |= getflag::ValidWhenChanged;
     if (clauses & getclause::Control) RaiseNotAvailable(rt, "GET-Steuerelement");
     e.width = 0;
-    SetUpGetPicture(rt, g, e, picture);
+    SetUpGetPicture(rt, &g, e, picture);
     int columns = g.screen ? g.screen->Columns() : 0;
     if (columns > 0 && e.col + e.width > columns) {
         e.width = std::max(columns - e.col, 0);
@@ -335,12 +338,6 @@ int AddGet(Runtime& rt) {
 }
 
 // --- Editing one field ---------------------------------------------------------------
-
-struct Edited {
-    int key = 0;
-    int kind = event::Key;
-    bool changed = false;
-};
 
 // The edited text as the value of the variable's type; false when it is
 // not one (an impossible date, a text that is no number).
@@ -392,6 +389,8 @@ void RefreshField(Runtime& rt, GetEntry& e) {
     rt.data->LoadField(rt, d);
 }
 
+}  // namespace
+
 Edited EditField(Runtime& rt, GetList& g, GetEntry& e) {
     RefreshField(rt, e);
     GetScreen& screen = ScreenOf(rt, g);
@@ -415,7 +414,7 @@ Edited EditField(Runtime& rt, GetList& g, GetEntry& e) {
             if (kind != event::Key) {
                 result.kind = kind;
                 if (kind == event::Menu || kind == event::OtherWindow || kind == event::HotSpot ||
-                    kind == event::Control || kind == event::MouseDown) {
+                    kind == event::Control || kind == event::MouseDown || kind == event::Scroll) {
                     int last = screen.LastKey();
                     result.key =
                         kind == event::HotSpot && (last == key::Tab || last == key::ShiftTab) ? last
@@ -468,6 +467,8 @@ Edited EditField(Runtime& rt, GetList& g, GetEntry& e) {
         return result;
     }
 }
+
+namespace {
 
 // --- Validation ----------------------------------------------------------------------
 

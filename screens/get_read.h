@@ -162,6 +162,7 @@ class GetList {
     uint16_t formatProcedure = 0;  // SET FORMAT TO, 0 = none
     std::string noValidationButton;
     GetScreen* screen = nullptr;
+    class BrowseScreen* browse = nullptr;  // the host's side of BROWSE (screens/browse.h)
 
     // Charges n bytes to the string area (error 88 when it would fill).
     void Charge(Runtime& rt, size_t n);
@@ -176,6 +177,26 @@ class GetList {
   private:
     int size_ = 0, used_ = 0;
 };
+
+// What editing one entry ended with: the key (0 for other events), the event
+// kind and whether a changed value was stored into the variable.
+struct Edited {
+    int key = 0;
+    int kind = 1;
+    bool changed = false;
+};
+
+// The field editor of READ over one entry: shows it in its edit attribute,
+// takes events until one ends the editing, stores a changed value that is
+// one and shows the entry again in its GET attribute. Other layers (BROWSE)
+// edit entries of their own through it.
+Edited EditField(Runtime& rt, GetList& g, GetEntry& e);
+// The template, width, flags and edit buffer of an entry whose variable,
+// field width and type are set, from a PICTURE (empty: the type's default).
+// The strings are charged to the list's string area unless g is null.
+void SetUpGetPicture(Runtime& rt, GetList* g, GetEntry& e, std::string picture);
+// The entry's buffer from offset, in its width, at its place.
+void ShowField(Runtime& rt, const GetEntry& e, int offset, uint8_t attr);
 
 // The GET list of the runtime (error 101 when it has none).
 GetList& GetsOf(Runtime& rt);

@@ -2148,14 +2148,19 @@ constexpr uint16_t kBrowse = 176;
 // BROWSE [FIELDS a, b] [WIDTH n] [TITLE t] [FREEZE f] [NOEDIT | NOMODIFY] [NOAPPEND]
 // [NODELETE]: the parts' code in the row's order, then the options in
 // modifier 1: 0x40 WIDTH (n on the stack), 0x80 NOEDIT, 0x100 NOAPPEND, 0x200
-// NODELETE, 0x400 TITLE (text argument 1), 0x800 FREEZE (text argument 2).
+// NODELETE, 0x400 TITLE (text argument 1), 0x800 FREEZE (text argument 2);
+// the FIELDS list, or FIELDS 0.
 void CompileBrowse(Statement& s, R row) {
     ParsedParts parts = ParseParts(s, row);
     constexpr uint16_t kOptions[] = {0, 0x40, 0x400, 0x800, 0x80, 0x80, 0x100, 0x200};
     uint16_t options = 0;
     for (size_t i = 0; i < std::size(kOptions); ++i)
         if (parts[i].given) options |= kOptions[i];
-    std::vector<uint16_t> code = PartsCode(row, parts);
+    // Without FIELDS the list of an earlier statement is cleared.
+    std::vector<uint16_t> code;
+    if (!parts[0].given) code = {op::FieldList, 0};
+    std::vector<uint16_t> rest = PartsCode(row, parts);
+    code.insert(code.end(), rest.begin(), rest.end());
     code.insert(code.end(), {op::SetMod1, options, kBrowse});
     Emit(s, code);
 }

@@ -90,6 +90,8 @@ constexpr MouseItem kMouseItems[] = {
     {"Press", Button::Left, 1, {Action::Press}},
     {"Drag", Button::Left, 1, {Action::Move}},
     {"Release", Button::Left, 1, {Action::Release}},
+    {"WheelUp", Button::WheelUp, 1, {Action::Press}},
+    {"WheelDown", Button::WheelDown, 1, {Action::Press}},
 };
 
 // "A<sep>B" with two numbers of 0 or more.

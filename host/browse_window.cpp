@@ -38,6 +38,7 @@ bool BrowseWindow::OpenBrowse(std::string_view name, int top, int rows, int colu
     wide.options = c.options;
     c = std::move(wide);
     lines_.clear();
+    lineItems_ = 0;
     frame_ = Line{0, 0, 0, 0, 0};
     host_.ws.Invalidate();
     return true;
@@ -79,7 +80,7 @@ void BrowseWindow::SetScrollBar(bool vertical, int low, int high, int position, 
 
 void BrowseWindow::SetCellFrame(int row, int column, int width) {
     frame_ = Line{row, column, row, column + width, width > 0 ? 1 : 0};
-    Redraw();
+    Redraw(false);
 }
 
 ScreenPosition BrowseWindow::Click() const {
@@ -102,21 +103,26 @@ bool BrowseWindow::TakeScroll(const Msg& m) {
     }
 }
 
-void BrowseWindow::Redraw() {
+void BrowseWindow::Redraw(bool lines) {
     Console* c = Own();
     if (!c) return;
     ConsoleState& cs = host_.console;
     Console* was = cs.current;
     uint8_t attr = cs.currentAttribute;
     cs.current = c;
-    c->displayList.clear();
     const int first = c->firstColumn, last = c->firstColumn + c->visibleColumns;
-    const uint8_t ink = cs.attr.standard;
-    for (const Line& l : lines_) {
-        int left = std::max(l.left, first), right = std::min(l.right, last);
-        if (left > right) continue;
-        ConsoleAddLine(cs, l.top, left, l.bottom, right, l.count, ink);
+    if (lines) {
+        c->displayList.clear();
+        const uint8_t ink = cs.attr.standard;
+        for (const Line& l : lines_) {
+            int left = std::max(l.left, first), right = std::min(l.right, last);
+            if (left > right) continue;
+            ConsoleAddLine(cs, l.top, left, l.bottom, right, l.count, ink);
+        }
+        lineItems_ = c->displayList.size();
     }
+    // The frame is the one item after the lines.
+    c->displayList.resize(std::min(c->displayList.size(), lineItems_));
     if (frame_.count > 0) {
         // Through the cells around the cell, black on the window's colours.
         uint8_t black = uint8_t(c->fillAttribute & 0xF0);

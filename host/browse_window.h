@@ -38,14 +38,15 @@ class BrowseWindow final : public screens::BrowseScreen {
         int top, left, bottom, right, count;
     };
     Console* Own() const;
-    // The display list made again from the lines and the frame, for the
-    // columns that show.
-    void Redraw();
+    // The display list made again for the columns that show: the lines
+    // (unless only the frame changed), then the frame.
+    void Redraw(bool lines = true);
 
     RuntimeHost& host_;
     std::string name_;
     platform::Hwnd window_ = 0;
     std::vector<Line> lines_;
+    size_t lineItems_ = 0;  // display-list items of the lines
     Line frame_{0, 0, 0, 0, 0};
     screens::BrowseScroll scroll_;
 };

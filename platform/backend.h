@@ -65,6 +65,10 @@ class Backend {
     virtual Capabilities GetCapabilities() const { return {}; }
     // Shows a composited frame; the back end diffs against what it showed last.
     virtual void Present(const Frame& frame) = 0;
+    // Whether the next frame is looked at. A back end that shows only some
+    // frames (a script's dumps) answers false for the others, and the window
+    // system then does not compose them; it composes when asked again.
+    virtual bool WantsFrame() const { return true; }
     // The next input event; with wait, blocks until there is one (nullopt then
     // means that no input can ever come).
     virtual std::optional<InputEvent> PollInput(bool wait) = 0;

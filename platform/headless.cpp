@@ -374,6 +374,14 @@ InputEvent HeadlessBackend::AtCell(const InputEvent& cell) const {
     return e;
 }
 
+bool HeadlessBackend::WantsFrame() const {
+    size_t i = next_;
+    while (i < script_.items.size() && script_.items[i].kind == ScriptItem::Kind::Wait) ++i;
+    if (i >= script_.items.size()) return true;
+    ScriptItem::Kind k = script_.items[i].kind;
+    return k == ScriptItem::Kind::Dump || k == ScriptItem::Kind::MouseCell;
+}
+
 std::optional<InputEvent> HeadlessBackend::NextScripted() {
     while (next_ < script_.items.size()) {
         const ScriptItem& item = script_.items[next_++];

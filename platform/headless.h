@@ -96,6 +96,9 @@ class HeadlessBackend : public Backend {
 
     Capabilities GetCapabilities() const override { return caps_; }
     void Present(const Frame& frame) override { last_ = frame; }
+    // Only for a dump or a click on a cell next (waits in front of them
+    // passed over), and once the script is used up.
+    bool WantsFrame() const override;
     std::optional<InputEvent> PollInput(bool wait) override;
     std::optional<InputEvent> PollInputFor(int milliseconds) override;
     int64_t NowMs() const override { return clock_; }

@@ -734,6 +734,8 @@ const Frame& WindowSystem::Compose() {
 
 void WindowSystem::Present(bool force) {
     if (!presenting_ || (!dirty_ && !force)) return;
+    // Frames no one looks at are not composed (a script between its dumps).
+    if (!force && backend_ && !backend_->WantsFrame()) return;
     Compose();
     dirty_ = false;
     if (backend_) backend_->Present(frame_);

@@ -79,7 +79,11 @@ void BrowseWindow::SetScrollBar(bool vertical, int low, int high, int position, 
 }
 
 void BrowseWindow::SetCellFrame(int row, int column, int width) {
-    frame_ = Line{row, column, row, column + width, width > 0 ? 1 : 0};
+    Line frame{row, column, row, column + width, width > 0 ? 1 : 0};
+    if (frame.top == frame_.top && frame.left == frame_.left && frame.right == frame_.right &&
+        frame.count == frame_.count)
+        return;
+    frame_ = frame;
     Redraw(false);
 }
 

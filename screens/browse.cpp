@@ -42,7 +42,8 @@ constexpr int Tab = 9, Enter = 13, Escape = 27, ShiftTab = -241, CtrlN = 14, Ctr
               CtrlRight = 544, CtrlDown = 546, CtrlPageDown = 547;
 }
 namespace event {
-constexpr int Key = 1, Menu = 2, OtherWindow = 3, Close = 5, Scroll = 7, MouseDown = 10;
+constexpr int Key = 1, Menu = 2, OtherWindow = 3, HotSpot = 4, Close = 5, Scroll = 7,
+              MouseDown = 10;
 }
 // Scroll codes of the scroll bars (platform/messages.h).
 namespace sb {
@@ -415,7 +416,6 @@ Edited Browser::EditCell(bool editable) {
     if (!editable || IsMemoOrPicture(*d)) {
         rt_.console->SetCursor(e.row, e.col);
         result.key = g_.screen->WaitEvent(result.kind);
-        screen_.SetCellFrame(0, 0, 0);
         return result;
     }
     SetUpGetPicture(rt_, nullptr, e, std::string());
@@ -428,7 +428,6 @@ Edited Browser::EditCell(bool editable) {
     const uint8_t* bytes = t_.FieldBytes(*d);
     before_.assign(bytes, bytes + d->length);
     result = EditField(rt_, g_, e);
-    screen_.SetCellFrame(0, 0, 0);
     if (result.changed && !a_.indexes.empty() && areas_.DuplicatesUniqueKey(rt_, a_)) {
         // The record keeps its old value until the text is mended or given up.
         retry_ = e.buffer;
@@ -452,12 +451,7 @@ void Browser::AfterEdit() {
         return;
     }
     areas_.WriteBack(rt_, a_);
-    if (!FillAround(record, current_)) {
-        // The record left the order (a filter, SET DELETED): the rows follow
-        // the place it had.
-        areas_.GoTo(rt_, a_, record);
-        if (!FillAround(t_.Current(), current_)) status_ = status_ ? status_ : 0;
-    }
+    FillAround(record, current_);
     UpdateBars(true);
 }
 
@@ -466,6 +460,13 @@ void Browser::Append() {
     areas_.WriteBack(rt_, a_);
     if (int e = t_.StartAppend()) RaiseError(rt_, e);
     a_.before.clear();
+    if (!a_.indexes.empty() && areas_.DuplicatesUniqueKey(rt_, a_)) {
+        // The blank record would be in no unique index: it is not made.
+        if (int e = t_.CancelAppend()) RaiseError(rt_, e);
+        areas_.GoTo(rt_, a_, rows_[current_]);
+        rt_.host->MessageBox(BoxKind::Error, kDuplicateKey);
+        return;
+    }
     areas_.WriteBack(rt_, a_);
     uint32_t record = t_.Current();
     if (FillAround(record, kRecordRows - 1)) column_ = 0;
@@ -646,6 +647,7 @@ int Browser::Run(uint16_t options, int width, const std::string& title,
         bool editable = !(options_ & browseopt::NoEdit) && (freeze_ < 0 || freeze_ == column_);
         Edited done = EditCell(editable);
         if (done.changed) AfterEdit();
+        if (done.kind == event::HotSpot) done.kind = event::Key;
         if (done.kind == 0) continue;  // a rejected text: the same cell again
         if (done.kind == event::Menu || done.kind == event::OtherWindow ||
             done.kind == event::Close)
@@ -660,7 +662,8 @@ int Browser::Run(uint16_t options, int width, const std::string& title,
         }
         if (done.kind == event::Key && !Key(done.key)) break;
     }
-    // The end: the area on the current record.
+    // The end: the frame goes, the area stays on the current record.
+    screen_.SetCellFrame(0, 0, 0);
     if (rows_[current_]) MoveTo(rows_[current_]);
     if (status_) RaiseError(rt_, status_);
     return kContinue;

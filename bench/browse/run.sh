@@ -5,10 +5,11 @@
 # against SQLite's C API walking the same index with keyset paging of 20
 # rows a step (sqlite_page.cpp). Rounds alternate the two sides; each prints
 # its time and the median of the per-round ratios is the result. Our time is
-# the process's wall time less that of the same program without BROWSE (the
-# table opened and closed); opening BROWSE is timed the same way with a key
-# script of Esc alone. BENCH_RECORDS (default 1000000) and BENCH_ROUNDS
-# (default 3) change the size and the rounds.
+# the process's wall time less that of the same program without BROWSE, given
+# the same key script (so that reading the script is not counted); opening
+# BROWSE is the median of runs with a script of Esc alone less the median of
+# those without BROWSE, five of each a round. BENCH_RECORDS (default
+# 1000000) and BENCH_ROUNDS (default 3) change the size and the rounds.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "${1:-$here/../../build/bin}" && pwd)
@@ -59,21 +60,23 @@ ours() {
 }
 median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
-: >"$work/ratios" ; : >"$work/opens"
+: >"$work/ratios" ; : >"$work/opens" ; : >"$work/bases"
 for r in $(seq "$rounds"); do
-    base=$(ours open)
+    base=$(ours open "$work/pages.keys")
     walk=$(ours browse "$work/pages.keys")
-    opened=$(ours browse "$work/esc.keys")
+    for _ in 1 2 3 4 5; do
+        ours open "$work/esc.keys" >>"$work/bases"
+        ours browse "$work/esc.keys" >>"$work/opens"
+    done
     set -- $("$page" "$work/sqlite/recs.db")
     rows=$1 sq=$2
     [ "$rows" = "$records" ] || { echo "SQLite saw $rows rows of $records"; exit 1; }
     ow=$(awk "BEGIN { print $walk - $base }")
-    oo=$(awk "BEGIN { print ($opened - $base) * 1000 }")
     ratio=$(awk "BEGIN { print $ow / $sq }")
-    printf 'round %d: BROWSE PgDn to the end %.2f s, SQLite keyset pages %.2f s, ratio %.2f; opening BROWSE %.1f ms\n' \
-        "$r" "$ow" "$sq" "$ratio" "$oo"
+    printf 'round %d: BROWSE PgDn to the end %.2f s, SQLite keyset pages %.2f s, ratio %.2f\n' \
+        "$r" "$ow" "$sq" "$ratio"
     echo "$ratio" >>"$work/ratios"
-    echo "$oo" >>"$work/opens"
 done
-printf 'median ratio %.2f (target <= 2.0); median opening %.1f ms (target < 20 ms)\n' \
-    "$(median <"$work/ratios")" "$(median <"$work/opens")"
+opening=$(awk "BEGIN { print ($(median <"$work/opens") - $(median <"$work/bases")) * 1000 }")
+printf 'median ratio %.2f (target <= 2.0); opening BROWSE %.1f ms (target < 20 ms)\n' \
+    "$(median <"$work/ratios")" "$opening"

@@ -1,6 +1,7 @@
 * BROWSE's layout: three records over five rows, Page Down on the last
 * record, columns wider than the window scrolled with Ctrl+Right, WIDTH
-* cutting the columns, NOEDIT, a click on a cell and the wheel.
+* cutting the columns, NOEDIT, a click on a cell, the wheel and the arrow of
+* the scroll bar, FREEZE and NOAPPEND.
 USE kunden
 SET FILTER TO nr < 35
 GO TOP
@@ -13,3 +14,6 @@ BROWSE FIELDS name, ort, nr, betrag, seit, aktiv, name, ort, nr
 GO TOP
 BROWSE WIDTH 4 NOEDIT
 ? "3:", RECNO(), name
+GO TOP
+BROWSE FIELDS name, ort FREEZE ort NOAPPEND
+? "4:", RECNO(), name, ort, RECCOUNT()

@@ -78,6 +78,20 @@ void BrowseWindow::SetScrollBar(bool vertical, int low, int high, int position, 
     host_.ws.SetScrollBar(window_, vertical, ScrollInfo{low, high, position, shown});
 }
 
+void BrowseWindow::MoveRows(int top, int bottom, int by) {
+    Console* c = Own();
+    if (!c || by == 0) return;
+    top = std::max(top, 0);
+    bottom = std::min<int>(bottom, c->bufferRows - 1);
+    const size_t width = size_t(c->bufferColumns);
+    auto row = [&](int r) { return c->cells.begin() + ptrdiff_t(size_t(r) * width); };
+    if (by > 0)
+        for (int r = top; r + by <= bottom; ++r) std::copy_n(row(r + by), width, row(r));
+    else
+        for (int r = bottom; r + by >= top; --r) std::copy_n(row(r + by), width, row(r));
+    host_.ws.Invalidate();
+}
+
 void BrowseWindow::SetCellFrame(int row, int column, int width) {
     Line frame{row, column, row, column + width, width > 0 ? 1 : 0};
     if (frame.top == frame_.top && frame.left == frame_.left && frame.right == frame_.right &&

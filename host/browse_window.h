@@ -25,6 +25,7 @@ class BrowseWindow final : public screens::BrowseScreen {
     void ClearLines() override;
     void AddLine(int top, int left, int bottom, int right, int count) override;
     void SetScrollBar(bool vertical, int low, int high, int position, bool shown) override;
+    void MoveRows(int top, int bottom, int by) override;
     void SetCellFrame(int row, int column, int width) override;
     ScreenPosition Click() const override;
     screens::BrowseScroll Scroll() const override { return scroll_; }

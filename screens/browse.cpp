@@ -319,7 +319,8 @@ void Browser::NextRecord() {
     }
     CaptureRow(kRecordRows - 1);
     ++ordinal_;
-    for (int i = 0; i < kRecordRows; ++i) ShowRow(i);
+    screen_.MoveRows(2, 2 * kRecordRows, 2);
+    ShowRow(kRecordRows - 1);
 }
 
 // Page Up: the previous row, or the table one record back from the first.
@@ -341,7 +342,8 @@ void Browser::PreviousRecord() {
     }
     CaptureRow(0);
     --ordinal_;
-    for (int i = 0; i < kRecordRows; ++i) ShowRow(i);
+    screen_.MoveRows(2, 2 * kRecordRows, -2);
+    ShowRow(0);
 }
 
 // --- Columns and bars --------------------------------------------------------

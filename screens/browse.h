@@ -64,6 +64,10 @@ class BrowseScreen {
     virtual void ClearLines() = 0;
     virtual void AddLine(int top, int left, int bottom, int right, int count) = 0;
     virtual void SetScrollBar(bool vertical, int low, int high, int position, bool shown) = 0;
+    // Moves the text of buffer rows top..bottom by `by` rows (up when
+    // positive); the rows it leaves keep theirs. The table scrolls by a
+    // record so, without writing the rows that stay again.
+    virtual void MoveRows(int top, int bottom, int by) = 0;
     // The black frame around a cell of `width` columns; width 0 removes it.
     virtual void SetCellFrame(int row, int column, int width) = 0;
     // The buffer cell of the last left click in the window.

@@ -50,8 +50,7 @@ int main(int argc, char** argv) {
         rows += n;
         if (n < kScreenRows) break;
     }
-    double secs =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     sqlite3_finalize(st);
     sqlite3_close(db);
     std::printf("%ld %.6f %.0f\n", rows, secs, sum > 0 ? 1.0 : 0.0);

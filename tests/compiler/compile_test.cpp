@@ -758,8 +758,9 @@ TEST(Compile, DataExchangeStatements) {
         {"READDDE name DO p BEFORE",
          {"CHARCONST 2 \"P\"  MOD3 0  FINDPROC  MOD1 22  MULTI",
           "CHARCONST 4 \"NAME\"  MOD1 5  READDDE"}},
-        {"READDDE total DO p", {"CHARCONST 2 \"P\"  MOD3 0  FINDPROC  MOD1 22  MULTI",
-                                "CHARCONST 4 \"TOTAL\"  MOD1 1  READDDE"}},
+        {"READDDE total DO p",
+         {"CHARCONST 2 \"P\"  MOD3 0  FINDPROC  MOD1 22  MULTI",
+          "CHARCONST 4 \"TOTAL\"  MOD1 1  READDDE"}},
         {"READDDE averylongname", {"CHARCONST 2 \"AVERYLONGN\"  MOD1 0  READDDE"}},
         {"READDDE OFF", {"READDDEOFF"}},
     };
